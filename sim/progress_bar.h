@@ -1,0 +1,33 @@
+// A one-line progress bar on stderr for long sweeps. It stays silent for
+// the first moments so quick analyses print nothing, and erases itself.
+#ifndef AMS_SIM_PROGRESS_BAR_H
+#define AMS_SIM_PROGRESS_BAR_H
+
+#include <chrono>
+#include <string>
+
+namespace ams {
+
+bool stderr_is_terminal();
+
+class ProgressBar {
+public:
+    ProgressBar(std::string label, bool enabled);
+    ~ProgressBar();
+    ProgressBar(const ProgressBar &) = delete;
+    ProgressBar &operator=(const ProgressBar &) = delete;
+
+    void update(double fraction);
+    void finish(); // erases the bar if it was drawn
+
+private:
+    std::string label_;
+    bool enabled_;
+    bool drawn_ = false;
+    int last_percent_ = -1;
+    std::chrono::steady_clock::time_point start_;
+};
+
+} // namespace ams
+
+#endif

@@ -1,0 +1,332 @@
+// ams-host end to end: bad input of every kind gives one error line and a
+// non-zero exit; the examples print their operating point and write CSV,
+// raw and plot files under the documented names.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_options.h"
+#include "run_process.h"
+
+namespace {
+
+using ams_test::ProcessResult;
+using ams_test::run_process;
+
+const std::string kHost = AMS_HOST_PATH;
+const std::string kExamples = AMS_EXAMPLES_DIR;
+const std::string kModels = AMS_MODELS_DIR;
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+size_t count_lines(const std::string &s)
+{
+    size_t n = 0;
+    for (char c : s)
+        n += c == '\n';
+    return n;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/cli_test_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string write(const std::string &name, const std::string &text)
+    {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    ProcessResult host(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), kHost);
+        return run_process(args, dir_);
+    }
+
+    std::string dir_;
+};
+
+// ---- bad input ------------------------------------------------------------
+
+TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
+{
+    const std::string syntax = write("syntax.cir", "title\nV1 a 0 1\nR1 a 0 1x2\n.op\n");
+    const std::string no_analysis = write("idle.cir", "title\nV1 a 0 1\nR1 a 0 1\n");
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string stderr_text;
+    } cases[] = {
+        {{syntax}, 1, syntax + ":3:8: error: invalid resistance: '1x2'\n"},
+        {{dir_ + "/absent.cir"}, 1,
+         "ams-host: error: cannot read netlist '" + dir_ + "/absent.cir': No such file or directory\n"},
+        {{"--frobnicate", syntax}, 2, "ams-host: error: unknown option '--frobnicate' (see --help)\n"},
+        {{"-x", syntax}, 2, "ams-host: error: unknown option '-x' (see --help)\n"},
+        {{syntax, "-o"}, 2, "ams-host: error: option '-o' needs a value\n"},
+        {{"--models="}, 2, "ams-host: error: option '--models' needs a non-empty value\n"},
+        {{}, 2, "ams-host: error: no netlist given (see --help)\n"},
+        {{syntax, "other.cir"}, 2, "ams-host: error: more than one netlist given: '" + syntax + "' and 'other.cir'\n"},
+        {{"--plot", "x.jpg", syntax}, 2, "ams-host: error: --plot file 'x.jpg' must end in .png or .svg\n"},
+        {{no_analysis}, 1, "ams-host: error: netlist '" + no_analysis + "' has no analysis (.op, .dc, .ac or .tran)\n"},
+    };
+    for (const Case &c : cases) {
+        const ProcessResult r = host(c.args);
+        std::string joined;
+        for (const std::string &a : c.args)
+            joined += a + " ";
+        EXPECT_EQ(r.exit_code, c.exit_code) << joined;
+        EXPECT_EQ(r.err, c.stderr_text) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+    }
+}
+
+TEST_F(HostTest, UnknownModelNamesTheSearchPath)
+{
+    const std::string deck = write("unknown.cir", "title\nV1 a 0 1\nR1 a 0 1\nN1 a 0 NO_SUCH_MODEL K=1 q=V(a)\n.op\n");
+    const std::string models = dir_ + "/my_models";
+    ASSERT_EQ(::mkdir(models.c_str(), 0700), 0);
+    const ProcessResult r = host({"--models", models, deck});
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(count_lines(r.err), 1u) << r.err;
+    // Located at the instance, with the error marker after the location.
+    EXPECT_EQ(r.err.rfind(deck + ":4:1: error: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("NO_SUCH_MODEL"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(models), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(HostTest, EngineErrorsAreOneLine)
+{
+    // A node with no DC path to ground: the engine's message, located.
+    const std::string deck = write("float.cir", "title\nV1 a 0 1\nR1 a 0 1\nC1 a b 1u\nC2 b 0 1u\n.op\n");
+    const ProcessResult r = host({deck});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(count_lines(r.err), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind(deck + ":", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(": error: "), std::string::npos) << r.err;
+}
+
+// ---- help and version ---------------------------------------------------------
+
+TEST_F(HostTest, HelpAndVersion)
+{
+    ProcessResult r = host({"--help"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: ams-host [options] NETLIST\n", 0), 0u);
+    EXPECT_NE(r.out.find("Examples:"), std::string::npos);
+    EXPECT_NE(r.out.find("--models DIR"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    r = host({"--version"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("ams-host ", 0), 0u);
+}
+
+// ---- the examples ---------------------------------------------------------------
+
+// Value of a row "  NAME  VALUE [UNIT]" of the operating-point table.
+double table_value(const std::string &out, const std::string &name)
+{
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string n;
+        double v;
+        if (fields >> n >> v && n == name)
+            return v;
+    }
+    ADD_FAILURE() << "no row " << name << " in\n" << out;
+    return 0.0;
+}
+
+TEST_F(HostTest, ThermalExamplePrintsItsOperatingPoint)
+{
+    const ProcessResult r = host({"-o", "out.csv", kExamples + "/thermal_network.cir"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Operating point: Thermal network", 0), 0u) << r.out;
+    // 10 W at K = 0.8 through 0.5 + 1 + 2 K/W above 25 degC; every watt
+    // delivered into the junction returns to ambient through Vamb.
+    EXPECT_NEAR(table_value(r.out, "V(j)"), 25.0 + 8.0 * 3.5, 1e-9);
+    EXPECT_NEAR(table_value(r.out, "V(c)"), 25.0 + 8.0 * 3.0, 1e-9);
+    EXPECT_NEAR(table_value(r.out, "V(hs)"), 25.0 + 8.0 * 2.0, 1e-9);
+    EXPECT_NEAR(table_value(r.out, "N1.through"), 8.0, 1e-12);
+    EXPECT_NEAR(table_value(r.out, "N1.across"), -28.0, 1e-9);
+    EXPECT_NEAR(std::abs(table_value(r.out, "I(Vamb)")), 0.0, 1e-9);
+}
+
+// Rows of a CSV file that has no quoted fields.
+std::vector<std::vector<std::string>> csv(const std::string &path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(read_file(path));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            row.push_back(cell);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(HostTest, ThermalExampleWritesEveryFileKind)
+{
+    const ProcessResult r =
+        host({"-o", "out.csv", "-r", "out.raw", "--plot", "out.png", kExamples + "/thermal_network.cir"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // Three analyses: each file name carries its analysis; the op is not plotted.
+    for (const char *name : {"out.op.csv", "out.ac.csv", "out.tran.csv", "out.op.raw", "out.ac.raw", "out.tran.raw",
+                             "out.ac.png", "out.tran.png"}) {
+        EXPECT_TRUE(exists(dir_ + "/" + name)) << name;
+        EXPECT_NE(r.err.find(std::string("ams-host: wrote ") + name + "\n"), std::string::npos)
+            << name << "\n" << r.err;
+    }
+    EXPECT_FALSE(exists(dir_ + "/out.op.png"));
+    EXPECT_FALSE(exists(dir_ + "/out.csv"));
+    // Tables go to stdout only for the operating point when files are asked for.
+    EXPECT_EQ(r.out.find("time"), std::string::npos);
+
+    const auto tran = csv(dir_ + "/out.tran.csv");
+    ASSERT_GT(tran.size(), 2u);
+    ASSERT_EQ(tran[0].size(), 7u);
+    EXPECT_EQ(tran[0], (std::vector<std::string>{"time", "V(j)", "V(c)", "V(hs)", "I(Vamb)", "N1.through",
+                                                 "N1.across"}));
+    EXPECT_EQ(std::stod(tran[1][0]), 0.0);
+    EXPECT_NEAR(std::stod(tran.back()[0]), 20.0, 1e-9);
+    double hottest = 0.0;
+    for (size_t i = 1; i < tran.size(); ++i) {
+        ASSERT_EQ(tran[i].size(), 7u) << i;
+        hottest = std::max(hottest, std::stod(tran[i][1]));
+    }
+    // Heated above ambient, never above the 10 W steady state.
+    EXPECT_GT(hottest, 30.0);
+    EXPECT_LT(hottest, 53.0);
+
+    const auto ac = csv(dir_ + "/out.ac.csv");
+    ASSERT_EQ(ac.size(), 1u + 51u); // 10 per decade over five decades, both ends
+    EXPECT_EQ(ac[0][0], "frequency");
+    EXPECT_EQ(ac[0][1], "re(V(j))");
+    EXPECT_EQ(ac[0][2], "im(V(j))");
+    // At 1 mHz the junction sees nearly the DC thermal resistance times K.
+    EXPECT_NEAR(std::stod(ac[1][1]), 0.8 * 3.5, 0.05);
+
+    const std::string raw = read_file(dir_ + "/out.tran.raw");
+    EXPECT_EQ(raw.rfind("Title: Thermal network", 0), 0u);
+    EXPECT_NE(raw.find("Plotname: Transient Analysis\nFlags: real\nNo. Variables: 7\nNo. Points: " +
+                       std::to_string(tran.size() - 1) + "\n"),
+              std::string::npos);
+    EXPECT_NE(raw.find("\t0\ttime\ttime\n\t1\tV(j)\tvoltage\n"), std::string::npos);
+    EXPECT_NE(read_file(dir_ + "/out.ac.raw").find("Flags: complex\n"), std::string::npos);
+
+    for (const char *png : {"out.ac.png", "out.tran.png"})
+        EXPECT_EQ(read_file(dir_ + "/" + png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << png;
+}
+
+TEST_F(HostTest, OneSweepKeepsTheGivenNamesAndQuietSilencesNotes)
+{
+    const std::string deck = write("rc.cir", "RC\nV1 a 0 DC 0 PULSE(0 1 0 1u 1u 1 2)\nR1 a b 1k\nC1 b 0 1u\n"
+                                             ".print V(b)\n.tran 10u 1m\n.op\n");
+    const ProcessResult r = host({"-q", "-o", "rc.csv", "--plot", "rc.svg", deck});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Two analyses share the CSV; only the transient is plotted, under the given name.
+    EXPECT_TRUE(exists(dir_ + "/rc.tran.csv"));
+    EXPECT_TRUE(exists(dir_ + "/rc.op.csv"));
+    EXPECT_NE(read_file(dir_ + "/rc.svg").find("<svg"), std::string::npos);
+    EXPECT_EQ(csv(dir_ + "/rc.op.csv")[0], (std::vector<std::string>{"V(b)"}));
+}
+
+TEST_F(HostTest, SweepWithoutFilesGoesToStdout)
+{
+    const std::string deck = write("dc.cir", "divider\nV1 a 0 1\nR1 a b 1k\nR2 b 0 3k\n.print V(b)\n.dc V1 0 4 1\n");
+    const ProcessResult r = host({deck});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_NE(header.find("V(b)"), std::string::npos) << r.out;
+    for (int k = 0; k <= 4; ++k) {
+        double v1 = -1, vb = -1;
+        lines >> v1 >> vb;
+        EXPECT_EQ(v1, k);
+        EXPECT_NEAR(vb, 0.75 * k, 1e-12);
+    }
+}
+
+TEST_F(HostTest, MultiInstanceExampleHeatsBothJunctions)
+{
+    const ProcessResult r = host({kExamples + "/multi_instance.cir", "-o", "m.csv"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // Heatsink: 40 + 0.7 * (5 + 0.9 * 3); each junction adds its own heat times its resistance.
+    const double hs = 40.0 + 0.7 * (5.0 + 2.7);
+    EXPECT_NEAR(table_value(r.out, "V(hs)"), hs, 1e-9);
+    EXPECT_NEAR(table_value(r.out, "V(j1)"), hs + 1.2 * 5.0, 1e-9);
+    EXPECT_NEAR(table_value(r.out, "V(j2)"), hs + 0.8 * 2.7, 1e-9);
+    EXPECT_TRUE(exists(dir_ + "/m.tran.csv"));
+}
+
+// ---- output naming ----------------------------------------------------------------
+
+TEST(OutputNaming, AnalysisNameGoesBeforeTheExtension)
+{
+    struct Case {
+        const char *path, *tag, *expected;
+    } cases[] = {
+        {"out.csv", "tran", "out.tran.csv"},   {"dir.v2/out", "ac", "dir.v2/out.ac"},
+        {"a/b/res.raw", "op", "a/b/res.op.raw"}, {".hidden", "dc", ".hidden.dc"},
+        {"x.tar.csv", "tran2", "x.tar.tran2.csv"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ams::path_for_analysis(c.path, c.tag), c.expected) << c.path;
+
+    std::vector<ams::Analysis> analyses(5);
+    analyses[1].kind = ams::Analysis::Kind::Tran;
+    analyses[2].kind = ams::Analysis::Kind::Ac;
+    analyses[3].kind = ams::Analysis::Kind::Tran;
+    analyses[4].kind = ams::Analysis::Kind::Dc;
+    EXPECT_EQ(ams::analysis_tags(analyses), (std::vector<std::string>{"op", "tran", "ac", "tran2", "dc"}));
+}
+
+TEST(CliOptions, ValuesInEitherFormAndRepeatedModelFolders)
+{
+    ams::Expected<ams::CliOptions> o =
+        ams::parse_cli({"--models", "a", "--models=b", "-o", "x.csv", "--plot=p.SVG", "-r", "y.raw", "-q", "n.cir"});
+    ASSERT_TRUE(o) << o.error().message;
+    EXPECT_EQ(o->model_dirs, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(o->csv_path, "x.csv");
+    EXPECT_EQ(o->raw_path, "y.raw");
+    EXPECT_EQ(o->plot_path, "p.SVG");
+    EXPECT_TRUE(o->quiet);
+    EXPECT_EQ(o->netlist, "n.cir");
+    // After "--" a name that starts with '-' is the netlist.
+    o = ams::parse_cli({"--", "-odd.cir"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->netlist, "-odd.cir");
+}
+
+} // namespace

@@ -1,0 +1,528 @@
+// ams-host against ngspice on the examples and on seeded random thermal RC
+// networks. Each deck is read once with the netlist reader and written again
+// for ngspice with every plug-in instance N<x> p m IDEAL-Q_TO_HEAT_FLOW K=k
+// q=V(a,b) as its equivalent "G<x> p m a b k". Operating points, DC sweeps
+// and AC must agree to 1e-9 relative; transients, computed with the same
+// method and maximum step, to 1e-3 of each signal's swing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_options.h"
+#include "netlist_reader.h"
+#include "run_process.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+
+const std::string kHost = AMS_HOST_PATH;
+const std::string kExamples = AMS_EXAMPLES_DIR;
+const std::string kPluginModel = "IDEAL-Q_TO_HEAT_FLOW";
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string num(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// ---- ASCII raw files, as ngspice and ams-host write them --------------------
+
+struct Plot {
+    std::string name;
+    bool complex = false;
+    std::vector<std::string> vars; // lower-case
+    std::vector<std::vector<Complex>> values; // [var][point]
+
+    int index(const std::string &var) const
+    {
+        for (size_t i = 0; i < vars.size(); ++i)
+            if (vars[i] == var)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+bool parse_raw(const std::string &path, Plot &plot, std::string &problem)
+{
+    std::ifstream in(path);
+    if (!in) {
+        problem = "cannot open " + path;
+        return false;
+    }
+    std::string line;
+    size_t nvars = 0, npoints = 0;
+    while (std::getline(in, line)) {
+        auto value_of = [&](const char *key) { return line.substr(std::string(key).size()); };
+        if (line.rfind("Plotname:", 0) == 0)
+            plot.name = value_of("Plotname: ");
+        else if (line.rfind("Flags:", 0) == 0)
+            plot.complex = line.find("complex") != std::string::npos;
+        else if (line.rfind("No. Variables:", 0) == 0)
+            nvars = std::stoul(value_of("No. Variables:"));
+        else if (line.rfind("No. Points:", 0) == 0)
+            npoints = std::stoul(value_of("No. Points:"));
+        else if (line.rfind("Variables:", 0) == 0) {
+            for (size_t v = 0; v < nvars && std::getline(in, line); ++v) {
+                std::istringstream f(line);
+                size_t index;
+                std::string name;
+                f >> index >> name;
+                plot.vars.push_back(lower(name));
+            }
+        } else if (line.rfind("Values:", 0) == 0) {
+            plot.values.assign(nvars, std::vector<Complex>(npoints));
+            for (size_t p = 0; p < npoints; ++p) {
+                size_t index;
+                if (!(in >> index) || index != p) {
+                    problem = path + ": bad point index near point " + std::to_string(p);
+                    return false;
+                }
+                for (size_t v = 0; v < nvars; ++v) {
+                    std::string tok;
+                    in >> tok;
+                    const size_t comma = tok.find(',');
+                    const double re = std::strtod(tok.c_str(), nullptr);
+                    const double im = comma == std::string::npos ? 0.0 : std::strtod(tok.c_str() + comma + 1, nullptr);
+                    plot.values[v][p] = Complex(re, im);
+                }
+            }
+            if (!in) {
+                problem = path + ": truncated values";
+                return false;
+            }
+            return true;
+        }
+    }
+    problem = path + ": no Values section";
+    return false;
+}
+
+// ---- the same circuit written for ngspice -----------------------------------
+
+std::string waveform_text(const ams::Waveform &w)
+{
+    if (w.kind == ams::Waveform::Kind::None)
+        return "";
+    std::string s = w.kind == ams::Waveform::Kind::Pulse ? " PULSE(" : w.kind == ams::Waveform::Kind::Sin ? " SIN(" : " PWL(";
+    for (size_t i = 0; i < w.params.size(); ++i)
+        s += (i ? " " : "") + num(w.params[i]);
+    return s + ")";
+}
+
+double generic(const ams::Element &e, const std::string &name, bool &found)
+{
+    for (const auto &[n, v] : e.generics)
+        if (n == name) {
+            found = true;
+            return v;
+        }
+    found = false;
+    return 0.0;
+}
+
+// Returns an empty string when the netlist holds something with no ngspice twin.
+std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::string &problem)
+{
+    std::ostringstream d;
+    d << "ngspice twin of " << n.title << "\n";
+    for (const ams::Element &e : n.elements) {
+        const std::string nodes = [&] {
+            std::string s;
+            for (const std::string &node : e.nodes)
+                s += " " + node;
+            return s;
+        }();
+        switch (e.type) {
+        case 'R':
+        case 'G':
+            d << e.name << nodes << " " << num(e.value) << "\n";
+            break;
+        case 'C':
+        case 'L':
+            d << e.name << nodes << " " << num(e.value) << (e.has_ic ? " IC=" + num(e.ic) : "") << "\n";
+            break;
+        case 'V':
+        case 'I':
+            d << e.name << nodes << " DC " << num(e.value);
+            if (e.has_ac)
+                d << " AC " << num(e.ac_mag) << " " << num(e.ac_phase_deg);
+            d << waveform_text(e.wave) << "\n";
+            break;
+        case 'N': {
+            bool has_k = false, has_q = false;
+            const double k = generic(e, "k", has_k);
+            const double q = generic(e, "q", has_q);
+            if (lower(e.model) != lower(kPluginModel) || !has_k || e.nodes.size() != 2) {
+                problem = "no ngspice twin for " + e.name;
+                return "";
+            }
+            if (has_q) // a constant input: a fixed heat flow
+                d << "I" << e.name << nodes << " DC " << num(k * q) << "\n";
+            else if (e.inputs.size() == 1)
+                d << "G" << e.name << nodes << " " << e.inputs[0].node_plus << " "
+                  << (e.inputs[0].node_minus.empty() ? "0" : e.inputs[0].node_minus) << " " << num(k) << "\n";
+            else {
+                problem = "no input for " + e.name;
+                return "";
+            }
+            break;
+        }
+        default:
+            problem = std::string("element type ") + e.type + " has no twin";
+            return "";
+        }
+    }
+    // ngspice has no Euler option; first-order gear is backward Euler.
+    d << (n.options.method == ams::Options::Method::Euler ? ".options method=gear maxord=1\n" : ".options method=trap\n");
+    d << ".control\nset filetype=ascii\n";
+    for (size_t i = 0; i < n.analyses.size(); ++i) {
+        const ams::Analysis &a = n.analyses[i];
+        switch (a.kind) {
+        case ams::Analysis::Kind::Op:
+            d << "op\n";
+            break;
+        case ams::Analysis::Kind::Dc:
+            d << "dc " << a.dc_source << " " << num(a.dc_start) << " " << num(a.dc_stop) << " " << num(a.dc_step) << "\n";
+            break;
+        case ams::Analysis::Kind::Ac:
+            d << "ac " << (a.ac_sweep == ams::Analysis::AcSweep::Dec   ? "dec"
+                           : a.ac_sweep == ams::Analysis::AcSweep::Oct ? "oct"
+                                                                       : "lin")
+              << " " << a.ac_points << " " << num(a.ac_fstart) << " " << num(a.ac_fstop) << "\n";
+            break;
+        case ams::Analysis::Kind::Tran:
+            d << "tran " << num(a.tstep) << " " << num(a.tstop) << " " << num(a.tstart) << " "
+              << num(a.tmax > 0.0 ? a.tmax : a.tstep) << (a.uic ? " uic" : "") << "\n";
+            break;
+        }
+        d << "write " << dir << "/ngspice." << i << ".raw\n";
+    }
+    d << ".endc\n.end\n";
+    return d.str();
+}
+
+// ---- comparison ------------------------------------------------------------------
+
+struct Expectation {
+    std::string name;                 // as ams-host names it, lower-case
+    std::vector<Complex> reference;   // ngspice's, or derived from ngspice's
+};
+
+Complex node_value(const Plot &ng, const std::string &node, size_t p, bool &ok)
+{
+    if (node == "0")
+        return 0.0;
+    const int i = ng.index("v(" + node + ")");
+    if (i < 0) {
+        ok = false;
+        return 0.0;
+    }
+    return ng.values[static_cast<size_t>(i)][p];
+}
+
+// Every ngspice vector, and each instance's quantities and pin flows from
+// the node values ngspice found.
+std::vector<Expectation> expectations(const ams::Netlist &n, const Plot &ng, std::string &problem)
+{
+    std::vector<Expectation> out;
+    const size_t first = ng.name.find("Operating Point") != std::string::npos ? 0 : 1;
+    for (size_t v = first; v < ng.vars.size(); ++v)
+        out.push_back({ng.vars[v], ng.values[v]});
+    const size_t points = ng.values.empty() ? 0 : ng.values[0].size();
+    for (const ams::Element &e : n.elements) {
+        if (e.type != 'N')
+            continue;
+        bool has_k = false, has_q = false, ok = true;
+        const double k = generic(e, "k", has_k);
+        const double q = generic(e, "q", has_q);
+        Expectation input_q{lower(e.name) + ".q", {}};
+        Expectation through{lower(e.name) + ".through", {}}, across{lower(e.name) + ".across", {}};
+        Expectation flow_p{lower(e.name) + ".flow(p)", {}}, flow_m{lower(e.name) + ".flow(m)", {}};
+        for (size_t p = 0; p < points; ++p) {
+            Complex input = q;
+            if (!has_q) {
+                input = node_value(ng, e.inputs[0].node_plus, p, ok);
+                if (!e.inputs[0].node_minus.empty())
+                    input -= node_value(ng, e.inputs[0].node_minus, p, ok);
+            }
+            // In AC a constant input has no small-signal part.
+            if (has_q && ng.complex)
+                input = 0.0;
+            input_q.reference.push_back(input);
+            through.reference.push_back(k * input);
+            flow_p.reference.push_back(k * input);
+            flow_m.reference.push_back(-k * input);
+            across.reference.push_back(node_value(ng, e.nodes[0], p, ok) - node_value(ng, e.nodes[1], p, ok));
+        }
+        if (!ok) {
+            problem = "ngspice result lacks a node of " + e.name;
+            return {};
+        }
+        out.push_back(input_q);
+        out.push_back(through);
+        out.push_back(across);
+        out.push_back(flow_p);
+        out.push_back(flow_m);
+    }
+    return out;
+}
+
+double interpolate(const std::vector<Complex> &t, const std::vector<Complex> &y, double at)
+{
+    auto it = std::lower_bound(t.begin(), t.end(), at, [](const Complex &a, double b) { return a.real() < b; });
+    if (it == t.begin())
+        return y.front().real();
+    if (it == t.end())
+        return y.back().real();
+    const size_t i = static_cast<size_t>(it - t.begin());
+    const double t0 = t[i - 1].real(), t1 = t[i].real();
+    if (t1 == t0)
+        return y[i].real();
+    const double w = (at - t0) / (t1 - t0);
+    return y[i - 1].real() + w * (y[i].real() - y[i - 1].real());
+}
+
+void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &ours, const Plot &ng,
+                  const std::string &where)
+{
+    std::string problem;
+    const std::vector<Expectation> refs = expectations(n, ng, problem);
+    ASSERT_TRUE(problem.empty()) << where << ": " << problem;
+    ASSERT_FALSE(refs.empty()) << where;
+    const bool tran = a.kind == ams::Analysis::Kind::Tran;
+    const bool has_scale = a.kind != ams::Analysis::Kind::Op;
+    const size_t our_points = ours.values.empty() ? 0 : ours.values[0].size();
+    if (!tran) {
+        ASSERT_EQ(our_points, ng.values[0].size()) << where << ": number of points";
+        if (has_scale) {
+            for (size_t p = 0; p < our_points; ++p)
+                ASSERT_NEAR(ours.values[0][p].real(), ng.values[0][p].real(), 1e-9 * std::abs(ng.values[0][p]))
+                    << where << ": scale at point " << p;
+        }
+    } else {
+        ASSERT_GT(our_points, 1u) << where;
+        EXPECT_EQ(ours.values[0].front().real(), a.tstart) << where;
+        EXPECT_NEAR(ours.values[0].back().real(), a.tstop, 1e-9 * a.tstop) << where;
+    }
+    // Without .print every signal is written and each ngspice vector must be
+    // among them; with .print, each signal written must have a reference.
+    if (n.outputs.empty()) {
+        for (const Expectation &ref : refs)
+            EXPECT_GE(ours.index(ref.name), 0) << where << ": ams-host wrote no " << ref.name;
+    }
+    for (size_t v = has_scale ? 1 : 0; v < ours.vars.size(); ++v) {
+        const bool known = std::any_of(refs.begin(), refs.end(), [&](const Expectation &r) { return r.name == ours.vars[v]; });
+        EXPECT_TRUE(known) << where << ": no ngspice reference for " << ours.vars[v];
+    }
+    for (const Expectation &ref : refs) {
+        const int i = ours.index(ref.name);
+        if (i < 0)
+            continue;
+        const std::vector<Complex> &mine = ours.values[static_cast<size_t>(i)];
+        double peak = 0.0, lo = INFINITY, hi = -INFINITY;
+        for (const Complex &z : ref.reference) {
+            peak = std::max(peak, std::abs(z));
+            lo = std::min(lo, z.real());
+            hi = std::max(hi, z.real());
+        }
+        int reported = 0;
+        for (size_t p = 0; p < our_points && reported < 3; ++p) {
+            Complex expected, got = mine[p];
+            double tol;
+            if (tran) {
+                expected = interpolate(ng.values[0], ref.reference, ours.values[0][p].real());
+                tol = 1e-3 * (hi - lo) + 1e-9 * peak + 1e-12;
+            } else {
+                expected = ref.reference[p];
+                tol = 1e-9 * std::max(std::abs(expected), std::abs(got)) + 1e-12 * std::max(peak, 1.0);
+            }
+            if (std::abs(got - expected) > tol) {
+                ADD_FAILURE() << where << ": " << ref.name << " at point " << p << " (scale "
+                              << (has_scale ? ours.values[0][p].real() : 0.0) << "): ams-host " << got
+                              << ", ngspice " << expected << ", difference " << std::abs(got - expected)
+                              << " > " << tol;
+                ++reported;
+            }
+        }
+    }
+}
+
+class Crosscheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ams_test::program_on_path("ngspice"))
+            GTEST_SKIP() << "ngspice is not installed";
+        char tmpl[] = "/tmp/ngspice_crosscheck_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override
+    {
+        if (dir_.empty())
+            return;
+        if (HasFailure())
+            std::printf("decks and results kept in %s\n", dir_.c_str());
+        else
+            std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    // Runs both simulators on the deck and compares every analysis.
+    void check(const std::string &deck_path)
+    {
+        ams::Expected<ams::Netlist> parsed = ams::read_netlist_file(deck_path);
+        ASSERT_TRUE(parsed) << parsed.error().message;
+        const ams::Netlist &n = *parsed;
+        ASSERT_FALSE(n.analyses.empty());
+        std::string problem;
+        const std::string twin = ngspice_deck(n, dir_, problem);
+        ASSERT_FALSE(twin.empty()) << problem;
+        const std::string twin_path = dir_ + "/ngspice.cir";
+        std::ofstream(twin_path) << twin;
+
+        const ams_test::ProcessResult ng = ams_test::run_process({"ngspice", "-b", twin_path}, dir_);
+        // In batch mode ngspice exits with 1 when the deck has no .print of its
+        // own, so its raw files, checked below, are what tells success.
+        ASSERT_GE(ng.exit_code, 0) << ng.out << ng.err;
+        const std::string raw = dir_ + "/ams.raw";
+        const ams_test::ProcessResult ours = ams_test::run_process({kHost, "-q", "-r", raw, deck_path}, dir_);
+        ASSERT_EQ(ours.exit_code, 0) << ours.err;
+
+        const std::vector<std::string> tags = ams::analysis_tags(n.analyses);
+        for (size_t i = 0; i < n.analyses.size(); ++i) {
+            Plot mine, theirs;
+            const std::string our_file = n.analyses.size() > 1 ? ams::path_for_analysis(raw, tags[i]) : raw;
+            ASSERT_TRUE(parse_raw(our_file, mine, problem)) << problem;
+            ASSERT_TRUE(parse_raw(dir_ + "/ngspice." + std::to_string(i) + ".raw", theirs, problem))
+                << problem << "\n" << ng.out << ng.err;
+            compare_plot(n, n.analyses[i], mine, theirs, deck_path + " " + tags[i]);
+        }
+    }
+
+    std::string write(const std::string &name, const std::string &text)
+    {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(Crosscheck, ThermalNetworkExample) { check(kExamples + "/thermal_network.cir"); }
+
+TEST_F(Crosscheck, MultiInstanceExample) { check(kExamples + "/multi_instance.cir"); }
+
+// ---- seeded random networks -----------------------------------------------------
+
+// Only the raw generator output is used, so the same seed gives the same
+// network with every standard library.
+class Dice {
+public:
+    explicit Dice(unsigned seed) : gen_(seed) {}
+    double uniform(double lo, double hi) { return lo + (hi - lo) * (static_cast<double>(gen_()) / 4294967296.0); }
+    size_t below(size_t n) { return static_cast<size_t>(gen_() % n); }
+    bool chance(double p) { return uniform(0.0, 1.0) < p; }
+
+private:
+    std::mt19937 gen_;
+};
+
+struct NetworkShape {
+    double c_min, c_max;     // heat capacities, J/K
+    double tstep, tstop;
+    const char *method;      // "trap" or "euler"
+    bool dc_sweep;
+};
+
+// Thermal RC network around an ambient node: a resistor tree reaching every
+// node from ambient, a few extra resistors, capacitors to the reference,
+// heat sources driven by power nodes (some differential, some constant).
+std::string random_network(unsigned seed, const NetworkShape &shape)
+{
+    Dice dice(seed);
+    std::ostringstream d;
+    d << "random thermal network " << seed << "\n";
+    const size_t nodes = 3 + dice.below(4);
+    std::vector<std::string> names{"amb"};
+    for (size_t i = 1; i <= nodes; ++i)
+        names.push_back("n" + std::to_string(i));
+    const double t = shape.tstop;
+    d << "Vamb amb 0 DC " << num(dice.uniform(20.0, 40.0)) << "\n";
+    // Corners on multiples of the step, ramps many steps long.
+    const double h = shape.tstep;
+    const double t1 = h * std::floor(0.1 * t / h), t2 = t1 + 40.0 * h, t3 = h * std::floor(0.6 * t / h);
+    d << "Vpw pw 0 DC " << num(dice.uniform(1.0, 10.0)) << " AC 1 PWL(0 0 " << num(t1) << " 0 " << num(t2) << " "
+      << num(dice.uniform(2.0, 10.0)) << " " << num(t3) << " 1 " << num(t3 + 40.0 * h) << " 3)\n";
+    d << "Vpw2 pw2 0 DC " << num(dice.uniform(0.5, 2.0)) << " AC " << num(dice.uniform(0.1, 1.0)) << " 30 SIN("
+      << num(dice.uniform(0.5, 2.0)) << " " << num(dice.uniform(0.1, 0.5)) << " " << num(3.0 / t) << ")\n";
+    size_t r = 0;
+    for (size_t i = 1; i <= nodes; ++i)
+        d << "R" << ++r << " " << names[i] << " " << names[dice.below(i)] << " " << num(dice.uniform(1.0, 10.0)) << "\n";
+    for (size_t extra = nodes / 2; extra > 0; --extra) {
+        const size_t a = dice.below(names.size()), b = (a + 1 + dice.below(names.size() - 1)) % names.size();
+        d << "R" << ++r << " " << names[a] << " " << names[b] << " " << num(dice.uniform(1.0, 10.0)) << "\n";
+    }
+    for (size_t i = 1; i <= nodes; ++i)
+        if (dice.chance(0.8))
+            d << "C" << i << " " << names[i] << " 0 " << num(dice.uniform(shape.c_min, shape.c_max)) << "\n";
+    const size_t instances = 1 + dice.below(3);
+    for (size_t k = 1; k <= instances; ++k) {
+        const size_t to = 1 + dice.below(nodes);
+        const size_t from = dice.chance(0.7) ? 0 : 1 + (to % nodes);
+        d << "N" << k << " " << names[from] << " " << names[to] << " " << kPluginModel
+          << " K=" << num(dice.uniform(0.2, 2.0));
+        const size_t input = dice.below(3);
+        d << (input == 0 ? " q=V(pw)" : input == 1 ? " q=V(pw,pw2)" : " q=" + num(dice.uniform(0.5, 3.0))) << "\n";
+    }
+    if (dice.chance(0.5))
+        d << "G1 amb " << names[1 + dice.below(nodes)] << " pw2 0 " << num(dice.uniform(0.1, 1.0)) << "\n";
+    if (dice.chance(0.5))
+        d << "I1 amb " << names[1 + dice.below(nodes)] << " DC " << num(dice.uniform(0.1, 1.0)) << "\n";
+    d << ".options method=" << shape.method << "\n.op\n";
+    if (shape.dc_sweep)
+        d << ".dc Vpw 0 10 0.5\n";
+    d << ".ac dec 5 0.1 100k\n";
+    d << ".tran " << num(h) << " " << num(t) << " 0 " << num(h) << "\n.end\n";
+    return d.str();
+}
+
+TEST_F(Crosscheck, RandomNetworksTrapezoidal)
+{
+    const NetworkShape shape{1e-3, 1e-2, 1e-5, 0.02, "trap", true};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        check(write("random" + std::to_string(seed) + ".cir", random_network(seed, shape)));
+    }
+}
+
+TEST_F(Crosscheck, RandomNetworkBackwardEuler)
+{
+    // First order: the step is kept far below the fastest time constant.
+    const NetworkShape shape{1e-2, 1e-1, 1e-6, 0.01, "euler", false};
+    check(write("euler.cir", random_network(11, shape)));
+}
+
+} // namespace

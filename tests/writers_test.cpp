@@ -1,0 +1,323 @@
+// Result writers: the raw file's header and value layout (and that ngspice
+// loads it back), CSV quoting and precision, tables, and gnuplot plots.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output.h"
+
+namespace {
+
+using ams::Results;
+
+Results transient()
+{
+    Results r;
+    r.analysis = "tran";
+    r.title = "rc step";
+    r.scale_name = "time";
+    r.signals = {{"V(out)", "V"}, {"I(v1)", "A"}, {"N1.through", ""}};
+    r.scale = {0.0, 0.5e-3, 1e-3};
+    r.real = {{0.0, -1e-3, 0.1}, {0.6321205588285577, -3.6787944117144233e-4, 1.0 / 3.0}, {1.0, 0.0, -2.5}};
+    return r;
+}
+
+Results ac_sweep()
+{
+    Results r;
+    r.analysis = "ac";
+    r.title = "rc ac";
+    r.scale_name = "frequency";
+    r.is_complex = true;
+    r.signals = {{"V(a,b)", "V"}};
+    r.scale = {10.0, 100.0};
+    r.cplx = {{{1.0, -0.5}}, {{0.1, -0.3}}};
+    return r;
+}
+
+Results operating_point()
+{
+    Results r;
+    r.analysis = "op";
+    r.title = "divider";
+    r.signals = {{"V(mid)", "V"}, {"I(v1)", "A"}};
+    r.scale = {0.0};
+    r.real = {{2.5, -0.00125}};
+    return r;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/writers_test_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string dir_;
+};
+
+// ---- raw --------------------------------------------------------------------
+
+TEST(RawWriter, RealPlotLayout)
+{
+    std::ostringstream out;
+    Results r = transient();
+    r.scale.resize(2);
+    r.real.resize(2);
+    ams::write_raw(out, r, "Thu Jan 01 00:00:00  1970");
+    EXPECT_EQ(out.str(), "Title: rc step\n"
+                         "Date: Thu Jan 01 00:00:00  1970\n"
+                         "Plotname: Transient Analysis\n"
+                         "Flags: real\n"
+                         "No. Variables: 4\n"
+                         "No. Points: 2\n"
+                         "Variables:\n"
+                         "\t0\ttime\ttime\n"
+                         "\t1\tV(out)\tvoltage\n"
+                         "\t2\tI(v1)\tcurrent\n"
+                         "\t3\tN1.through\tnotype\n"
+                         "Values:\n"
+                         " 0\t0.0000000000000000e+00\n"
+                         "\t0.0000000000000000e+00\n"
+                         "\t-1.0000000000000000e-03\n"
+                         "\t1.0000000000000001e-01\n"
+                         "\n"
+                         " 1\t5.0000000000000001e-04\n"
+                         "\t6.3212055882855767e-01\n"
+                         "\t-3.6787944117144231e-04\n"
+                         "\t3.3333333333333331e-01\n"
+                         "\n");
+}
+
+TEST(RawWriter, ComplexPlotAndOperatingPoint)
+{
+    std::ostringstream ac;
+    ams::write_raw(ac, ac_sweep(), "d");
+    const std::string text = ac.str();
+    EXPECT_NE(text.find("Plotname: AC Analysis\nFlags: complex\nNo. Variables: 2\nNo. Points: 2\n"), std::string::npos);
+    EXPECT_NE(text.find("\t0\tfrequency\tfrequency\n\t1\tV(a,b)\tvoltage\n"), std::string::npos);
+    // The scale of a complex plot is complex too, with a zero imaginary part.
+    EXPECT_NE(text.find(" 1\t1.0000000000000000e+02,0.0000000000000000e+00\n"
+                        "\t1.0000000000000001e-01,-2.9999999999999999e-01\n"),
+              std::string::npos);
+
+    std::ostringstream op;
+    ams::write_raw(op, operating_point(), "d");
+    EXPECT_NE(op.str().find("Plotname: Operating Point\nFlags: real\nNo. Variables: 2\nNo. Points: 1\n"
+                            "Variables:\n\t0\tV(mid)\tvoltage\n\t1\tI(v1)\tcurrent\nValues:\n"
+                            " 0\t2.5000000000000000e+00\n\t-1.2500000000000000e-03\n\n"),
+              std::string::npos);
+
+    Results sweep = operating_point();
+    sweep.analysis = "dc";
+    sweep.scale_name = "I2";
+    std::ostringstream dc;
+    ams::write_raw(dc, sweep, "d");
+    EXPECT_NE(dc.str().find("Plotname: DC transfer characteristic\n"), std::string::npos);
+    EXPECT_NE(dc.str().find("\t0\tI2\tcurrent\n"), std::string::npos);
+}
+
+// The file must be something other tools read: ngspice loads it and prints
+// the values it found.
+TEST_F(TempDir, RawFileLoadsIntoNgspice)
+{
+    if (std::system("command -v ngspice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ngspice is not installed";
+    const std::string tran = dir_ + "/tran.raw", ac = dir_ + "/ac.raw";
+    ASSERT_TRUE(ams::write_raw_file(tran, transient()));
+    Results sweep = ac_sweep();
+    sweep.signals[0].name = "V(out)"; // ngspice reads v(a,b) as a difference, not a name
+    ASSERT_TRUE(ams::write_raw_file(ac, sweep));
+    const std::string deck = dir_ + "/load.cir";
+    std::ofstream(deck) << "load test\n.control\nset numdgt=15\nload " << tran << "\nprint v(out)[2] i(v1)[1]\n"
+                        << "load " << ac << "\nprint real(v(out))[1] imag(v(out))[1] frequency[1]\n.endc\n.end\n";
+    const std::string log = dir_ + "/log.txt";
+    // ngspice's exit status says nothing here (no circuit to simulate); its printout does.
+    std::system(("cd '" + dir_ + "' && ngspice -b load.cir >log.txt 2>&1").c_str());
+    const std::string said = read_file(log);
+    auto value_after = [&](const std::string &name) {
+        const size_t at = said.find(name + " = ");
+        if (at == std::string::npos)
+            return std::nan("");
+        return std::strtod(said.c_str() + at + name.size() + 3, nullptr);
+    };
+    // ngspice prints 15 significant digits.
+    EXPECT_NEAR(value_after("v(out)[2]"), 1.0, 1e-14) << said;
+    EXPECT_NEAR(value_after("i(v1)[1]"), -3.6787944117144233e-4, 1e-18) << said;
+    EXPECT_NEAR(value_after("real(v(out))[1]"), 0.1, 1e-15) << said;
+    EXPECT_NEAR(value_after("imag(v(out))[1]"), -0.3, 1e-15) << said;
+    EXPECT_NEAR(value_after("frequency[1]"), 100.0, 1e-12) << said;
+}
+
+// ---- csv --------------------------------------------------------------------
+
+std::vector<std::string> split_csv_line(const std::string &line)
+{
+    std::vector<std::string> fields;
+    std::string f;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                f += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                f += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(f);
+            f.clear();
+        } else {
+            f += c;
+        }
+    }
+    fields.push_back(f);
+    return fields;
+}
+
+std::vector<std::vector<std::string>> csv_rows(const Results &r)
+{
+    std::ostringstream out;
+    ams::write_csv(out, r);
+    std::istringstream in(out.str());
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);)
+        rows.push_back(split_csv_line(line));
+    return rows;
+}
+
+TEST(CsvWriter, RealSweepKeepsEveryBit)
+{
+    const Results r = transient();
+    const auto rows = csv_rows(r);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "V(out)", "I(v1)", "N1.through"}));
+    for (size_t p = 0; p < r.scale.size(); ++p) {
+        ASSERT_EQ(rows[p + 1].size(), 4u);
+        EXPECT_EQ(std::strtod(rows[p + 1][0].c_str(), nullptr), r.scale[p]);
+        for (size_t s = 0; s < 3; ++s)
+            EXPECT_EQ(std::strtod(rows[p + 1][s + 1].c_str(), nullptr), r.real[p][s]) << p << "," << s;
+    }
+}
+
+TEST(CsvWriter, ComplexColumnsQuotedNamesAndOperatingPoint)
+{
+    const auto ac = csv_rows(ac_sweep());
+    ASSERT_EQ(ac.size(), 3u);
+    EXPECT_EQ(ac[0], (std::vector<std::string>{"frequency", "re(V(a,b))", "im(V(a,b))"}));
+    EXPECT_EQ(ac[2], (std::vector<std::string>{"100", "0.10000000000000001", "-0.29999999999999999"}));
+
+    std::ostringstream raw;
+    ams::write_csv(raw, ac_sweep());
+    EXPECT_EQ(raw.str().substr(0, raw.str().find('\n')), "frequency,\"re(V(a,b))\",\"im(V(a,b))\"");
+
+    const auto op = csv_rows(operating_point());
+    ASSERT_EQ(op.size(), 2u);
+    EXPECT_EQ(op[0], (std::vector<std::string>{"V(mid)", "I(v1)"})); // no scale column
+    EXPECT_EQ(op[1], (std::vector<std::string>{"2.5", "-0.00125"}));
+}
+
+TEST_F(TempDir, CsvFileErrorsAreValues)
+{
+    ams::Status s = ams::write_csv_file(dir_ + "/no/such/dir/out.csv", transient());
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message, "cannot write '" + dir_ + "/no/such/dir/out.csv': No such file or directory");
+}
+
+// ---- tables -------------------------------------------------------------------
+
+TEST(TableWriter, OperatingPointAlignsValues)
+{
+    std::ostringstream out;
+    ams::write_op_table(out, operating_point());
+    EXPECT_EQ(out.str(), "Operating point: divider\n"
+                         "  V(mid)       2.5 V\n"
+                         "  I(v1)   -0.00125 A\n");
+}
+
+TEST(TableWriter, SweepColumns)
+{
+    std::ostringstream out;
+    ams::write_sweep_table(out, ac_sweep());
+    EXPECT_EQ(out.str(), "frequency  re(V(a,b))  im(V(a,b))\n"
+                         "       10           1        -0.5\n"
+                         "      100         0.1        -0.3\n");
+}
+
+// ---- plots --------------------------------------------------------------------
+
+TEST(PlotScript, AcDrawsDecibelsAndDegreesOnLogFrequency)
+{
+    ams::Expected<std::string> s = ams::plot_script(ac_sweep(), "x.svg");
+    ASSERT_TRUE(s) << s.error().message;
+    EXPECT_NE(s->find("set terminal svg"), std::string::npos);
+    EXPECT_NE(s->find("set logscale x"), std::string::npos);
+    EXPECT_NE(s->find("set multiplot layout 2,1"), std::string::npos);
+    // The first point, 1-0.5j at 10 Hz, as 20 log10|z| and degrees.
+    const size_t row = s->find("\n10 ");
+    ASSERT_NE(row, std::string::npos) << *s;
+    std::istringstream fields(s->substr(row + 1, s->find('\n', row + 1) - row - 1));
+    double f = 0.0, db = 0.0, deg = 0.0;
+    fields >> f >> db >> deg;
+    EXPECT_EQ(f, 10.0);
+    EXPECT_NEAR(db, 0.96910013008056, 1e-12);
+    EXPECT_NEAR(deg, -26.565051177078, 1e-11);
+
+    ams::Expected<std::string> bad = ams::plot_script(ac_sweep(), "x.jpg");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message, "plot file 'x.jpg' must end in .png or .svg");
+
+    // A quote in the path must not end gnuplot's string early.
+    ams::Expected<std::string> q = ams::plot_script(transient(), "it's.png");
+    ASSERT_TRUE(q);
+    EXPECT_NE(q->find("set output 'it''s.png'\n"), std::string::npos);
+}
+
+TEST_F(TempDir, GnuplotWritesPngAndSvg)
+{
+    if (std::system("command -v gnuplot >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gnuplot is not installed";
+    // Spaces, a quote and a '$' in the name: nothing may go through a shell.
+    const std::string png = dir_ + "/it's a $HOME plot.png";
+    const std::string svg = dir_ + "/ac.svg";
+    ams::Status s = ams::write_plot_file(png, transient());
+    ASSERT_TRUE(s) << s.error().message;
+    s = ams::write_plot_file(svg, ac_sweep());
+    ASSERT_TRUE(s) << s.error().message;
+    const std::string png_bytes = read_file(png);
+    ASSERT_GE(png_bytes.size(), 8u);
+    EXPECT_EQ(png_bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_NE(read_file(svg).find("<svg"), std::string::npos);
+
+    s = ams::write_plot_file(dir_ + "/missing/dir/x.png", transient());
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message.rfind("gnuplot failed on '" + dir_ + "/missing/dir/x.png'", 0), 0u)
+        << s.error().message;
+}
+
+} // namespace
