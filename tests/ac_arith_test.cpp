@@ -17,24 +17,8 @@ const uint64_t SIGN_BIT = 0x8000000000000000ull;
 const double PAYLOAD_NAN = from_bits(0x7ff800000000beefull);
 const double SIGNALLING_NAN = from_bits(0x7ff0000000000001ull);
 
-struct Row {
-    const char *what;
-    std::function<ac_complex()> call;
-    ac_complex expected;
-};
 
-class ArithTest : public HostTest {
-protected:
-    void check(const std::vector<Row> &rows)
-    {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(row.what);
-            fake_host::reset();
-            EXPECT_COMPLEX_BITS(row.expected, row.call());
-            expect_messages({});
-        }
-    }
-};
+class ArithTest : public HostTest {};
 
 TEST_F(ArithTest, ConstructionAndUnaryOperators)
 {

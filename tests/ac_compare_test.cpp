@@ -20,15 +20,9 @@ struct TruthRow {
     int32_t expected;
 };
 
-struct ValueRow {
-    const char *what;
-    std::function<ac_complex()> call;
-    ac_complex expected;
-};
-
 class CompareTest : public HostTest {
 protected:
-    void check(const std::vector<TruthRow> &rows)
+    void check_truths(const std::vector<TruthRow> &rows)
     {
         for (const TruthRow &row : rows) {
             SCOPED_TRACE(row.what);
@@ -36,20 +30,11 @@ protected:
         }
         expect_messages({});
     }
-
-    void check(const std::vector<ValueRow> &rows)
-    {
-        for (const ValueRow &row : rows) {
-            SCOPED_TRACE(row.what);
-            EXPECT_COMPLEX_BITS(row.expected, row.call());
-        }
-        expect_messages({});
-    }
 };
 
 TEST_F(CompareTest, EqualityComparesBothParts)
 {
-    check({
+    check_truths({
         {"ac_eq (1, +0) (1, -0)", [] { return ac_eq(cx(1.0, 0.0), cx(1.0, -0.0)); }, 1},
         {"ac_eq (1, 2) (1, 3)", [] { return ac_eq(cx(1.0, 2.0), cx(1.0, 3.0)); }, 0},
         {"ac_eq (1, 2) (4, 2)", [] { return ac_eq(cx(1.0, 2.0), cx(4.0, 2.0)); }, 0},
@@ -68,7 +53,7 @@ TEST_F(CompareTest, EqualityComparesBothParts)
 
 TEST_F(CompareTest, OrderingIgnoresImaginaryParts)
 {
-    check({
+    check_truths({
         {"ac_lt (1, 5) (2, -5)", [] { return ac_lt(cx(1.0, 5.0), cx(2.0, -5.0)); }, 1},
         {"ac_gt (1, 5) (2, -5)", [] { return ac_gt(cx(1.0, 5.0), cx(2.0, -5.0)); }, 0},
         {"ac_real_le equal", [] { return ac_real_le(cx(3.0, 9.0), 3.0); }, 1},

@@ -17,25 +17,8 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double C = 2.35385266837002e17; // value and slope of the exponential's line
 const std::string LOG_ZERO = "Nul parameter in function LOG()";
 
-struct Row {
-    const char *what;
-    std::function<ac_complex()> call;
-    ac_complex expected;
-    std::vector<std::string> messages;
-};
 
-class ExpLogTest : public HostTest {
-protected:
-    void check(const std::vector<Row> &rows)
-    {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(row.what);
-            fake_host::reset();
-            EXPECT_COMPLEX_BITS(row.expected, row.call());
-            expect_messages(row.messages);
-        }
-    }
-};
+class ExpLogTest : public HostTest {};
 
 struct ModulusRow {
     ac_complex z;

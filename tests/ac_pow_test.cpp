@@ -58,42 +58,9 @@ ac_complex logarithmic(ac_complex x, ac_complex y, bool real_exponent)
     return cx(e * std::cos(mi), e * std::sin(mi));
 }
 
-struct RealRow {
-    const char *what;
-    std::function<double()> call;
-    double expected;
-    std::vector<std::string> messages;
-};
 
-struct Row {
-    const char *what;
-    std::function<ac_complex()> call;
-    ac_complex expected;
-    std::vector<std::string> messages;
-};
 
-class PowTest : public HostTest {
-protected:
-    void check(const std::vector<RealRow> &rows)
-    {
-        for (const RealRow &row : rows) {
-            SCOPED_TRACE(row.what);
-            fake_host::reset();
-            EXPECT_DOUBLE_BITS(row.expected, row.call());
-            expect_messages(row.messages);
-        }
-    }
-
-    void check(const std::vector<Row> &rows)
-    {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(row.what);
-            fake_host::reset();
-            EXPECT_COMPLEX_BITS(row.expected, row.call());
-            expect_messages(row.messages);
-        }
-    }
-};
+class PowTest : public HostTest {};
 
 TEST_F(PowTest, RealPowerReportsAndStillReturnsPow)
 {

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ac_functions.h"
+#include "bits.h"
 
 namespace fake_host {
 
@@ -60,6 +64,39 @@ protected:
         EXPECT_EQ(texts, fake_host::message_texts());
         for (const fake_host::Message &m : fake_host::messages())
             EXPECT_EQ(0, m.word) << "word sent with \"" << m.text << "\"";
+    }
+
+    // A call, the bits it must return and the messages it must send, in order.
+    struct CallRow {
+        const char *what;
+        std::function<ac_complex()> call;
+        ac_complex expected;
+        std::vector<std::string> messages;
+    };
+    struct RealCallRow {
+        const char *what;
+        std::function<double()> call;
+        double expected;
+        std::vector<std::string> messages;
+    };
+
+    static void check(const std::vector<CallRow> &rows)
+    {
+        for (const CallRow &row : rows) {
+            SCOPED_TRACE(row.what);
+            fake_host::reset();
+            EXPECT_COMPLEX_BITS(row.expected, row.call());
+            expect_messages(row.messages);
+        }
+    }
+    static void check(const std::vector<RealCallRow> &rows)
+    {
+        for (const RealCallRow &row : rows) {
+            SCOPED_TRACE(row.what);
+            fake_host::reset();
+            EXPECT_DOUBLE_BITS(row.expected, row.call());
+            expect_messages(row.messages);
+        }
     }
 };
 

@@ -82,25 +82,8 @@ ac_complex atan(ac_complex z) { return mul(cx(0.0, -1.0), ath(mul(cx(0.0, 1.0), 
 
 } // namespace ref
 
-struct Row {
-    const char *what;
-    std::function<ac_complex()> call;
-    ac_complex expected;
-    std::vector<std::string> messages;
-};
 
-class TrigTest : public HostTest {
-protected:
-    void check(const std::vector<Row> &rows)
-    {
-        for (const Row &row : rows) {
-            SCOPED_TRACE(row.what);
-            fake_host::reset();
-            EXPECT_COMPLEX_BITS(row.expected, row.call());
-            expect_messages(row.messages);
-        }
-    }
-};
+class TrigTest : public HostTest {};
 
 struct HeldRow {
     double y;
