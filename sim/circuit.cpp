@@ -274,7 +274,7 @@ private:
             s.a = a;
             s.b = b;
             s.branch = e.type == 'V' ? new_branch(e.name) : kGround;
-            s.dc = e.value;
+            s.dc = e.dc_given ? e.value : waveform_value(e.wave, e.value, 0.0, TranTiming{});
             s.wave = e.wave;
             s.ac = e.has_ac ? std::polar(e.ac_mag, e.ac_phase_deg * (3.14159265358979323846 / 180.0))
                             : std::complex<double>(0.0);

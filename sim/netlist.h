@@ -42,6 +42,9 @@ struct Element {
     // R C L V I: {n+, n-}; G: {n+, n-, nc+, nc-}; N: one node per pin, in pin order
     std::vector<std::string> nodes;
     double value = 0.0; // R ohms, C farads, L henries, G siemens, V/I DC value
+    // V/I: false when no DC value was written; DC analyses then take the
+    // waveform's value at t = 0, as SPICE does.
+    bool dc_given = true;
     bool has_ic = false; // C: initial voltage, L: initial current (IC=)
     double ic = 0.0;
     bool has_ac = false; // V/I small-signal stimulus

@@ -469,6 +469,7 @@ private:
                 return error_at(t, "unexpected field");
             }
         }
+        e.dc_given = has_dc;
         return add_element(std::move(e), l[0]);
     }
 

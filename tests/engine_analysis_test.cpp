@@ -91,6 +91,35 @@ TEST(EngineDcSweep, SweepsUpAndDownAndReportsProgress)
     }
 }
 
+// Without a DC value a source sits at its waveform's t = 0 value outside the
+// transient, as SPICE decks expect.
+TEST(EngineOperatingPoint, SourceWithoutDcValueTakesItsWaveformAtZero)
+{
+    struct Case {
+        ams::Waveform::Kind kind;
+        std::vector<double> params;
+        double expected;
+    };
+    const Case cases[] = {
+        {ams::Waveform::Kind::Pulse, {3, 5, 1, 1, 1, 1, 4}, 3.0},
+        {ams::Waveform::Kind::Pwl, {0, 7, 1, 8}, 7.0},
+        {ams::Waveform::Kind::Sin, {1.5, 2, 10}, 1.5},
+    };
+    for (const Case &c : cases) {
+        Deck d;
+        d.V("V1", "a", "0", 0).wave(c.kind, c.params).R("R1", "a", "0", 1);
+        d.netlist().elements[0].dc_given = false;
+        auto r = simulate(d.netlist(), op());
+        ASSERT_TRUE(r) << error_of(r);
+        EXPECT_EQ(real_at(*r, 0, "V(a)"), c.expected);
+    }
+    Deck given;
+    given.V("V1", "a", "0", 2).wave(ams::Waveform::Kind::Pwl, {0, 7, 1, 8}).R("R1", "a", "0", 1);
+    auto r = simulate(given.netlist(), op());
+    ASSERT_TRUE(r) << error_of(r);
+    EXPECT_EQ(real_at(*r, 0, "V(a)"), 2.0);
+}
+
 TEST(EngineDcSweep, SweepsACurrentSource)
 {
     Deck d;

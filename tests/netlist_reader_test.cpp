@@ -121,6 +121,7 @@ TEST(NetlistReader, ReadsEveryElementKind)
     ASSERT_EQ(v1.wave.params.size(), 6u);
     EXPECT_DOUBLE_EQ(v1.wave.params[4], 5e-3);
 
+    EXPECT_TRUE(v1.dc_given);
     EXPECT_EQ(n.elements[4].value, 5.0);
     EXPECT_FALSE(n.elements[4].has_ac);
     EXPECT_EQ(n.elements[4].wave.kind, Waveform::Kind::None);
@@ -133,6 +134,7 @@ TEST(NetlistReader, ReadsEveryElementKind)
     EXPECT_EQ(i1.type, 'I');
     EXPECT_EQ(i1.wave.kind, Waveform::Kind::Pulse);
     EXPECT_EQ(i1.wave.params.size(), 7u);
+    EXPECT_FALSE(i1.dc_given);
     const Element &i2 = n.elements[7];
     EXPECT_EQ(i2.wave.kind, Waveform::Kind::Sin);
     ASSERT_EQ(i2.wave.params.size(), 3u);
