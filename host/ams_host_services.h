@@ -46,7 +46,7 @@ AMS_HOST_API void fas_add_mat_term_index(int32_t location, double term);
 AMS_HOST_API void fas_add_mat_term_index_cmplx(int32_t location, ac_complex term);
 AMS_HOST_API void ac_gcc_error_message(int32_t word, const char *message);
 /* Same name as the math library's cube root on purpose: the host's export
- * must win at load time, and the exception spec must match <math.h>. */
+ * must win at load time, and it is noexcept to match <math.h>. */
 AMS_HOST_API double cbrt(double x) AMS_HOST_NOEXCEPT;
 AMS_HOST_API int32_t get_fnz_ac_deriv(int32_t term, double *re, double *im);
 

@@ -5,11 +5,28 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "expected.h"
 #include "results.h"
 
 namespace ams {
+
+// Column names of the signals, as the tabular writers head them: a complex
+// signal takes two, "re(NAME)" and "im(NAME)".
+inline std::vector<std::string> value_columns(const Results &r)
+{
+    std::vector<std::string> names;
+    for (const Signal &s : r.signals) {
+        if (r.is_complex) {
+            names.push_back("re(" + s.name + ")");
+            names.push_back("im(" + s.name + ")");
+        } else {
+            names.push_back(s.name);
+        }
+    }
+    return names;
+}
 
 // Operating point: one row per signal, name, value and unit aligned.
 void write_op_table(std::ostream &out, const Results &results);

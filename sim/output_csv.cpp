@@ -40,14 +40,8 @@ void write_csv(std::ostream &out, const Results &r)
     std::vector<std::string> header;
     if (has_scale)
         header.push_back(r.scale_name);
-    for (const Signal &s : r.signals) {
-        if (r.is_complex) {
-            header.push_back("re(" + s.name + ")");
-            header.push_back("im(" + s.name + ")");
-        } else {
-            header.push_back(s.name);
-        }
-    }
+    for (std::string &name : value_columns(r))
+        header.push_back(std::move(name));
     for (size_t c = 0; c < header.size(); ++c)
         out << (c ? "," : "") << csv_field(header[c]);
     out << '\n';

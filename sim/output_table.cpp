@@ -52,14 +52,8 @@ void write_op_table(std::ostream &out, const Results &r)
 void write_sweep_table(std::ostream &out, const Results &r)
 {
     std::vector<std::string> header{r.scale_name.empty() ? std::string("point") : r.scale_name};
-    for (const Signal &s : r.signals) {
-        if (r.is_complex) {
-            header.push_back("re(" + s.name + ")");
-            header.push_back("im(" + s.name + ")");
-        } else {
-            header.push_back(s.name);
-        }
-    }
+    for (std::string &name : value_columns(r))
+        header.push_back(std::move(name));
     std::vector<std::vector<std::string>> rows;
     for (size_t p = 0; p < r.scale.size(); ++p) {
         std::vector<std::string> row{format_value(r.scale[p])};

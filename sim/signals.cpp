@@ -104,9 +104,27 @@ Expected<SignalSet> select_signals(Circuit &c, const std::vector<std::string> &o
     return chosen;
 }
 
-std::vector<double> sample(Circuit &c, const SignalSet &set, const std::vector<double> &x)
+namespace {
+
+// A plug-in's own values in the analysis's number type.
+double quantity_of(InstanceRecords &r, int q, double) { return r.quantity_value(q); }
+std::complex<double> quantity_of(InstanceRecords &r, int q, std::complex<double>)
 {
-    std::vector<double> row;
+    const ac_complex v = r.quantity_ac_value(q);
+    return {v.re, v.im};
+}
+double flow_of(InstanceRecords &r, int pin, double) { return r.terminal(pin)->flow; }
+std::complex<double> flow_of(InstanceRecords &r, int pin, std::complex<double>)
+{
+    const ac_complex v = r.terminal(pin)->ac_flow;
+    return {v.re, v.im};
+}
+
+template <class T>
+std::vector<T> sample_row(Circuit &c, const SignalSet &set, const std::vector<T> &x)
+{
+    auto at = [&x](int u) { return u < 0 ? T() : x[u]; };
+    std::vector<T> row;
     row.reserve(set.probes.size());
     for (const SignalProbe &p : set.probes) {
         switch (p.kind) {
@@ -114,51 +132,32 @@ std::vector<double> sample(Circuit &c, const SignalSet &set, const std::vector<d
             row.push_back(x[p.index]);
             break;
         case SignalProbe::Kind::Ground:
-            row.push_back(0.0);
+            row.push_back(T());
             break;
         case SignalProbe::Kind::Difference:
-            row.push_back((p.index < 0 ? 0.0 : x[p.index]) - (p.minus < 0 ? 0.0 : x[p.minus]));
+            row.push_back(at(p.index) - at(p.minus));
             break;
         case SignalProbe::Kind::Quantity:
-            row.push_back(c.instances[p.instance]->records->quantity_value(p.index));
+            row.push_back(quantity_of(*c.instances[p.instance]->records, p.index, T()));
             break;
         case SignalProbe::Kind::PinFlow:
-            row.push_back(c.instances[p.instance]->records->terminal(p.index)->flow);
+            row.push_back(flow_of(*c.instances[p.instance]->records, p.index, T()));
             break;
         }
     }
     return row;
 }
 
+} // namespace
+
+std::vector<double> sample(Circuit &c, const SignalSet &set, const std::vector<double> &x)
+{
+    return sample_row(c, set, x);
+}
+
 std::vector<std::complex<double>> sample(Circuit &c, const SignalSet &set, const std::vector<std::complex<double>> &x)
 {
-    std::vector<std::complex<double>> row;
-    row.reserve(set.probes.size());
-    for (const SignalProbe &p : set.probes) {
-        switch (p.kind) {
-        case SignalProbe::Kind::Unknown:
-            row.push_back(x[p.index]);
-            break;
-        case SignalProbe::Kind::Ground:
-            row.push_back(0.0);
-            break;
-        case SignalProbe::Kind::Difference:
-            row.push_back((p.index < 0 ? std::complex<double>() : x[p.index]) -
-                          (p.minus < 0 ? std::complex<double>() : x[p.minus]));
-            break;
-        case SignalProbe::Kind::Quantity: {
-            const ac_complex v = c.instances[p.instance]->records->quantity_ac_value(p.index);
-            row.emplace_back(v.re, v.im);
-            break;
-        }
-        case SignalProbe::Kind::PinFlow: {
-            const ac_complex v = c.instances[p.instance]->records->terminal(p.index)->ac_flow;
-            row.emplace_back(v.re, v.im);
-            break;
-        }
-        }
-    }
-    return row;
+    return sample_row(c, set, x);
 }
 
 } // namespace ams

@@ -14,6 +14,7 @@
 
 #include "cli_options.h"
 #include "run_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -50,18 +51,11 @@ class HostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/cli_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(tmp_.ok());
+        dir_ = tmp_.path();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
-    std::string write(const std::string &name, const std::string &text)
-    {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
+    std::string write(const std::string &name, const std::string &text) { return tmp_.write(name, text); }
 
     ProcessResult host(std::vector<std::string> args)
     {
@@ -69,6 +63,7 @@ protected:
         return run_process(args, dir_);
     }
 
+    ams_test::TempDir tmp_{"cli_test"};
     std::string dir_;
 };
 

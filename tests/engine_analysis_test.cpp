@@ -55,13 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpCase{"capacitor opens at dc",
                [](Deck &d) { d.V("V1", "in", "0", 3).R("R1", "in", "a", 1e3).C("C1", "a", "0", 1e-6); },
                {{"V(a)", 3.0}, {"I(V1)", 0.0}}}),
-    [](const auto &info) {
-        std::string n = info.param.what;
-        for (char &ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    [](const auto &info) { return test_name(info.param.what); });
 
 TEST(EngineDcSweep, SweepsUpAndDownAndReportsProgress)
 {

@@ -136,13 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o.itl1 = 2;
                      return o;
                  }()}),
-    [](const auto &info) {
-        std::string n = info.param.what;
-        for (char &ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    [](const auto &info) { return test_name(info.param.what); });
 
 } // namespace
 } // namespace engine_test

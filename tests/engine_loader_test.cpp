@@ -8,26 +8,17 @@
 #include "engine_netlists.h"
 #include "model_interface.h"
 #include "plugin_loader.h"
+#include "temp_dir.h"
 
 namespace engine_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// Each test's plug-in folders.
+class TempDir : public ams_test::TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "engine_test_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-    void write(const std::string &name, const std::string &text) const { std::ofstream(file(name)) << text; }
-
-private:
-    std::string path_;
+    TempDir() : ams_test::TempDir("engine_test") {}
 };
 
 const std::string kPluginDir = fs::path(AMS_PLUGIN_PATH).parent_path().string();

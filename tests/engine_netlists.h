@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <complex>
 #include <string>
 #include <utility>
@@ -159,6 +160,15 @@ inline ams::Expected<Results> simulate(const Netlist &nl, const Analysis &a, con
     if (!circuit)
         return circuit.error();
     return ams::run_analysis(**circuit, a, o, outputs, nullptr);
+}
+
+// A parameterised case's description as a test name: letters, digits and '_'.
+inline std::string test_name(std::string what)
+{
+    for (char &ch : what)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return what;
 }
 
 inline std::string error_of(const ams::Expected<Results> &r) { return r ? std::string("(no error)") : r.error().message; }

@@ -13,6 +13,7 @@
 
 #include "netlist_reader.h"
 #include "spice_number.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -372,20 +373,14 @@ class IncludeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/netlist_include_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(tmp_.ok());
+        dir_ = tmp_.path();
         ASSERT_EQ(::mkdir((dir_ + "/lib").c_str(), 0700), 0);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
-    std::string write(const std::string &name, const std::string &text)
-    {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
+    std::string write(const std::string &name, const std::string &text) { return tmp_.write(name, text); }
 
+    ams_test::TempDir tmp_{"netlist_include"};
     std::string dir_;
 };
 

@@ -24,6 +24,7 @@
 #include "cli_options.h"
 #include "netlist_reader.h"
 #include "run_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -375,18 +376,15 @@ protected:
     {
         if (!ams_test::program_on_path("ngspice"))
             GTEST_SKIP() << "ngspice is not installed";
-        char tmpl[] = "/tmp/ngspice_crosscheck_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(tmp_.ok());
+        dir_ = tmp_.path();
     }
     void TearDown() override
     {
-        if (dir_.empty())
+        if (dir_.empty() || !HasFailure())
             return;
-        if (HasFailure())
-            std::printf("decks and results kept in %s\n", dir_.c_str());
-        else
-            std::system(("rm -rf '" + dir_ + "'").c_str());
+        tmp_.keep();
+        std::printf("decks and results kept in %s\n", dir_.c_str());
     }
 
     // Runs both simulators on the deck and compares every analysis.
@@ -421,13 +419,9 @@ protected:
         }
     }
 
-    std::string write(const std::string &name, const std::string &text)
-    {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
+    std::string write(const std::string &name, const std::string &text) { return tmp_.write(name, text); }
 
+    ams_test::TempDir tmp_{"ngspice_crosscheck"};
     std::string dir_;
 };
 

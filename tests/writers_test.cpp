@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "output.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -68,11 +69,10 @@ class TempDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/writers_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(tmp_.ok());
+        dir_ = tmp_.path();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    ams_test::TempDir tmp_{"writers_test"};
     std::string dir_;
 };
 
