@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_options.h"
+#include "cli/cli_options.h"
 #include "run_process.h"
 #include "temp_dir.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ams_host_services.h"
-#include "cube_root.h"
+#include "plugins/cube_root.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "engine_netlists.h"
-#include "model_interface.h"
-#include "plugin_loader.h"
+#include "plugins/model_interface.h"
+#include "plugins/plugin_loader.h"
 #include "temp_dir.h"
 
 namespace engine_test {

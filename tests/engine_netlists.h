@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "circuit.h"
-#include "simulator.h"
+#include "engine/circuit.h"
+#include "engine/simulator.h"
 
 namespace engine_test {
 

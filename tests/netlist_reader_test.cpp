@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "netlist_reader.h"
-#include "spice_number.h"
+#include "netlist/netlist_reader.h"
+#include "netlist/spice_number.h"
 #include "temp_dir.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_options.h"
-#include "netlist_reader.h"
+#include "cli/cli_options.h"
+#include "netlist/netlist_reader.h"
 #include "run_process.h"
 #include "temp_dir.h"
 

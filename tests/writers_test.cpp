@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "output/output.h"
 #include "temp_dir.h"
 
 namespace {

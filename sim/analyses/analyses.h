@@ -1,0 +1,45 @@
+// The four analyses, one file each, and the operating point they share.
+#ifndef AMS_SIM_ANALYSES_H
+#define AMS_SIM_ANALYSES_H
+
+#include <string>
+#include <vector>
+
+#include "engine/circuit.h"
+#include "engine/evaluate.h"
+#include "common/expected.h"
+#include "netlist/netlist.h"
+#include "analyses/results.h"
+#include "engine/signals.h"
+#include "engine/simulator.h"
+
+namespace ams {
+
+struct AnalysisJob {
+    Circuit &circuit;
+    const Analysis &analysis;
+    const Options &options;
+    const SignalSet &signals;
+    const Progress &progress;
+};
+
+// More points than this is taken for a mistake rather than run.
+constexpr double kMaxPoints = 1e7;
+
+// Newton to the DC solution at `point` (x: guess in, solution out), then the
+// end-of-computation callbacks. Errors lead with the analysis' location.
+Status solve_operating_point(const AnalysisJob &job, const RealPoint &point, std::vector<double> &x);
+
+// "file:line:col: <point>" for the solver's messages at the current point.
+std::string point_context(const AnalysisJob &job);
+// Compact number for labels and messages, e.g. "0.001".
+std::string format_number(double v);
+
+Status run_op(const AnalysisJob &job, Results &results);
+Status run_dc(const AnalysisJob &job, Results &results);
+Status run_ac(const AnalysisJob &job, Results &results);
+Status run_tran(const AnalysisJob &job, Results &results);
+
+} // namespace ams
+
+#endif

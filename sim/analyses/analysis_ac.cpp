@@ -1,0 +1,79 @@
+#include "analyses/analyses.h"
+
+#include <cmath>
+
+#include "solver/newton.h"
+
+namespace ams {
+
+namespace {
+
+constexpr double kTwoPi = 6.28318530717958647692;
+
+Expected<std::vector<double>> frequencies(const Analysis &a)
+{
+    const double f0 = a.ac_fstart, f1 = a.ac_fstop;
+    const int n = a.ac_points;
+    if (n < 1)
+        return Error{".ac needs at least one point"};
+    if (!(std::isfinite(f0) && std::isfinite(f1)))
+        return Error{".ac frequencies must be finite numbers"};
+    if (f1 < f0)
+        return Error{".ac stop frequency is below the start frequency"};
+    std::vector<double> out;
+    if (a.ac_sweep == Analysis::AcSweep::Lin) {
+        if (f0 < 0.0)
+            return Error{".ac frequencies must not be negative"};
+        if (n > kMaxPoints)
+            return Error{".ac sweep has too many points"};
+        for (int i = 0; i < n; ++i)
+            out.push_back(n == 1 ? f0 : f0 + (f1 - f0) * i / (n - 1));
+        return out;
+    }
+    if (!(f0 > 0.0))
+        return Error{".ac dec and oct sweeps need a start frequency above zero"};
+    const double base = a.ac_sweep == Analysis::AcSweep::Dec ? 10.0 : 2.0;
+    const double span = std::log(f1 / f0) / std::log(base) * n;
+    if (!(span < kMaxPoints))
+        return Error{".ac sweep has too many points"};
+    const long count = static_cast<long>(std::floor(span + 1e-9)) + 1; // span < kMaxPoints: in range
+    for (long i = 0; i < count; ++i)
+        out.push_back(f0 * std::pow(base, static_cast<double>(i) / n));
+    return out;
+}
+
+} // namespace
+
+Status run_ac(const AnalysisJob &job, Results &results)
+{
+    Circuit &c = job.circuit;
+    auto freqs = frequencies(job.analysis);
+    if (!freqs)
+        return Error{located(job.analysis.where, freqs.error().message)};
+
+    results.analysis = "ac";
+    results.scale_name = "frequency";
+    results.is_complex = true;
+    c.point_label = "operating point";
+    std::vector<double> op(static_cast<size_t>(c.size()), 0.0);
+    if (Status s = solve_operating_point(job, RealPoint{}, op); !s)
+        return s;
+
+    const NewtonLimits limits = newton_limits(job.options, job.options.itl1);
+    for (size_t i = 0; i < freqs->size(); ++i) {
+        const double f = (*freqs)[i];
+        c.point_label = "frequency=" + format_number(f);
+        std::vector<std::complex<double>> x(static_cast<size_t>(c.size()), 0.0);
+        if (Status s = newton_ac(c, kTwoPi * f, limits, point_context(job), x); !s)
+            return s;
+        if (Status s = end_of_computation_ac(c, x); !s)
+            return s;
+        results.scale.push_back(f);
+        results.cplx.push_back(sample(c, job.signals, x));
+        if (job.progress)
+            job.progress(static_cast<double>(i + 1) / static_cast<double>(freqs->size()));
+    }
+    return ok_status();
+}
+
+} // namespace ams

@@ -1,0 +1,54 @@
+// Loading the MNA system at a solution estimate: built-in stamps and every
+// plug-in's iteration entry, in the form A x_new = rhs that one Newton step
+// solves. Also the end of a computation, when the callbacks run.
+#ifndef AMS_SIM_EVALUATE_H
+#define AMS_SIM_EVALUATE_H
+
+#include <complex>
+#include <vector>
+
+#include "engine/circuit.h"
+#include "common/expected.h"
+#include "engine/waveforms.h"
+
+namespace ams {
+
+// Capacitor and inductor history at the last accepted time point.
+struct ReactiveState {
+    std::vector<double> cap_v, cap_i;
+    std::vector<double> ind_i, ind_v;
+};
+
+// What kind of real-mode point is being solved.
+struct RealPoint {
+    enum class Kind {
+        Dc,        // capacitors open, inductors shorted
+        Transient, // companion models from `previous` over step h
+        UicStart,  // t = 0 with uic: reactive elements held at their ICs
+    };
+    Kind kind = Kind::Dc;
+    bool use_waveforms = false; // source values from their waveforms at `time`
+    double time = 0.0;
+    TranTiming timing;
+    double h = 0.0;
+    bool trapezoidal = false;
+    const ReactiveState *previous = nullptr;
+    double uic_conductance = 0.0; // stiffness that holds a capacitor at its IC
+};
+
+double source_value(const IndependentSource &s, const RealPoint &point);
+
+// values: one per pattern entry; rhs: one per unknown.
+Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
+                     std::vector<double> &values, std::vector<double> &rhs);
+Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
+                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs);
+
+// A point has converged at x: install it and run every end-of-computation
+// callback, so the instances' quantities hold their final values.
+Status end_of_computation(Circuit &c, const std::vector<double> &x);
+Status end_of_computation_ac(Circuit &c, const std::vector<std::complex<double>> &x);
+
+} // namespace ams
+
+#endif

@@ -1,0 +1,40 @@
+// The engine's face to the CLI: build a circuit from a netlist (loading and
+// elaborating every plug-in instance), then run analyses on it.
+#ifndef AMS_SIM_SIMULATOR_H
+#define AMS_SIM_SIMULATOR_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/expected.h"
+#include "netlist/netlist.h"
+#include "analyses/results.h"
+
+namespace ams {
+
+class Circuit; // owns the loaded plug-ins, the instance records and the unknowns
+
+// Folders searched for NAME.so and NAME.json, in order: the --models folders,
+// then AMS_MODEL_PATH (colon-separated), the netlist's folder, and the folder
+// where the project's own plug-in is built or installed.
+std::vector<std::string> model_search_path(const Netlist &netlist,
+                                           const std::vector<std::string> &cli_dirs);
+
+struct CircuitDeleter {
+    void operator()(Circuit *c) const;
+};
+using CircuitPtr = std::unique_ptr<Circuit, CircuitDeleter>;
+
+Expected<CircuitPtr> build_circuit(const Netlist &netlist, const std::vector<std::string> &search_path);
+
+// fraction in [0, 1]; called now and then during sweeps
+using Progress = std::function<void(double fraction)>;
+
+Expected<Results> run_analysis(Circuit &circuit, const Analysis &analysis, const Options &options,
+                               const std::vector<std::string> &outputs, const Progress &progress);
+
+} // namespace ams
+
+#endif

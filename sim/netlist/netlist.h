@@ -1,0 +1,106 @@
+// The parsed netlist: what the reader hands to circuit construction and the
+// analyses. Node names are lower-cased ("0" and "gnd" are ground); element
+// names keep their spelling and are matched case-insensitively.
+#ifndef AMS_SIM_NETLIST_H
+#define AMS_SIM_NETLIST_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/expected.h"
+
+namespace ams {
+
+struct SourceLocation {
+    std::string file;
+    int line = 0;   // 1-based
+    int column = 0; // 1-based, of the offending token
+};
+
+// Time-domain shape of an independent source; params in SPICE order:
+// PULSE(v1 v2 td tr tf pw per), SIN(vo va freq td theta phase), PWL(t1 v1 t2 v2 ...).
+struct Waveform {
+    enum class Kind { None, Pulse, Sin, Pwl };
+    Kind kind = Kind::None;
+    std::vector<double> params;
+};
+
+// Binding of a plug-in's input quantity: V(node_plus[,node_minus]) or a constant.
+struct InputBinding {
+    std::string quantity; // lower-cased name from the interface file
+    bool constant = false;
+    double value = 0.0;
+    std::string node_plus;
+    std::string node_minus; // empty: ground
+};
+
+struct Element {
+    // 'R', 'C', 'L', 'V', 'I', 'G' (VCCS) or 'N' (plug-in instance)
+    char type = 0;
+    std::string name; // as written, e.g. "N1"
+    // R C L V I: {n+, n-}; G: {n+, n-, nc+, nc-}; N: one node per pin, in pin order
+    std::vector<std::string> nodes;
+    double value = 0.0; // R ohms, C farads, L henries, G siemens, V/I DC value
+    // V/I: false when no DC value was written; DC analyses then take the
+    // waveform's value at t = 0, as SPICE does.
+    bool dc_given = true;
+    bool has_ic = false; // C: initial voltage, L: initial current (IC=)
+    double ic = 0.0;
+    bool has_ac = false; // V/I small-signal stimulus
+    double ac_mag = 0.0;
+    double ac_phase_deg = 0.0;
+    Waveform wave; // V/I transient shape; DC value used when Kind::None
+    // N only
+    std::string model; // as written; the loader looks it up as NAME.so
+    // name=number pairs as written (lower-cased names). The reader cannot tell a
+    // generic from an input bound to a constant; the engine sorts them out
+    // with the model's interface file.
+    std::vector<std::pair<std::string, double>> generics;
+    std::vector<InputBinding> inputs; // name=V(a[,b]) pairs; constant is false here
+    SourceLocation where;
+};
+
+struct Analysis {
+    enum class Kind { Op, Dc, Ac, Tran };
+    enum class AcSweep { Dec, Oct, Lin };
+    Kind kind = Kind::Op;
+    // .dc SRC start stop step
+    std::string dc_source;
+    double dc_start = 0.0, dc_stop = 0.0, dc_step = 0.0;
+    // .ac dec|oct|lin N fstart fstop
+    AcSweep ac_sweep = AcSweep::Dec;
+    int ac_points = 0;
+    double ac_fstart = 0.0, ac_fstop = 0.0;
+    // .tran tstep tstop [tstart [tmax]] [uic]
+    double tstep = 0.0, tstop = 0.0, tstart = 0.0, tmax = 0.0; // tmax 0: not given
+    bool uic = false;
+    SourceLocation where;
+};
+
+struct Options {
+    double reltol = 1e-3;
+    double abstol = 1e-12;
+    double vntol = 1e-6;
+    double gmin = 1e-12;
+    double chgtol = 1e-14;
+    double trtol = 7.0;
+    int itl1 = 100; // DC iteration limit
+    int itl4 = 50;  // transient iteration limit per time point
+    enum class Method { Trapezoidal, Euler };
+    Method method = Method::Trapezoidal; // .options method=trap|euler (gear not supported)
+};
+
+struct Netlist {
+    std::string title;
+    std::string path; // file the netlist was read from; its folder is on the model path
+    std::vector<Element> elements;
+    std::vector<Analysis> analyses;
+    Options options;
+    // .print / .save signal names as written, e.g. "V(out)", "N1.through"; empty: all
+    std::vector<std::string> outputs;
+};
+
+} // namespace ams
+
+#endif

@@ -1,0 +1,93 @@
+#include "netlist/spice_number.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace ams {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool starts_with_nocase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lower(s[i]) != prefix[i])
+            return false;
+    return true;
+}
+
+// Scale of the letters after the mantissa; SPICE reads only the suffix and
+// skips the rest, so "meg" must be tried before "m" and "mil" before both.
+double suffix_scale(std::string_view letters)
+{
+    if (starts_with_nocase(letters, "meg"))
+        return 1e6;
+    if (starts_with_nocase(letters, "mil"))
+        return 25.4e-6;
+    if (letters.empty())
+        return 1.0;
+    switch (lower(letters[0])) {
+    case 'f': return 1e-15;
+    case 'p': return 1e-12;
+    case 'n': return 1e-9;
+    case 'u': return 1e-6;
+    case 'm': return 1e-3;
+    case 'k': return 1e3;
+    case 'g': return 1e9;
+    case 't': return 1e12;
+    default: return 1.0; // a unit such as V, A, ohm, s, Hz
+    }
+}
+
+} // namespace
+
+std::optional<double> parse_spice_number(std::string_view token)
+{
+    size_t i = 0;
+    const size_t n = token.size();
+    if (i < n && (token[i] == '+' || token[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < n && is_digit(token[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && token[i] == '.') {
+        ++i;
+        while (i < n && is_digit(token[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    // An exponent needs digits; "1e" or "2ex" leave the 'e' to the unit letters.
+    if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (token[j] == '+' || token[j] == '-'))
+            ++j;
+        if (j < n && is_digit(token[j])) {
+            while (j < n && is_digit(token[j]))
+                ++j;
+            i = j;
+        }
+    }
+    const std::string mantissa(token.substr(0, i));
+    std::string_view letters = token.substr(i);
+    for (char c : letters)
+        if (!is_letter(c))
+            return std::nullopt;
+    const double value = std::strtod(mantissa.c_str(), nullptr) * suffix_scale(letters);
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace ams

@@ -1,0 +1,110 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "output/output.h"
+
+namespace ams {
+
+namespace {
+
+const char *plot_name(const std::string &analysis)
+{
+    if (analysis == "op")
+        return "Operating Point";
+    if (analysis == "dc")
+        return "DC transfer characteristic";
+    if (analysis == "ac")
+        return "AC Analysis";
+    return "Transient Analysis";
+}
+
+const char *signal_type(const std::string &unit)
+{
+    if (unit == "V")
+        return "voltage";
+    if (unit == "A")
+        return "current";
+    return "notype";
+}
+
+// A swept source's type follows its kind, as the scale of a DC sweep.
+const char *scale_type(const Results &r)
+{
+    if (r.analysis == "tran")
+        return "time";
+    if (r.analysis == "ac")
+        return "frequency";
+    if (!r.scale_name.empty() && (r.scale_name[0] == 'i' || r.scale_name[0] == 'I'))
+        return "current";
+    return "voltage";
+}
+
+std::string raw_number(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.16e", v);
+    return buf;
+}
+
+} // namespace
+
+void write_raw(std::ostream &out, const Results &r, const std::string &date)
+{
+    // An operating point carries no scale vector.
+    const bool has_scale = r.analysis != "op";
+    out << "Title: " << r.title << '\n';
+    out << "Date: " << date << '\n';
+    out << "Plotname: " << plot_name(r.analysis) << '\n';
+    out << "Flags: " << (r.is_complex ? "complex" : "real") << '\n';
+    out << "No. Variables: " << r.signals.size() + (has_scale ? 1 : 0) << '\n';
+    out << "No. Points: " << r.scale.size() << '\n';
+    out << "Variables:\n";
+    size_t index = 0;
+    if (has_scale)
+        out << '\t' << index++ << '\t' << r.scale_name << '\t' << scale_type(r) << '\n';
+    for (const Signal &s : r.signals)
+        out << '\t' << index++ << '\t' << s.name << '\t' << signal_type(s.unit) << '\n';
+    out << "Values:\n";
+    for (size_t p = 0; p < r.scale.size(); ++p) {
+        out << ' ' << p;
+        bool first = true;
+        auto value = [&](const std::string &text) {
+            out << '\t' << text << '\n';
+            first = false;
+        };
+        if (has_scale)
+            value(r.is_complex ? raw_number(r.scale[p]) + "," + raw_number(0.0) : raw_number(r.scale[p]));
+        for (size_t s = 0; s < r.signals.size(); ++s) {
+            if (r.is_complex)
+                value(raw_number(r.cplx[p][s].real()) + "," + raw_number(r.cplx[p][s].imag()));
+            else
+                value(raw_number(r.real[p][s]));
+        }
+        if (first)
+            out << '\n';
+        out << '\n';
+    }
+}
+
+Status write_raw_file(const std::string &path, const Results &results)
+{
+    std::ofstream out(path, std::ios::binary);
+    if (!out)
+        return Error{"cannot write '" + path + "': " + std::strerror(errno)};
+    const std::time_t now = std::time(nullptr);
+    char date[64] = "";
+    std::tm tm_now{};
+    if (localtime_r(&now, &tm_now))
+        std::strftime(date, sizeof date, "%a %b %d %H:%M:%S  %Y", &tm_now);
+    write_raw(out, results, date);
+    out.flush();
+    if (!out)
+        return Error{"error writing '" + path + "'"};
+    return ok_status();
+}
+
+} // namespace ams

@@ -1,0 +1,55 @@
+#include "plugins/elaborate.h"
+
+#include "plugins/host_context.h"
+
+namespace ams {
+
+namespace {
+
+void bind_locations(PluginInstance &pi)
+{
+    for (JacobianLocation &loc : pi.locations) {
+        loc.row = pi.pin_unknown[loc.pin];
+        loc.ncols = 0;
+        const InputBindingResolved &in = pi.inputs[loc.input];
+        if (in.constant)
+            continue; // a constant has no unknown: the term has nowhere to go
+        if (in.plus != kGround) {
+            loc.col[loc.ncols] = in.plus;
+            loc.sign[loc.ncols++] = 1.0;
+        }
+        if (in.minus != kGround) {
+            loc.col[loc.ncols] = in.minus;
+            loc.sign[loc.ncols++] = -1.0;
+        }
+    }
+}
+
+} // namespace
+
+Status elaborate_instance(Circuit &c, int index)
+{
+    PluginInstance &pi = *c.instances[index];
+    const LoadedPlugin &plugin = *pi.model->plugin;
+    ams_instance *inst = pi.records->instance();
+
+    HostScope scope(c, HostMode::Elaborate);
+    HostContext &ctx = host_context();
+    ctx.current = index;
+    for (int phase : {-1, 0}) {
+        plugin.elab_desent()(inst, phase);
+        if (Status s = take_fault(); !s)
+            return s;
+        ctx.current = index; // the entry may have moved it
+    }
+    for (int k = 0; k < 3; ++k) {
+        plugin.elab_function(k)(inst);
+        if (Status s = take_fault(); !s)
+            return s;
+        ctx.current = index;
+    }
+    bind_locations(pi);
+    return ok_status();
+}
+
+} // namespace ams

@@ -1,0 +1,49 @@
+// What the exported host services act on. The services take no circuit, so
+// the engine installs one here (with its current instance, mode and
+// solution) for the span of each elaboration or evaluation.
+#ifndef AMS_SIM_HOST_CONTEXT_H
+#define AMS_SIM_HOST_CONTEXT_H
+
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "common/expected.h"
+
+namespace ams {
+
+class Circuit;
+
+enum class HostMode { Idle, Elaborate, Real, Ac };
+
+struct HostContext {
+    Circuit *circuit = nullptr;
+    HostMode mode = HostMode::Idle;
+    int current = -1; // index of the current plug-in instance
+    const std::vector<double> *x = nullptr;                // real solution (Real)
+    const std::vector<std::complex<double>> *xc = nullptr; // small-signal solution (Ac)
+    // Services return void: the first misuse is kept here and turned into an
+    // Error by the engine once the plug-in's call returns.
+    std::string fault;
+};
+
+HostContext &host_context();
+
+// Installs a circuit for one span and puts back what was there before.
+class HostScope {
+public:
+    HostScope(Circuit &circuit, HostMode mode);
+    ~HostScope();
+    HostScope(const HostScope &) = delete;
+    HostScope &operator=(const HostScope &) = delete;
+
+private:
+    HostContext saved_;
+};
+
+// The recorded fault as an Error (and cleared), or ok.
+Status take_fault();
+
+} // namespace ams
+
+#endif

@@ -1,0 +1,313 @@
+// The services a plug-in imports from the host executable, backed by the
+// circuit installed in the host context.
+#include "ams_host_services.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/circuit.h"
+#include "plugins/cube_root.h"
+#include "plugins/host_context.h"
+
+namespace ams {
+
+HostContext &host_context()
+{
+    static HostContext context;
+    return context;
+}
+
+HostScope::HostScope(Circuit &circuit, HostMode mode) : saved_(host_context())
+{
+    HostContext &ctx = host_context();
+    ctx = HostContext{};
+    ctx.circuit = &circuit;
+    ctx.mode = mode;
+}
+
+HostScope::~HostScope() { host_context() = saved_; }
+
+Status take_fault()
+{
+    HostContext &ctx = host_context();
+    if (ctx.fault.empty())
+        return ok_status();
+    Error e{ctx.fault};
+    ctx.fault.clear();
+    return e;
+}
+
+} // namespace ams
+
+namespace {
+
+using namespace ams;
+
+PluginInstance *current_instance()
+{
+    HostContext &ctx = host_context();
+    if (!ctx.circuit || ctx.current < 0 || ctx.current >= static_cast<int>(ctx.circuit->instances.size()))
+        return nullptr;
+    return ctx.circuit->instances[ctx.current].get();
+}
+
+void fault(const std::string &message)
+{
+    HostContext &ctx = host_context();
+    if (!ctx.circuit || !ctx.fault.empty())
+        return; // outside the engine's spans there is nobody to tell
+    if (PluginInstance *pi = current_instance()) {
+        const std::string &point = ctx.circuit->point_label;
+        ctx.fault = located(pi->where, pi->name + (point.empty() ? "" : " at " + point) + ": " + message);
+    }
+    else
+        ctx.fault = "model plug-in: " + message;
+}
+
+// The current instance when `pin` (1-based) is one of its pins.
+PluginInstance *instance_with_pin(int32_t pin, const char *service)
+{
+    PluginInstance *pi = current_instance();
+    if (!pi) {
+        fault(std::string(service) + " called with no current instance");
+        return nullptr;
+    }
+    if (pin < 1 || pin > pi->records->pin_count()) {
+        fault(std::string(service) + ": pin " + std::to_string(pin) + " out of range (the model has " +
+              std::to_string(pi->records->pin_count()) + " pins)");
+        return nullptr;
+    }
+    return pi;
+}
+
+// Slot of a reserved location, -1 (with a fault) when it was never reserved.
+int reserved_slot(PluginInstance *pi, int32_t location, const char *service)
+{
+    const auto it = pi->location_slot.find(location);
+    if (it == pi->location_slot.end()) {
+        fault(std::string(service) + ": Jacobian term at location " + std::to_string(location) +
+              ", which was never reserved");
+        return -1;
+    }
+    return it->second;
+}
+
+constexpr int32_t kMaxLocations = 1 << 20; // no model needs more; stops runaway numbers
+
+} // namespace
+
+extern "C" {
+
+int32_t index_objet_courant(void)
+{
+    return host_context().current;
+}
+
+void vhdl_update_fas_envir(int32_t object_index)
+{
+    HostContext &ctx = host_context();
+    if (!ctx.circuit)
+        return;
+    if (object_index < 0 || object_index >= static_cast<int32_t>(ctx.circuit->instances.size())) {
+        fault("vhdl_update_fas_envir: no object with index " + std::to_string(object_index));
+        return;
+    }
+    ctx.current = object_index;
+}
+
+int32_t IS_AC_MODE(void)
+{
+    return host_context().mode == HostMode::Ac ? 1 : 0;
+}
+
+void Set_Deriv(int32_t count)
+{
+    PluginInstance *pi = current_instance();
+    if (!pi)
+        return;
+    if (count < 0 || count > kMaxLocations) {
+        fault("Set_Deriv: bad Jacobian location count " + std::to_string(count));
+        return;
+    }
+    pi->deriv_count = count;
+}
+
+void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row, int32_t col_letter, int32_t col)
+{
+    PluginInstance *pi = current_instance();
+    if (!pi)
+        return;
+    if (host_context().mode != HostMode::Elaborate) {
+        fault("fdr_reserve_mat_loc called outside elaboration");
+        return;
+    }
+    const std::string what = "fdr_reserve_mat_loc(" + std::to_string(location) + "): ";
+    const int limit = pi->deriv_count >= 0 ? pi->deriv_count : kMaxLocations;
+    if (location < 1 || location > limit) {
+        fault(what + "location out of range (1 to " + std::to_string(limit) + ")");
+        return;
+    }
+    if (pi->location_slot.count(location)) {
+        fault(what + "location reserved twice");
+        return;
+    }
+    if (row_letter != AMS_ROW_PIN) {
+        fault(what + "unknown row letter code " + std::to_string(row_letter) + " (rows are 'P' pins)");
+        return;
+    }
+    if (row < 1 || row > pi->records->pin_count()) {
+        fault(what + "row 'P' " + std::to_string(row) + ": no such pin (the model has " +
+              std::to_string(pi->records->pin_count()) + ")");
+        return;
+    }
+    if (col_letter != AMS_COL_QUANTITY) {
+        fault(what + "unknown column letter code " + std::to_string(col_letter) +
+              " (columns are 'C' input quantities)");
+        return;
+    }
+    const int ninputs = static_cast<int>(pi->inputs.size());
+    if (col < 1 || col > ninputs) {
+        fault(what + "column 'C' " + std::to_string(col) + ": no such input quantity (the model has " +
+              std::to_string(ninputs) + ")");
+        return;
+    }
+    JacobianLocation loc;
+    loc.number = location;
+    loc.pin = row - 1;
+    loc.input = col - 1;
+    pi->location_slot[location] = static_cast<int>(pi->locations.size());
+    pi->locations.push_back(loc);
+    pi->term.push_back(0.0);
+    pi->term_ac.push_back(0.0);
+}
+
+void sim_update_qexplt(struct ams_quantity *q)
+{
+    PluginInstance *pi = current_instance();
+    if (!pi)
+        return;
+    const int index = pi->records->quantity_index(q);
+    if (index < 0) {
+        fault("sim_update_qexplt: the quantity is not one of this instance's");
+        return;
+    }
+    pi->explicit_quantities.push_back(index);
+}
+
+void *vams_calloc(int32_t count, int32_t size)
+{
+    HostContext &ctx = host_context();
+    if (!ctx.circuit)
+        return nullptr;
+    if (count < 0 || size < 0) {
+        fault("vams_calloc: negative count or size");
+        return nullptr;
+    }
+    // At least one byte, so every successful call gets its own block.
+    const size_t n = count == 0 ? 1 : static_cast<size_t>(count);
+    const size_t s = size == 0 ? 1 : static_cast<size_t>(size);
+    void *block = std::calloc(n, s);
+    if (!block) {
+        fault("vams_calloc: out of memory");
+        return nullptr;
+    }
+    ctx.circuit->allocations.push_back(block);
+    return block;
+}
+
+void add_endComputed(struct ams_instance *inst, ams_end_computed_fn callback, int32_t /*kind*/)
+{
+    HostContext &ctx = host_context();
+    if (!ctx.circuit)
+        return;
+    if (!callback) {
+        fault("add_endComputed: null callback");
+        return;
+    }
+    const auto &instances = ctx.circuit->instances;
+    for (size_t i = 0; i < instances.size(); ++i) {
+        if (instances[i]->records->instance() == inst) {
+            ctx.circuit->end_computed.push_back(EndComputed{static_cast<int>(i), callback});
+            return;
+        }
+    }
+    fault("add_endComputed: the instance is not one of this circuit's");
+}
+
+double VPin(int32_t pin)
+{
+    PluginInstance *pi = instance_with_pin(pin, "VPin");
+    const HostContext &ctx = host_context();
+    if (!pi || !ctx.x)
+        return 0.0;
+    const int u = pi->pin_unknown[pin - 1];
+    return u == kGround ? 0.0 : (*ctx.x)[u];
+}
+
+void VPin_Complex(ac_complex *value, int32_t pin)
+{
+    PluginInstance *pi = instance_with_pin(pin, "VPin_Complex");
+    const HostContext &ctx = host_context();
+    if (!pi || !value)
+        return;
+    std::complex<double> v = 0.0;
+    const int u = pi->pin_unknown[pin - 1];
+    if (ctx.xc && u != kGround)
+        v = (*ctx.xc)[u];
+    value->re = v.real();
+    value->im = v.imag();
+}
+
+void Set_Ipin_Real(int32_t pin, double flow)
+{
+    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Real"))
+        pi->pin_flow[pin - 1] = flow;
+}
+
+void Set_Ipin_Complex(int32_t pin, ac_complex flow)
+{
+    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Complex"))
+        pi->pin_flow_ac[pin - 1] = {flow.re, flow.im};
+}
+
+void fas_add_mat_term_index(int32_t location, double term)
+{
+    PluginInstance *pi = current_instance();
+    if (!pi)
+        return;
+    const int slot = reserved_slot(pi, location, "fas_add_mat_term_index");
+    if (slot >= 0)
+        pi->term[slot] += term;
+}
+
+void fas_add_mat_term_index_cmplx(int32_t location, ac_complex term)
+{
+    PluginInstance *pi = current_instance();
+    if (!pi)
+        return;
+    const int slot = reserved_slot(pi, location, "fas_add_mat_term_index_cmplx");
+    if (slot >= 0)
+        pi->term_ac[slot] += std::complex<double>(term.re, term.im);
+}
+
+void ac_gcc_error_message(int32_t /*word*/, const char *message)
+{
+    HostContext &ctx = host_context();
+    if (!ctx.circuit)
+        return;
+    const PluginInstance *pi = current_instance();
+    ctx.circuit->warnings.add(pi ? pi->name : "model plug-in", ctx.circuit->point_label, message ? message : "(no message)");
+}
+
+double cbrt(double x) noexcept
+{
+    return ams::correctly_rounded_cbrt(x);
+}
+
+int32_t get_fnz_ac_deriv(int32_t /*term*/, double * /*re*/, double * /*im*/)
+{
+    // No transfer-function terms in this host: nothing stored.
+    return 0;
+}
+
+} // extern "C"

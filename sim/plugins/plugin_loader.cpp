@@ -1,0 +1,178 @@
+#include "plugins/plugin_loader.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "engine/simulator.h"
+
+namespace ams {
+
+LoadedPlugin::LoadedPlugin(std::string model, std::string so_path, void *handle,
+                           const ams_descriptor *descriptor)
+    : model_(std::move(model)), so_path_(std::move(so_path)), handle_(handle), descriptor_(descriptor)
+{
+}
+
+LoadedPlugin::~LoadedPlugin()
+{
+    if (handle_)
+        dlclose(handle_);
+}
+
+namespace {
+
+std::string without_so_suffix(const std::string &path)
+{
+    const std::string suffix = ".so";
+    if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return path.substr(0, path.size() - suffix.size());
+    return path;
+}
+
+bool is_regular_file(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string join_dir(const std::string &dir, const std::string &file)
+{
+    if (dir.empty() || dir.back() == '/')
+        return dir + file;
+    return dir + "/" + file;
+}
+
+std::string parent_dir(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string base_name(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string LoadedPlugin::interface_path() const { return without_so_suffix(so_path_) + ".json"; }
+
+std::string executable_dir()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    buf[n] = '\0';
+    return parent_dir(buf);
+}
+
+std::vector<std::string> model_search_path(const Netlist &netlist, const std::vector<std::string> &cli_dirs)
+{
+    std::vector<std::string> path(cli_dirs.begin(), cli_dirs.end());
+    if (const char *env = std::getenv("AMS_MODEL_PATH")) {
+        std::string list = env;
+        size_t start = 0;
+        while (start <= list.size()) {
+            const size_t colon = list.find(':', start);
+            const std::string dir = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            if (!dir.empty())
+                path.push_back(dir);
+            if (colon == std::string::npos)
+                break;
+            start = colon + 1;
+        }
+    }
+    if (!netlist.path.empty())
+        path.push_back(parent_dir(netlist.path));
+    path.push_back(AMS_BUILTIN_MODEL_DIR);
+    const std::string exe = executable_dir();
+    if (!exe.empty())
+        path.push_back(exe + "/../lib/ams-models");
+    return path;
+}
+
+Expected<std::string> find_plugin(const std::string &name, const std::vector<std::string> &search_path)
+{
+    const std::string as_written = name + ".so";
+    const std::string upper_case = upper(name) + ".so";
+    for (const std::string &dir : search_path) {
+        for (const std::string &file : {as_written, upper_case}) {
+            const std::string candidate = join_dir(dir, file);
+            if (is_regular_file(candidate))
+                return candidate;
+        }
+    }
+    std::string searched;
+    for (const std::string &dir : search_path)
+        searched += (searched.empty() ? "" : ":") + dir;
+    return Error{"unknown model '" + name + "': no " + as_written +
+                 (upper_case != as_written ? " or " + upper_case : "") + " in " +
+                 (searched.empty() ? "an empty model path" : searched)};
+}
+
+std::string descriptor_shape_problem(const ams_descriptor &d)
+{
+    if (!d.elab_desent)
+        return "slot 0 (elaboration entry) is null";
+    if (d.slot1 || d.slot2 || d.slot3)
+        return "slots 1 to 3 must be null";
+    if (!d.elab_orvo)
+        return "slot 4 (elaboration table) is null";
+    if (!d.each_iter)
+        return "slot 5 (iteration table) is null";
+    for (int i = 0; i < 3; ++i)
+        if (!d.elab_orvo->fn[i])
+            return "elaboration function " + std::to_string(i + 1) + " is null";
+    if (d.elab_orvo->fn[3] || d.elab_orvo->fn[4])
+        return "elaboration table must end with two null slots";
+    if (!d.each_iter->fn[AMS_ITER_REAL])
+        return "real-mode iteration function is null";
+    if (!d.each_iter->fn[AMS_ITER_AC])
+        return "AC iteration function is null";
+    if (d.each_iter->fn[2])
+        return "iteration table must end with a null slot";
+    return {};
+}
+
+Expected<std::unique_ptr<LoadedPlugin>> load_plugin(const std::string &so_path)
+{
+    dlerror();
+    void *handle = dlopen(so_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *why = dlerror();
+        return Error{"cannot load model plug-in: " + std::string(why ? why : so_path)};
+    }
+    dlerror();
+    void *symbol = dlsym(handle, "elab_funcs");
+    const char *why = dlerror();
+    if (why || !symbol) {
+        dlclose(handle);
+        return Error{"model plug-in " + so_path + " has no elab_funcs descriptor"};
+    }
+    const auto *descriptor = static_cast<const ams_descriptor *>(symbol);
+    const std::string problem = descriptor_shape_problem(*descriptor);
+    if (!problem.empty()) {
+        dlclose(handle);
+        return Error{"model plug-in " + so_path + ": malformed elab_funcs descriptor: " + problem};
+    }
+    return std::make_unique<LoadedPlugin>(without_so_suffix(base_name(so_path)), so_path, handle, descriptor);
+}
+
+} // namespace ams

@@ -1,0 +1,35 @@
+// Newton iteration to a converged point, with SPICE's convergence test on
+// every unknown.
+#ifndef AMS_SIM_NEWTON_H
+#define AMS_SIM_NEWTON_H
+
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "engine/circuit.h"
+#include "engine/evaluate.h"
+#include "common/expected.h"
+#include "netlist/netlist.h"
+
+namespace ams {
+
+struct NewtonLimits {
+    double reltol, abstol, vntol;
+    int max_iterations;
+};
+
+NewtonLimits newton_limits(const Options &o, int max_iterations);
+
+// x: the starting estimate in, the converged solution out. `context` (e.g.
+// "deck.cir:9:1: time=0.001") leads the solver's own messages; a plug-in's
+// misuse of a service comes back as the fault it raised. `no_convergence`,
+// when given, tells a failure to converge (worth a smaller step) from the rest.
+Status newton_real(Circuit &c, const RealPoint &point, const NewtonLimits &limits, const std::string &context,
+                   std::vector<double> &x, bool *no_convergence = nullptr);
+Status newton_ac(Circuit &c, double omega, const NewtonLimits &limits, const std::string &context,
+                 std::vector<std::complex<double>> &x);
+
+} // namespace ams
+
+#endif

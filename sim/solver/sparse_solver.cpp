@@ -1,0 +1,209 @@
+#include "solver/sparse_solver.h"
+
+#include <klu.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace ams {
+
+void SparsePattern::add(int row, int col)
+{
+    if (row >= 0 && col >= 0)
+        entries_.emplace_back(col, row);
+}
+
+void SparsePattern::finalize()
+{
+    std::sort(entries_.begin(), entries_.end());
+    entries_.erase(std::unique(entries_.begin(), entries_.end()), entries_.end());
+    col_start_.assign(static_cast<size_t>(n_) + 1, 0);
+    row_index_.clear();
+    row_index_.reserve(entries_.size());
+    for (const auto &e : entries_) {
+        ++col_start_[static_cast<size_t>(e.first) + 1];
+        row_index_.push_back(e.second);
+    }
+    for (int c = 0; c < n_; ++c)
+        col_start_[c + 1] += col_start_[c];
+    entries_.clear();
+    entries_.shrink_to_fit();
+}
+
+int SparsePattern::position(int row, int col) const
+{
+    if (row < 0 || col < 0)
+        return -1;
+    const auto first = row_index_.begin() + col_start_[col];
+    const auto last = row_index_.begin() + col_start_[col + 1];
+    const auto it = std::lower_bound(first, last, row);
+    if (it == last || *it != row)
+        return -1;
+    return static_cast<int>(it - row_index_.begin());
+}
+
+// A pivot below one ulp of its (scaled) row is numerically zero.
+static constexpr double kSingularRcond = DBL_EPSILON;
+// A refactorisation reusing old pivots is kept only while it stays this
+// close to the conditioning of the last full factorisation.
+static constexpr double kRefactorLoss = 1e-3;
+
+struct KluState {
+    klu_common common;
+    klu_symbolic *symbolic = nullptr;
+    klu_numeric *numeric[2] = {nullptr, nullptr}; // real, complex
+    double full_rcond[2] = {0.0, 0.0};
+    std::vector<int> ap, ai; // KLU wants non-const int arrays
+};
+
+SparseLu::SparseLu(const SparsePattern &pattern, std::vector<std::string> unknown_names)
+    : names_(std::move(unknown_names)), klu_(std::make_unique<KluState>())
+{
+    klu_defaults(&klu_->common);
+    klu_->ap = pattern.col_start();
+    klu_->ai = pattern.row_index();
+}
+
+SparseLu::~SparseLu()
+{
+    if (klu_->numeric[0])
+        klu_free_numeric(&klu_->numeric[0], &klu_->common);
+    if (klu_->numeric[1])
+        klu_z_free_numeric(&klu_->numeric[1], &klu_->common);
+    if (klu_->symbolic)
+        klu_free_symbolic(&klu_->symbolic, &klu_->common);
+}
+
+namespace {
+
+Error singular_error(const std::vector<std::string> &names, int column)
+{
+    if (column >= 0 && column < static_cast<int>(names.size()))
+        return Error{"singular matrix at " + names[column]};
+    return Error{"singular matrix"};
+}
+
+// Original column of the smallest pivot, to name the culprit when the
+// factorisation succeeded but is numerically singular.
+template <bool Complex>
+int smallest_pivot_column(const klu_symbolic *symbolic, const klu_numeric *numeric)
+{
+    const int n = numeric->n;
+    const double *udiag = static_cast<const double *>(numeric->Udiag);
+    int best = -1;
+    double best_mag = INFINITY;
+    for (int k = 0; k < n; ++k) {
+        const double mag = Complex ? std::hypot(udiag[2 * k], udiag[2 * k + 1]) : std::fabs(udiag[k]);
+        if (!(mag >= best_mag)) { // NaN counts as smallest
+            best_mag = mag;
+            best = k;
+        }
+    }
+    return best >= 0 ? symbolic->Q[best] : -1;
+}
+
+} // namespace
+
+struct FactorOps {
+    // Thin dispatch so the real and complex paths share one control flow.
+    template <bool Complex>
+    static klu_numeric *factor(int *ap, int *ai, double *ax, klu_symbolic *s, klu_common *c)
+    {
+        return Complex ? klu_z_factor(ap, ai, ax, s, c) : klu_factor(ap, ai, ax, s, c);
+    }
+    template <bool Complex>
+    static int refactor(int *ap, int *ai, double *ax, klu_symbolic *s, klu_numeric *n, klu_common *c)
+    {
+        return Complex ? klu_z_refactor(ap, ai, ax, s, n, c) : klu_refactor(ap, ai, ax, s, n, c);
+    }
+    template <bool Complex>
+    static int rcond(klu_symbolic *s, klu_numeric *n, klu_common *c)
+    {
+        return Complex ? klu_z_rcond(s, n, c) : klu_rcond(s, n, c);
+    }
+    template <bool Complex>
+    static void free_numeric(klu_numeric **n, klu_common *c)
+    {
+        if (Complex)
+            klu_z_free_numeric(n, c);
+        else
+            klu_free_numeric(n, c);
+    }
+    template <bool Complex>
+    static int solve(klu_symbolic *s, klu_numeric *n, int ldim, double *b, klu_common *c)
+    {
+        return Complex ? klu_z_solve(s, n, ldim, 1, b, c) : klu_solve(s, n, ldim, 1, b, c);
+    }
+};
+
+template <bool Complex>
+static Status factor_values(KluState &k, double *ax, const std::vector<std::string> &names)
+{
+    const int n = static_cast<int>(k.ap.size()) - 1;
+    if (n <= 0)
+        return ok_status();
+    if (!k.symbolic) {
+        k.symbolic = klu_analyze(n, k.ap.data(), k.ai.data(), &k.common);
+        if (!k.symbolic)
+            return Error{"sparse matrix analysis failed (KLU status " + std::to_string(k.common.status) + ")"};
+    }
+    klu_numeric *&numeric = k.numeric[Complex ? 1 : 0];
+    double &full_rcond = k.full_rcond[Complex ? 1 : 0];
+
+    if (numeric) {
+        if (FactorOps::refactor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, numeric, &k.common) &&
+            FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common) && k.common.rcond >= kSingularRcond &&
+            k.common.rcond >= kRefactorLoss * full_rcond)
+            return ok_status();
+        FactorOps::free_numeric<Complex>(&numeric, &k.common);
+    }
+    numeric = FactorOps::factor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, &k.common);
+    if (!numeric) {
+        if (k.common.status == KLU_SINGULAR)
+            return singular_error(names, k.common.singular_col);
+        return Error{"sparse factorisation failed (KLU status " + std::to_string(k.common.status) + ")"};
+    }
+    FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common);
+    full_rcond = k.common.rcond;
+    if (!(full_rcond >= kSingularRcond)) {
+        const int column = smallest_pivot_column<Complex>(k.symbolic, numeric);
+        FactorOps::free_numeric<Complex>(&numeric, &k.common);
+        return singular_error(names, column);
+    }
+    return ok_status();
+}
+
+template <bool Complex>
+static Status solve_values(KluState &k, double *b)
+{
+    const int n = static_cast<int>(k.ap.size()) - 1;
+    if (n <= 0)
+        return ok_status();
+    klu_numeric *numeric = k.numeric[Complex ? 1 : 0];
+    if (!numeric)
+        return Error{"internal error: solve before factorisation"};
+    if (!FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common))
+        return Error{"sparse solve failed (KLU status " + std::to_string(k.common.status) + ")"};
+    return ok_status();
+}
+
+// KLU's prototypes take non-const values but only read them.
+Status SparseLu::factor(const std::vector<double> &values)
+{
+    return factor_values<false>(*klu_, const_cast<double *>(values.data()), names_);
+}
+
+Status SparseLu::factor(const std::vector<std::complex<double>> &values)
+{
+    return factor_values<true>(*klu_, const_cast<double *>(reinterpret_cast<const double *>(values.data())), names_);
+}
+
+Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data()); }
+
+Status SparseLu::solve(std::vector<std::complex<double>> &rhs)
+{
+    return solve_values<true>(*klu_, reinterpret_cast<double *>(rhs.data()));
+}
+
+} // namespace ams
