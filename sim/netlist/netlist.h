@@ -36,12 +36,19 @@ struct InputBinding {
 };
 
 struct Element {
-    // 'R', 'C', 'L', 'V', 'I', 'G' (VCCS) or 'N' (plug-in instance)
+    // 'R', 'C', 'L', 'V', 'I', 'G' (VCCS), 'E' (VCVS), 'F' (CCCS), 'H' (CCVS)
+    // or 'N' (plug-in instance)
     char type = 0;
-    std::string name; // as written, e.g. "N1"
-    // R C L V I: {n+, n-}; G: {n+, n-, nc+, nc-}; N: one node per pin, in pin order
+    // As written, e.g. "N1"; inside a subcircuit instance the instance path
+    // leads, as ngspice prints it.
+    std::string name;
+    // R C L V I F H: {n+, n-}; G E: {n+, n-, nc+, nc-}; N: one node per pin, in pin order
     std::vector<std::string> nodes;
-    double value = 0.0; // R ohms, C farads, L henries, G siemens, V/I DC value
+    // R ohms, C farads, L henries, G siemens, E volts per volt, F amperes per
+    // ampere, H ohms, V/I DC value
+    double value = 0.0;
+    // F H: the voltage source whose branch current controls the element
+    std::string control;
     // V/I: false when no DC value was written; DC analyses then take the
     // waveform's value at t = 0, as SPICE does.
     bool dc_given = true;
@@ -65,9 +72,12 @@ struct Analysis {
     enum class Kind { Op, Dc, Ac, Tran };
     enum class AcSweep { Dec, Oct, Lin };
     Kind kind = Kind::Op;
-    // .dc SRC start stop step
+    // .dc SRC start stop step [SRC2 start2 stop2 step2]; the second source is
+    // the outer loop, as in ngspice. dc_source2 empty: a single sweep.
     std::string dc_source;
     double dc_start = 0.0, dc_stop = 0.0, dc_step = 0.0;
+    std::string dc_source2;
+    double dc_start2 = 0.0, dc_stop2 = 0.0, dc_step2 = 0.0;
     // .ac dec|oct|lin N fstart fstop
     AcSweep ac_sweep = AcSweep::Dec;
     int ac_points = 0;
@@ -87,8 +97,16 @@ struct Options {
     double trtol = 7.0;
     int itl1 = 100; // DC iteration limit
     int itl4 = 50;  // transient iteration limit per time point
+    double temp = 27.0; // circuit temperature in degrees Celsius (.temp, .options temp=)
     enum class Method { Trapezoidal, Euler };
     Method method = Method::Trapezoidal; // .options method=trap|euler (gear not supported)
+};
+
+// .ic V(node)=value or .nodeset V(node)=value
+struct NodeValue {
+    std::string node; // lower-cased
+    double value = 0.0;
+    SourceLocation where;
 };
 
 struct Netlist {
@@ -99,6 +117,8 @@ struct Netlist {
     Options options;
     // .print / .save signal names as written, e.g. "V(out)", "N1.through"; empty: all
     std::vector<std::string> outputs;
+    std::vector<NodeValue> initial_conditions; // .ic
+    std::vector<NodeValue> nodesets;           // .nodeset
 };
 
 } // namespace ams
