@@ -119,6 +119,10 @@ struct Netlist {
     std::vector<std::string> outputs;
     std::vector<NodeValue> initial_conditions; // .ic
     std::vector<NodeValue> nodesets;           // .nodeset
+    // One-line notes for the user about what the deck asked and the host does
+    // not honour (a skipped .control block, an option that does not apply),
+    // each once, already located; the CLI prints them on stderr.
+    std::vector<std::string> notes;
 };
 
 } // namespace ams
