@@ -1,11 +1,15 @@
 // Per-iteration cost of the model through its descriptor, as a host pays it
-// once per solver iteration and instance.
+// once per solver iteration and instance, against its floor: the same host
+// calls made directly, with nothing computed between them.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "allocation_counter.h"
+#include "ams_host_services.h"
 #include "bench_host.h"
 
 namespace {
@@ -71,43 +75,99 @@ void elaborate(Records &r)
         d->elab_orvo->fn[k](&r.inst);
 }
 
-void BM_RealIteration(benchmark::State &state)
+// Reported per iteration; the model must not allocate at all.
+class AllocationCount {
+public:
+    explicit AllocationCount(benchmark::State &state) : state_(state), start_(bench_allocations_so_far()) {}
+    ~AllocationCount()
+    {
+        state_.counters["allocations"] = benchmark::Counter(
+            static_cast<double>(bench_allocations_so_far() - start_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State &state_;
+    uint64_t start_;
+};
+
+template <int Mode> void time_iteration(benchmark::State &state)
 {
     Records r;
     elaborate(r);
-    const ams_iter_fn iter = descriptor()->each_iter->fn[AMS_ITER_REAL];
+    const ams_iter_fn iter = descriptor()->each_iter->fn[Mode];
     const int flag = static_cast<int>(state.range(0));
+    AllocationCount count(state);
     for (auto _ : state) {
         iter(&r.inst, flag);
-        benchmark::DoNotOptimize(r.term[0].flow);
+        benchmark::DoNotOptimize(r.term[0]);
     }
 }
-BENCHMARK(BM_RealIteration)->Arg(0)->Arg(1);
 
-void BM_AcIteration(benchmark::State &state)
+void real_floor(benchmark::State &state)
 {
     Records r;
-    elaborate(r);
-    const ams_iter_fn iter = descriptor()->each_iter->fn[AMS_ITER_AC];
-    const int flag = static_cast<int>(state.range(0));
+    const double k = r.gen.value;
+    const bool flag = state.range(0) != 0;
+    AllocationCount count(state);
     for (auto _ : state) {
-        iter(&r.inst, flag);
-        benchmark::DoNotOptimize(r.term[0].ac_flow);
+        r.node_value[0] = VPin(1);
+        r.node_value[1] = VPin(2);
+        Set_Ipin_Real(1, r.term[0].flow);
+        Set_Ipin_Real(2, r.term[1].flow);
+        if (flag) {
+            fas_add_mat_term_index(1, k);
+            fas_add_mat_term_index(2, -k);
+        }
+        benchmark::DoNotOptimize(r.term[0]);
     }
 }
-BENCHMARK(BM_AcIteration)->Arg(0)->Arg(1);
 
-void BM_EndComputedCallback(benchmark::State &state)
+void ac_floor(benchmark::State &state)
+{
+    Records r;
+    const double k = r.gen.value;
+    const bool flag = state.range(0) != 0;
+    AllocationCount count(state);
+    for (auto _ : state) {
+        VPin_Complex(&r.node_ac[0], 1);
+        VPin_Complex(&r.node_ac[1], 2);
+        Set_Ipin_Complex(1, r.term[0].ac_flow);
+        Set_Ipin_Complex(2, r.term[1].ac_flow);
+        if (flag) {
+            fas_add_mat_term_index_cmplx(1, {k, 0.0});
+            fas_add_mat_term_index_cmplx(2, {-k, 0.0});
+        }
+        benchmark::DoNotOptimize(r.term[0]);
+    }
+}
+
+void end_computed_callback(benchmark::State &state)
 {
     Records r;
     elaborate(r);
     bench::host.ac_mode = static_cast<int>(state.range(0));
+    AllocationCount count(state);
     for (auto _ : state) {
         bench::host.callback(&r.inst);
         benchmark::DoNotOptimize(r.q_value[2]);
     }
     bench::host.ac_mode = 0;
 }
-BENCHMARK(BM_EndComputedCallback)->Arg(0)->Arg(1);
+
+const bool registered = [] {
+    for (int flag = 0; flag <= 1; ++flag) {
+        const std::string suffix = ", flag " + std::to_string(flag);
+        benchmark::RegisterBenchmark(("model real iteration" + suffix + "/ours").c_str(),
+                                     time_iteration<AMS_ITER_REAL>)
+            ->Arg(flag);
+        benchmark::RegisterBenchmark(("model real iteration" + suffix + "/floor").c_str(), real_floor)->Arg(flag);
+        benchmark::RegisterBenchmark(("model AC iteration" + suffix + "/ours").c_str(), time_iteration<AMS_ITER_AC>)
+            ->Arg(flag);
+        benchmark::RegisterBenchmark(("model AC iteration" + suffix + "/floor").c_str(), ac_floor)->Arg(flag);
+    }
+    benchmark::RegisterBenchmark("end-of-computation callback, real mode", end_computed_callback)->Arg(0);
+    benchmark::RegisterBenchmark("end-of-computation callback, AC mode", end_computed_callback)->Arg(1);
+    return true;
+}();
 
 } // namespace
