@@ -1,6 +1,7 @@
 // Per-iteration cost of the model through its descriptor, as a host pays it
 // once per solver iteration and instance, against its floor: the same host
-// calls made directly, with nothing computed between them.
+// calls made directly by a bare plug-in entry, with nothing computed between
+// them.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "allocation_counter.h"
-#include "ams_host_services.h"
 #include "bench_host.h"
 
 namespace {
@@ -53,17 +53,28 @@ struct Records {
     }
 };
 
+void *load(const char *path)
+{
+    void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        std::fprintf(stderr, "dlopen: %s\n", dlerror());
+        std::abort();
+    }
+    return h;
+}
+
 const ams_descriptor *descriptor()
 {
-    static const ams_descriptor *desc = [] {
-        void *h = dlopen(AMS_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!h) {
-            std::fprintf(stderr, "dlopen: %s\n", dlerror());
-            std::abort();
-        }
-        return static_cast<const ams_descriptor *>(dlsym(h, "elab_funcs"));
-    }();
+    static const ams_descriptor *desc =
+        static_cast<const ams_descriptor *>(dlsym(load(AMS_PLUGIN_PATH), "elab_funcs"));
     return desc;
+}
+
+const ams_iter_table *host_call_floor()
+{
+    static const ams_iter_table *table =
+        static_cast<const ams_iter_table *>(dlsym(load(AMS_FLOOR_PLUGIN_PATH), "host_call_floor"));
+    return table;
 }
 
 void elaborate(Records &r)
@@ -90,55 +101,27 @@ private:
     uint64_t start_;
 };
 
-template <int Mode> void time_iteration(benchmark::State &state)
+void time_calls(benchmark::State &state, ams_iter_fn iter, ams_instance *inst)
 {
-    Records r;
-    elaborate(r);
-    const ams_iter_fn iter = descriptor()->each_iter->fn[Mode];
     const int flag = static_cast<int>(state.range(0));
     AllocationCount count(state);
     for (auto _ : state) {
-        iter(&r.inst, flag);
-        benchmark::DoNotOptimize(r.term[0]);
+        iter(inst, flag);
+        benchmark::ClobberMemory();
     }
 }
 
-void real_floor(benchmark::State &state)
+template <int Mode> void time_model(benchmark::State &state)
 {
     Records r;
-    const double k = r.gen.value;
-    const bool flag = state.range(0) != 0;
-    AllocationCount count(state);
-    for (auto _ : state) {
-        r.node_value[0] = VPin(1);
-        r.node_value[1] = VPin(2);
-        Set_Ipin_Real(1, r.term[0].flow);
-        Set_Ipin_Real(2, r.term[1].flow);
-        if (flag) {
-            fas_add_mat_term_index(1, k);
-            fas_add_mat_term_index(2, -k);
-        }
-        benchmark::DoNotOptimize(r.term[0]);
-    }
+    elaborate(r);
+    time_calls(state, descriptor()->each_iter->fn[Mode], &r.inst);
 }
 
-void ac_floor(benchmark::State &state)
+template <int Mode> void time_floor(benchmark::State &state)
 {
     Records r;
-    const double k = r.gen.value;
-    const bool flag = state.range(0) != 0;
-    AllocationCount count(state);
-    for (auto _ : state) {
-        VPin_Complex(&r.node_ac[0], 1);
-        VPin_Complex(&r.node_ac[1], 2);
-        Set_Ipin_Complex(1, r.term[0].ac_flow);
-        Set_Ipin_Complex(2, r.term[1].ac_flow);
-        if (flag) {
-            fas_add_mat_term_index_cmplx(1, {k, 0.0});
-            fas_add_mat_term_index_cmplx(2, {-k, 0.0});
-        }
-        benchmark::DoNotOptimize(r.term[0]);
-    }
+    time_calls(state, host_call_floor()->fn[Mode], &r.inst);
 }
 
 void end_computed_callback(benchmark::State &state)
@@ -157,13 +140,11 @@ void end_computed_callback(benchmark::State &state)
 const bool registered = [] {
     for (int flag = 0; flag <= 1; ++flag) {
         const std::string suffix = ", flag " + std::to_string(flag);
-        benchmark::RegisterBenchmark(("model real iteration" + suffix + "/ours").c_str(),
-                                     time_iteration<AMS_ITER_REAL>)
-            ->Arg(flag);
-        benchmark::RegisterBenchmark(("model real iteration" + suffix + "/floor").c_str(), real_floor)->Arg(flag);
-        benchmark::RegisterBenchmark(("model AC iteration" + suffix + "/ours").c_str(), time_iteration<AMS_ITER_AC>)
-            ->Arg(flag);
-        benchmark::RegisterBenchmark(("model AC iteration" + suffix + "/floor").c_str(), ac_floor)->Arg(flag);
+        const std::string real = "model real iteration" + suffix, ac = "model AC iteration" + suffix;
+        benchmark::RegisterBenchmark((real + "/ours").c_str(), time_model<AMS_ITER_REAL>)->Arg(flag);
+        benchmark::RegisterBenchmark((real + "/floor").c_str(), time_floor<AMS_ITER_REAL>)->Arg(flag);
+        benchmark::RegisterBenchmark((ac + "/ours").c_str(), time_model<AMS_ITER_AC>)->Arg(flag);
+        benchmark::RegisterBenchmark((ac + "/floor").c_str(), time_floor<AMS_ITER_AC>)->Arg(flag);
     }
     benchmark::RegisterBenchmark("end-of-computation callback, real mode", end_computed_callback)->Arg(0);
     benchmark::RegisterBenchmark("end-of-computation callback, AC mode", end_computed_callback)->Arg(1);
