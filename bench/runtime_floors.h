@@ -1,10 +1,9 @@
-// What an operation cannot go below: the math library calls of its formula,
-// each made once, written out plainly. Arguments are formed from the operands
-// by the formula's own real arithmetic; the complex products and divisions
-// it chains between the calls and its branch tests are left out, so the
-// formulas built of many complex steps (th, the inverse functions) stay above
-// their floor by that arithmetic. Operations without library calls have the
-// plain formula as floor.
+// What an operation cannot go below: its formula written out plainly, in one
+// function, each math library call made once, without the branch tests and
+// without the complex divisions of the formulas built on one (tan, th, ath
+// and atan stay above their floor by that division). Where a division forms
+// a library call's argument, the call takes the dividend instead. An
+// operation that is itself a division has its plain formula as floor.
 #ifndef BENCH_RUNTIME_FLOORS_H
 #define BENCH_RUNTIME_FLOORS_H
 
@@ -45,10 +44,11 @@ ac_complex floor_ac_tan(ac_complex z);
 ac_complex floor_ac_sh(ac_complex z);
 ac_complex floor_ac_ch(ac_complex z);
 ac_complex floor_ac_th(ac_complex z);
-// sqrt, sqrt, atan2, sin and cos of the root, then the logarithm's sqrt, log
-// and atan2; also the floor of ach, asin and acos.
 ac_complex floor_ac_ash(ac_complex z);
-// sqrt, log and atan2 of the logarithm; also the floor of atan.
+ac_complex floor_ac_ach(ac_complex z);
 ac_complex floor_ac_ath(ac_complex z);
+ac_complex floor_ac_asin(ac_complex z);
+ac_complex floor_ac_acos(ac_complex z);
+ac_complex floor_ac_atan(ac_complex z);
 
 #endif

@@ -14,6 +14,7 @@
 #include "ac_functions.h"
 #include "c_library_counterparts.h"
 #include "runtime_floors.h"
+#include "split_mix64.h"
 
 namespace {
 
@@ -26,21 +27,10 @@ struct OperandPool {
     int64_t integer[OPERAND_COUNT];
 };
 
-struct SplitMix64 {
-    uint64_t state;
-    uint64_t next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
-    // Magnitudes spread evenly over 1e-2 .. 1e2: every formula takes its
-    // main path, and a few operands pass the bounds at 40 and 50.
-    double magnitude() { return std::pow(10.0, 4.0 * unit() - 2.0); }
-    double signed_magnitude() { return (next() & 1) ? magnitude() : -magnitude(); }
-};
+// Magnitudes spread evenly over 1e-2 .. 1e2: every formula takes its main
+// path, and a few operands pass the bounds at 40 and 50.
+double magnitude(SplitMix64 &rng) { return std::pow(10.0, 4.0 * rng.unit() - 2.0); }
+double signed_magnitude(SplitMix64 &rng) { return (rng.next() & 1) ? magnitude(rng) : -magnitude(rng); }
 
 const OperandPool &operands()
 {
@@ -48,9 +38,9 @@ const OperandPool &operands()
         auto *p = new OperandPool;
         SplitMix64 rng{20240611};
         for (size_t i = 0; i < OPERAND_COUNT; ++i) {
-            p->first[i] = {rng.signed_magnitude(), rng.signed_magnitude()};
-            p->second[i] = {rng.signed_magnitude(), rng.signed_magnitude()};
-            p->real[i] = rng.magnitude(); // positive: real bases take the formula
+            p->first[i] = {signed_magnitude(rng), signed_magnitude(rng)};
+            p->second[i] = {signed_magnitude(rng), signed_magnitude(rng)};
+            p->real[i] = magnitude(rng); // positive: real bases take the formula
             p->integer[i] = static_cast<int64_t>(1 + rng.next() % 16);
         }
         return p;
@@ -145,11 +135,11 @@ const bool registered = [] {
     add<ac_ch, clib_ac_ch, floor_ac_ch>("ac_ch");
     add<ac_th, clib_ac_th, floor_ac_th>("ac_th");
     add<ac_ash, clib_ac_ash, floor_ac_ash>("ac_ash");
-    add<ac_ach, clib_ac_ach, floor_ac_ash>("ac_ach");
+    add<ac_ach, clib_ac_ach, floor_ac_ach>("ac_ach");
     add<ac_ath, clib_ac_ath, floor_ac_ath>("ac_ath");
-    add<ac_asin, clib_ac_asin, floor_ac_ash>("ac_asin");
-    add<ac_acos, clib_ac_acos, floor_ac_ash>("ac_acos");
-    add<ac_atan, clib_ac_atan, floor_ac_ath>("ac_atan");
+    add<ac_asin, clib_ac_asin, floor_ac_asin>("ac_asin");
+    add<ac_acos, clib_ac_acos, floor_ac_acos>("ac_acos");
+    add<ac_atan, clib_ac_atan, floor_ac_atan>("ac_atan");
     return true;
 }();
 
