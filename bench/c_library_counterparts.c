@@ -1,6 +1,8 @@
 /* C99 complex arithmetic (with its infinity and NaN recovery) and the
  * <complex.h> functions. The runtime's struct and double complex travel in
- * the same registers, so each wrapper is the operation or a tail call. */
+ * the same registers: each wrapper is the arithmetic itself, or one call on
+ * to the library's function, a call more than the runtime's own operations
+ * make. */
 #include "c_library_counterparts.h"
 
 #include <complex.h>
