@@ -34,67 +34,40 @@ ac_complex ac_plus(ac_complex x) { return x; }
 ac_complex ac_minus(ac_complex x) { return ac_make(-x.re, -x.im); }
 
 // (re x + a, im x)
-ac_complex real_ac_add(double a, ac_complex x) { return ac_make(x.re + a, x.im); }
+ac_complex real_ac_add(double a, ac_complex x) { return ac_inline::real_add(x, a); }
 
 // (re x + a, im x)
-ac_complex ac_real_add(ac_complex x, double a) { return ac_make(x.re + a, x.im); }
+ac_complex ac_real_add(ac_complex x, double a) { return ac_inline::real_add(x, a); }
 
 // (re x + re y, im x + im y)
-ac_complex ac_add(ac_complex x, ac_complex y) { return ac_make(x.re + y.re, x.im + y.im); }
+ac_complex ac_add(ac_complex x, ac_complex y) { return ac_inline::add(x, y); }
 
 // (a - re x, -im x)
 ac_complex real_ac_sub(double a, ac_complex x) { return ac_make(a - x.re, -x.im); }
 
 // (re x - a, im x)
-ac_complex ac_real_sub(ac_complex x, double a) { return ac_make(x.re - a, x.im); }
+ac_complex ac_real_sub(ac_complex x, double a) { return ac_inline::real_sub(x, a); }
 
 // (re x - re y, im x - im y)
 ac_complex ac_sub(ac_complex x, ac_complex y) { return ac_make(x.re - y.re, x.im - y.im); }
 
 // (re x * a, im x * a)
-ac_complex real_ac_mul(double a, ac_complex x) { return ac_make(x.re * a, x.im * a); }
+ac_complex real_ac_mul(double a, ac_complex x) { return ac_inline::real_mul(x, a); }
 
 // (re x * a, im x * a)
-ac_complex ac_real_mul(ac_complex x, double a) { return ac_make(x.re * a, x.im * a); }
+ac_complex ac_real_mul(ac_complex x, double a) { return ac_inline::real_mul(x, a); }
 
 // (xr yr - xi yi, xr yi + xi yr)
-ac_complex ac_mul(ac_complex x, ac_complex y)
-{
-    const double rr = x.re * y.re;
-    const double ii = x.im * y.im;
-    const double ri = x.re * y.im;
-    const double ir = x.im * y.re;
-    return ac_make(rr - ii, ri + ir);
-}
+ac_complex ac_mul(ac_complex x, ac_complex y) { return ac_inline::mul(x, y); }
 
-// a / x = (xr a, -a xi) / (xr^2 + xi^2), unscaled
-ac_complex real_ac_div(double a, ac_complex x)
-{
-    const double d = x.re * x.re + x.im * x.im;
-    const double na = -a;
-    return ac_make((x.re * a) / d, (na * x.im) / d);
-}
+// a / x, unscaled
+ac_complex real_ac_div(double a, ac_complex x) { return ac_inline::real_div_by(a, x); }
 
 // (re x / a, im x / a)
-ac_complex ac_real_div(ac_complex x, double a) { return ac_make(x.re / a, x.im / a); }
+ac_complex ac_real_div(ac_complex x, double a) { return ac_inline::div_by_real(x, a); }
 
-// x / y, scaling by the ratio of the parts once a divisor part exceeds 1e150
-ac_complex ac_div(ac_complex x, ac_complex y)
-{
-    const double xr = x.re, xi = x.im, yr = y.re, yi = y.im;
-    if (fabs(yr) > 1e150) {
-        const double t = yi / yr;
-        const double s = yr + yi * t;
-        return ac_make((xr + xi * t) / s, (xi - xr * t) / s);
-    }
-    if (fabs(yi) > 1e150) {
-        const double t = yr / yi;
-        const double s = yr * t + yi;
-        return ac_make((xr * t + xi) / s, (xi * t - xr) / s);
-    }
-    const double s = yr * yr + yi * yi;
-    return ac_make((xr * yr + xi * yi) / s, (xi * yr - xr * yi) / s);
-}
+// x / y, scaled for a divisor part beyond 1e150
+ac_complex ac_div(ac_complex x, ac_complex y) { return ac_inline::div(x, y); }
 
 // floor(p * a)
 int64_t phys_ac_mul(int64_t p, double a)

@@ -5,6 +5,7 @@
 
 #include <math.h>
 
+#include "ac_exp_log_internal.h"
 #include "ac_internal.h"
 #include "ams_host_services.h"
 
@@ -42,10 +43,16 @@ ac_complex real_base_pow(double b, ac_complex y)
 }
 
 // exp(y log x), the exponent a real factor
-ac_complex log_pow_real(ac_complex x, double y) { return ac_exp(real_ac_mul(y, ac_log_n(x))); }
+inline ac_complex log_pow_real(ac_complex x, double y)
+{
+    return ac_inline::exp(ac_inline::real_mul(ac_inline::log_n(x), y));
+}
 
 // exp(y log x)
-ac_complex log_pow(ac_complex x, ac_complex y) { return ac_exp(ac_mul(y, ac_log_n(x))); }
+inline ac_complex log_pow(ac_complex x, ac_complex y)
+{
+    return ac_inline::exp(ac_inline::mul(y, ac_inline::log_n(x)));
+}
 
 } // namespace
 

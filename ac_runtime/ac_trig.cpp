@@ -6,6 +6,7 @@
 
 #include <math.h>
 
+#include "ac_exp_log_internal.h"
 #include "ac_internal.h"
 
 namespace {
@@ -41,41 +42,91 @@ static double cosh_limit(double x)
     return cosh(x);
 }
 
-// log(z + sqrt(w)), w being z^2 shifted by one in its real part
-static ac_complex log_of_root_sum(ac_complex z, ac_complex w)
+// sin x, cos x and the limited sinh y, cosh y of z = x + iy: every factor of
+// the circular functions, each computed once.
+struct CircularFactors {
+    double sin_x, cos_x, sinh_y, cosh_y;
+};
+
+static inline CircularFactors circular_factors(ac_complex z)
 {
-    return ac_log_n(ac_add(z, ac_sqrt(w)));
+    CircularFactors f;
+    f.sin_x = sin(z.re);
+    f.cos_x = cos(z.re);
+    f.sinh_y = sinh_limit(z.im);
+    f.cosh_y = cosh_limit(z.im);
+    return f;
 }
 
 // sin x cosh y + i cos x sinh y
-ac_complex ac_sin(ac_complex z)
+static inline ac_complex sine_of(const CircularFactors &f)
 {
-    return ac_make(sin(z.re) * cosh_limit(z.im), cos(z.re) * sinh_limit(z.im));
+    return ac_make(f.sin_x * f.cosh_y, f.cos_x * f.sinh_y);
 }
 
 // cos x cosh y - i sin x sinh y
-ac_complex ac_cos(ac_complex z)
+static inline ac_complex cosine_of(const CircularFactors &f)
 {
-    return ac_make(cos(z.re) * cosh_limit(z.im), (-sin(z.re)) * sinh_limit(z.im));
+    return ac_make(f.cos_x * f.cosh_y, (-f.sin_x) * f.sinh_y);
 }
 
-// sin z / cos z; beyond y = 40 the quotient of the asymptotes, (0, 1)
+// log(z + sqrt(w)), w being z^2 shifted by one in its real part
+static inline ac_complex log_of_root_sum(ac_complex z, ac_complex w)
+{
+    return ac_inline::log_n(ac_inline::add(z, ac_inline::sqrt(w)));
+}
+
+// log(z + sqrt(z^2 + 1))
+static inline ac_complex ash_of(ac_complex z)
+{
+    const ac_complex q = ac_inline::mul(z, z);
+    return log_of_root_sum(z, ac_make(q.re + 1.0, q.im));
+}
+
+// log(z + sqrt(z^2 - 1))
+static inline ac_complex ach_of(ac_complex z)
+{
+    const ac_complex q = ac_inline::mul(z, z);
+    return log_of_root_sum(z, ac_make(q.re - 1.0, q.im));
+}
+
+// log((1 + z) / (1 - z)) / 2
+static inline ac_complex ath_of(ac_complex z)
+{
+    const ac_complex l =
+        ac_inline::log_n(ac_inline::div(ac_make(z.re + 1.0, z.im), ac_make(1.0 - z.re, -z.im)));
+    return ac_make(0.5 * l.re, 0.5 * l.im);
+}
+
+// -i ath(i z)
+static inline ac_complex atan_of(ac_complex z)
+{
+    return ac_inline::mul(MINUS_I_UNIT, ath_of(ac_inline::mul(I_UNIT, z)));
+}
+
+ac_complex ac_sin(ac_complex z) { return sine_of(circular_factors(z)); }
+
+ac_complex ac_cos(ac_complex z) { return cosine_of(circular_factors(z)); }
+
+// sin z / cos z; beyond y = 40 the quotient of the asymptotes, (0, 1).
+// sin x and cos x come first so that both paths share one sincos call.
 ac_complex ac_tan(ac_complex z)
 {
-    if (z.im > TAN_ASYMPTOTE_FROM) {
-        const double s = sin(z.re);
-        const double c = cos(z.re);
-        return ac_div(ac_make(s, c), ac_make(c, -s));
-    }
-    const ac_complex c = ac_cos(z);
-    const ac_complex s = ac_sin(z);
-    return ac_div(s, c);
+    const double s = sin(z.re);
+    const double c = cos(z.re);
+    if (z.im > TAN_ASYMPTOTE_FROM)
+        return ac_inline::div(ac_make(s, c), ac_make(c, -s));
+    const CircularFactors f = {s, c, sinh_limit(z.im), cosh_limit(z.im)};
+    return ac_inline::div(sine_of(f), cosine_of(f));
 }
 
-// sinh x cos y + i cosh x sin y
+// sinh x cos y + i cosh x sin y; cos y and sin y side by side become one
+// sincos call
 ac_complex ac_sh(ac_complex z)
 {
-    return ac_make(sinh_limit(z.re) * cos(z.im), cosh_limit(z.re) * sin(z.im));
+    const double c = cos(z.im);
+    const double s = sin(z.im);
+    return ac_make(sinh_limit(z.re) * c, cosh_limit(z.re) * s);
 }
 
 // (e + 1/e)/2 cos y + i (e - 1/e)/2 sin y, e = exp(x) unlimited
@@ -97,50 +148,33 @@ ac_complex ac_th(ac_complex z)
 {
     if (z.re > TANH_SATURATES_FROM)
         return ac_make(1.0, 0.0);
-    const ac_complex e = ac_exp(ac_real_mul(z, 2.0));
-    const ac_complex d = ac_real_add(e, 1.0);
-    const ac_complex n = ac_real_sub(e, 1.0);
-    return ac_div(n, d);
+    const ac_complex e = ac_inline::exp(ac_inline::real_mul(z, 2.0));
+    const ac_complex d = ac_inline::real_add(e, 1.0);
+    const ac_complex n = ac_inline::real_sub(e, 1.0);
+    return ac_inline::div(n, d);
 }
 
-// log(z + sqrt(z^2 + 1))
-ac_complex ac_ash(ac_complex z)
-{
-    const ac_complex q = ac_mul(z, z);
-    return log_of_root_sum(z, ac_make(q.re + 1.0, q.im));
-}
+ac_complex ac_ash(ac_complex z) { return ash_of(z); }
 
-// log(z + sqrt(z^2 - 1))
-ac_complex ac_ach(ac_complex z)
-{
-    const ac_complex q = ac_mul(z, z);
-    return log_of_root_sum(z, ac_make(q.re - 1.0, q.im));
-}
+ac_complex ac_ach(ac_complex z) { return ach_of(z); }
 
-// log((1 + z) / (1 - z)) / 2
-ac_complex ac_ath(ac_complex z)
-{
-    const ac_complex l =
-        ac_log_n(ac_div(ac_make(z.re + 1.0, z.im), ac_make(1.0 - z.re, -z.im)));
-    return ac_make(0.5 * l.re, 0.5 * l.im);
-}
+ac_complex ac_ath(ac_complex z) { return ath_of(z); }
 
 // -i ash(i z)
-ac_complex ac_asin(ac_complex z) { return ac_mul(MINUS_I_UNIT, ac_ash(ac_mul(I_UNIT, z))); }
+ac_complex ac_asin(ac_complex z) { return ac_inline::mul(MINUS_I_UNIT, ash_of(ac_inline::mul(I_UNIT, z))); }
 
 // -i ach(z)
-ac_complex ac_acos(ac_complex z) { return ac_mul(MINUS_I_UNIT, ac_ach(z)); }
+ac_complex ac_acos(ac_complex z) { return ac_inline::mul(MINUS_I_UNIT, ach_of(z)); }
 
-// -i ath(i z)
-ac_complex ac_atan(ac_complex z) { return ac_mul(MINUS_I_UNIT, ac_ath(ac_mul(I_UNIT, z))); }
-
-// atan(b / a), no quadrant
-ac_complex real_ac_atan2(double a, ac_complex b) { return ac_atan(ac_real_div(b, a)); }
+ac_complex ac_atan(ac_complex z) { return atan_of(z); }
 
 // atan(b / a), no quadrant
-ac_complex ac_real_atan2(ac_complex a, double b) { return ac_atan(real_ac_div(b, a)); }
+ac_complex real_ac_atan2(double a, ac_complex b) { return atan_of(ac_inline::div_by_real(b, a)); }
 
 // atan(b / a), no quadrant
-ac_complex ac_atan2(ac_complex a, ac_complex b) { return ac_atan(ac_div(b, a)); }
+ac_complex ac_real_atan2(ac_complex a, double b) { return atan_of(ac_inline::real_div_by(b, a)); }
+
+// atan(b / a), no quadrant
+ac_complex ac_atan2(ac_complex a, ac_complex b) { return atan_of(ac_inline::div(b, a)); }
 
 } // extern "C"

@@ -1,11 +1,15 @@
 // Per-iteration cost of the model through its descriptor, as a host pays it
-// once per solver iteration and instance.
+// once per solver iteration and instance, against its floor: the same host
+// calls made directly by a bare plug-in entry, with nothing computed between
+// them.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "allocation_counter.h"
 #include "bench_host.h"
 
 namespace {
@@ -49,17 +53,28 @@ struct Records {
     }
 };
 
+void *load(const char *path)
+{
+    void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        std::fprintf(stderr, "dlopen: %s\n", dlerror());
+        std::abort();
+    }
+    return h;
+}
+
 const ams_descriptor *descriptor()
 {
-    static const ams_descriptor *desc = [] {
-        void *h = dlopen(AMS_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!h) {
-            std::fprintf(stderr, "dlopen: %s\n", dlerror());
-            std::abort();
-        }
-        return static_cast<const ams_descriptor *>(dlsym(h, "elab_funcs"));
-    }();
+    static const ams_descriptor *desc =
+        static_cast<const ams_descriptor *>(dlsym(load(AMS_PLUGIN_PATH), "elab_funcs"));
     return desc;
+}
+
+const ams_iter_table *host_call_floor()
+{
+    static const ams_iter_table *table =
+        static_cast<const ams_iter_table *>(dlsym(load(AMS_FLOOR_PLUGIN_PATH), "host_call_floor"));
+    return table;
 }
 
 void elaborate(Records &r)
@@ -71,43 +86,69 @@ void elaborate(Records &r)
         d->elab_orvo->fn[k](&r.inst);
 }
 
-void BM_RealIteration(benchmark::State &state)
+// Reported per iteration; the model must not allocate at all.
+class AllocationCount {
+public:
+    explicit AllocationCount(benchmark::State &state) : state_(state), start_(bench_allocations_so_far()) {}
+    ~AllocationCount()
+    {
+        state_.counters["allocations"] = benchmark::Counter(
+            static_cast<double>(bench_allocations_so_far() - start_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State &state_;
+    uint64_t start_;
+};
+
+void time_calls(benchmark::State &state, ams_iter_fn iter, ams_instance *inst)
+{
+    const int flag = static_cast<int>(state.range(0));
+    AllocationCount count(state);
+    for (auto _ : state) {
+        iter(inst, flag);
+        benchmark::ClobberMemory();
+    }
+}
+
+template <int Mode> void time_model(benchmark::State &state)
 {
     Records r;
     elaborate(r);
-    const ams_iter_fn iter = descriptor()->each_iter->fn[AMS_ITER_REAL];
-    const int flag = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        iter(&r.inst, flag);
-        benchmark::DoNotOptimize(r.term[0].flow);
-    }
+    time_calls(state, descriptor()->each_iter->fn[Mode], &r.inst);
 }
-BENCHMARK(BM_RealIteration)->Arg(0)->Arg(1);
 
-void BM_AcIteration(benchmark::State &state)
+template <int Mode> void time_floor(benchmark::State &state)
 {
     Records r;
-    elaborate(r);
-    const ams_iter_fn iter = descriptor()->each_iter->fn[AMS_ITER_AC];
-    const int flag = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        iter(&r.inst, flag);
-        benchmark::DoNotOptimize(r.term[0].ac_flow);
-    }
+    time_calls(state, host_call_floor()->fn[Mode], &r.inst);
 }
-BENCHMARK(BM_AcIteration)->Arg(0)->Arg(1);
 
-void BM_EndComputedCallback(benchmark::State &state)
+void end_computed_callback(benchmark::State &state)
 {
     Records r;
     elaborate(r);
     bench::host.ac_mode = static_cast<int>(state.range(0));
+    AllocationCount count(state);
     for (auto _ : state) {
         bench::host.callback(&r.inst);
         benchmark::DoNotOptimize(r.q_value[2]);
     }
     bench::host.ac_mode = 0;
 }
-BENCHMARK(BM_EndComputedCallback)->Arg(0)->Arg(1);
+
+const bool registered = [] {
+    for (int flag = 0; flag <= 1; ++flag) {
+        const std::string suffix = ", flag " + std::to_string(flag);
+        const std::string real = "model real iteration" + suffix, ac = "model AC iteration" + suffix;
+        benchmark::RegisterBenchmark((real + "/ours").c_str(), time_model<AMS_ITER_REAL>)->Arg(flag);
+        benchmark::RegisterBenchmark((real + "/floor").c_str(), time_floor<AMS_ITER_REAL>)->Arg(flag);
+        benchmark::RegisterBenchmark((ac + "/ours").c_str(), time_model<AMS_ITER_AC>)->Arg(flag);
+        benchmark::RegisterBenchmark((ac + "/floor").c_str(), time_floor<AMS_ITER_AC>)->Arg(flag);
+    }
+    benchmark::RegisterBenchmark("end-of-computation callback, real mode", end_computed_callback)->Arg(0);
+    benchmark::RegisterBenchmark("end-of-computation callback, AC mode", end_computed_callback)->Arg(1);
+    return true;
+}();
 
 } // namespace

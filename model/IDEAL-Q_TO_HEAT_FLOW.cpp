@@ -6,84 +6,129 @@
 #include "ams_host_services.h"
 #include "ams_records.h"
 
+namespace {
+
+enum { Q_INPUT = 0, Q_ACROSS = 1, Q_THROUGH = 2 };
+
+// The places one evaluation reads and writes, resolved from the records
+// before the first host call, for real values (double) or AC values
+// (ac_complex). The records' pointers stay fixed for the life of the
+// instance; only the values behind them change, and those are read where
+// each step reads them. Resolving up front lets the pointer chase run
+// alongside the host calls instead of after them.
+template <typename V> struct Places {
+    ams_terminal *pin1, *pin2;
+    V *node1, *node2;
+    const V *input;
+    V *across, *through;
+    const V *across_plus, *across_minus; // across_minus null: no minus terminal
+    ams_terminal *through_plus, *through_minus;
+    const double *k;
+};
+
+template <typename V>
+inline Places<V> places_of(const ams_instance *inst, V *ams_node::*node_value, V *ams_quantity::*qty_value)
+{
+    const ams_quantity *q1 = ams_qty(inst, Q_ACROSS);
+    const ams_quantity *q2 = ams_qty(inst, Q_THROUGH);
+    Places<V> at;
+    at.pin1 = ams_pin(inst, 1);
+    at.pin2 = ams_pin(inst, 2);
+    at.node1 = at.pin1->node->*node_value;
+    at.node2 = at.pin2->node->*node_value;
+    at.input = ams_qty(inst, Q_INPUT)->*qty_value;
+    at.across = q1->*qty_value;
+    at.through = q2->*qty_value;
+    at.across_plus = q1->plus->node->*node_value;
+    at.across_minus = q1->minus ? q1->minus->node->*node_value : nullptr;
+    at.through_plus = q2->plus;
+    at.through_minus = q2->minus;
+    at.k = &inst->generics[0]->value;
+    return at;
+}
+
+inline Places<double> real_places(const ams_instance *inst)
+{
+    return places_of(inst, &ams_node::value, &ams_quantity::value);
+}
+
+inline Places<ac_complex> ac_places(const ams_instance *inst)
+{
+    return places_of(inst, &ams_node::ac_value, &ams_quantity::ac_value);
+}
+
+} // namespace
+
 // Internal linkage but unmangled names, so a symbol table reads like the
 // model's own vocabulary.
 extern "C" {
 
-enum { Q_INPUT = 0, Q_ACROSS = 1, Q_THROUGH = 2 };
 enum { LOC_PIN1 = 1, LOC_PIN2 = 2, JACOBIAN_LOCATIONS = 2, END_COMPUTED_KIND = 3 };
 
 // Written by each instance's elaboration, read by nobody.
 static void *volatile rg = nullptr;
 
-static double k_factor(const ams_instance *inst) { return ams_generic_value(inst, 0); }
-
 // Flows are cleared first so nothing carries over between computations.
-static void ams__compute_explicit(ams_instance *inst)
+static inline void compute_real(const Places<double> &at)
 {
-    ams_terminal *p1 = ams_pin(inst, 1);
-    ams_terminal *p2 = ams_pin(inst, 2);
-    p1->flow = 0.0;
-    *ams_node_value(p1) = VPin(1);
-    p2->flow = 0.0;
-    *ams_node_value(p2) = VPin(2);
+    at.pin1->flow = 0.0;
+    *at.node1 = VPin(1);
+    at.pin2->flow = 0.0;
+    *at.node2 = VPin(2);
 
-    ams_quantity *q0 = ams_qty(inst, Q_INPUT);
-    ams_quantity *q1 = ams_qty(inst, Q_ACROSS);
-    ams_quantity *q2 = ams_qty(inst, Q_THROUGH);
+    double across = *at.across_plus;
+    if (at.across_minus)
+        across = across - *at.across_minus;
+    *at.across = across;
 
-    double across = *ams_node_value(q1->plus);
-    if (q1->minus)
-        across = across - *ams_node_value(q1->minus);
-    *q1->value = across;
-
-    *q2->value = k_factor(inst) * *q0->value;
-    q2->plus->flow = q2->plus->flow + *q2->value;
-    if (q2->minus)
-        q2->minus->flow = q2->minus->flow - *q2->value;
+    const double through = *at.k * *at.input;
+    *at.through = through;
+    at.through_plus->flow = at.through_plus->flow + through;
+    if (at.through_minus)
+        at.through_minus->flow = at.through_minus->flow - through;
 }
 
-static void ams__ac_compute_explicit(ams_instance *inst)
+static inline void compute_ac(const Places<ac_complex> &at)
 {
-    ams_terminal *p1 = ams_pin(inst, 1);
-    ams_terminal *p2 = ams_pin(inst, 2);
-    p1->ac_flow.re = 0.0;
-    p1->ac_flow.im = 0.0;
-    VPin_Complex(ams_node_ac_value(p1), 1);
-    p2->ac_flow.re = 0.0;
-    p2->ac_flow.im = 0.0;
-    VPin_Complex(ams_node_ac_value(p2), 2);
+    at.pin1->ac_flow.re = 0.0;
+    at.pin1->ac_flow.im = 0.0;
+    VPin_Complex(at.node1, 1);
+    at.pin2->ac_flow.re = 0.0;
+    at.pin2->ac_flow.im = 0.0;
+    VPin_Complex(at.node2, 2);
 
-    ams_quantity *q0 = ams_qty(inst, Q_INPUT);
-    ams_quantity *q1 = ams_qty(inst, Q_ACROSS);
-    ams_quantity *q2 = ams_qty(inst, Q_THROUGH);
+    double re = at.across_plus->re;
+    if (at.across_minus)
+        re = re - at.across_minus->re;
+    at.across->re = re;
+    double im = at.across_plus->im;
+    if (at.across_minus)
+        im = im - at.across_minus->im;
+    at.across->im = im;
 
-    double re = ams_node_ac_value(q1->plus)->re;
-    if (q1->minus)
-        re = re - ams_node_ac_value(q1->minus)->re;
-    q1->ac_value->re = re;
-    double im = ams_node_ac_value(q1->plus)->im;
-    if (q1->minus)
-        im = im - ams_node_ac_value(q1->minus)->im;
-    q1->ac_value->im = im;
-
-    *q2->ac_value = real_ac_mul(k_factor(inst), *q0->ac_value);
-    q2->plus->ac_flow.re = q2->plus->ac_flow.re + q2->ac_value->re;
-    q2->plus->ac_flow.im = q2->plus->ac_flow.im + q2->ac_value->im;
-    if (q2->minus) {
-        q2->minus->ac_flow.re = q2->minus->ac_flow.re - q2->ac_value->re;
-        q2->minus->ac_flow.im = q2->minus->ac_flow.im - q2->ac_value->im;
+    const ac_complex through = real_ac_mul(*at.k, *at.input);
+    *at.through = through;
+    at.through_plus->ac_flow.re = at.through_plus->ac_flow.re + through.re;
+    at.through_plus->ac_flow.im = at.through_plus->ac_flow.im + through.im;
+    if (at.through_minus) {
+        at.through_minus->ac_flow.re = at.through_minus->ac_flow.re - through.re;
+        at.through_minus->ac_flow.im = at.through_minus->ac_flow.im - through.im;
     }
 }
+
+static void ams__compute_explicit(ams_instance *inst) { compute_real(real_places(inst)); }
+
+static void ams__ac_compute_explicit(ams_instance *inst) { compute_ac(ac_places(inst)); }
 
 // d(flow pin k)/d(q) at location k: K and -K, the latter by sign flip.
 static void ams__each_iter(ams_instance *inst, int32_t jacobian)
 {
-    ams__compute_explicit(inst);
-    Set_Ipin_Real(1, ams_pin(inst, 1)->flow);
-    Set_Ipin_Real(2, ams_pin(inst, 2)->flow);
+    const Places<double> at = real_places(inst);
+    compute_real(at);
+    Set_Ipin_Real(1, at.pin1->flow);
+    Set_Ipin_Real(2, at.pin2->flow);
     if (jacobian) {
-        const double k = k_factor(inst);
+        const double k = *at.k;
         fas_add_mat_term_index(LOC_PIN1, k);
         fas_add_mat_term_index(LOC_PIN2, -k);
     }
@@ -91,11 +136,12 @@ static void ams__each_iter(ams_instance *inst, int32_t jacobian)
 
 static void ams__each_iter_AC(ams_instance *inst, int32_t jacobian)
 {
-    ams__ac_compute_explicit(inst);
-    Set_Ipin_Complex(1, ams_pin(inst, 1)->ac_flow);
-    Set_Ipin_Complex(2, ams_pin(inst, 2)->ac_flow);
+    const Places<ac_complex> at = ac_places(inst);
+    compute_ac(at);
+    Set_Ipin_Complex(1, at.pin1->ac_flow);
+    Set_Ipin_Complex(2, at.pin2->ac_flow);
     if (jacobian) {
-        const double k = k_factor(inst);
+        const double k = *at.k;
         fas_add_mat_term_index_cmplx(LOC_PIN1, real2complex(k));
         fas_add_mat_term_index_cmplx(LOC_PIN2, real2complex(-k));
     }
