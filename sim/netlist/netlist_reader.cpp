@@ -177,7 +177,14 @@ private:
     std::deque<std::string> file_names_; // stable storage the tokens point into
     std::vector<std::string> include_stack_;
     std::map<std::string, size_t> element_index_; // lower-case name -> position in elements
-    std::vector<std::pair<Token, size_t>> dc_sources_; // .dc source token, analysis index
+    struct SweptSource {
+        Token token;
+        size_t analysis;
+        bool outer; // the second source of a nested sweep
+    };
+    std::vector<SweptSource> dc_sources_;
+    std::vector<std::pair<Token, size_t>> controls_;   // F/H control token, element index
+    std::vector<std::pair<Token, bool>> node_values_;  // .ic/.nodeset node token, is .ic
     std::vector<PendingSignal> pending_signals_;
     bool ended_ = false;
 
@@ -260,7 +267,10 @@ private:
         case 'l': return two_terminal(l, 'L');
         case 'v': return source(l, 'V');
         case 'i': return source(l, 'I');
-        case 'g': return vccs(l);
+        case 'g': return voltage_controlled(l, 'G');
+        case 'e': return voltage_controlled(l, 'E');
+        case 'f': return current_controlled(l, 'F');
+        case 'h': return current_controlled(l, 'H');
         case 'n': return instance(l);
         default: return error_at(head, "unsupported element type");
         }
@@ -341,26 +351,59 @@ private:
         return add_element(std::move(e), l[0]);
     }
 
-    Status vccs(const Line &l)
+    // G (VCCS) and E (VCVS): n+ n- nc+ nc- gain
+    Status voltage_controlled(const Line &l, char type)
     {
-        const char *usage = "G<name> n+ n- nc+ nc- gm";
+        const bool g = type == 'G';
+        const std::string usage = g ? "G<name> n+ n- nc+ nc- gm" : "E<name> n+ n- nc+ nc- gain";
         Status s = expect_nodes(l, 4, usage);
         if (!s)
             return s;
         if (l.size() < 6)
-            return error_at(l[0], std::string("too few fields; expected ") + usage);
+            return error_at(l[0], "too few fields; expected " + usage);
         Element e;
-        e.type = 'G';
+        e.type = type;
         e.name = l[0].text;
         e.where = l[0].where();
         for (size_t i = 1; i <= 4; ++i)
             e.nodes.push_back(node_name(l[i]));
-        Expected<double> gm = number(l[5], "transconductance");
-        if (!gm)
-            return gm.error();
-        e.value = *gm;
-        if (l.size() > 6)
-            return error_at(l[6], "unexpected field");
+        Expected<double> gain = number(l[5], g ? "transconductance" : "voltage gain");
+        if (!gain)
+            return gain.error();
+        e.value = *gain;
+        s = no_more(l, 6);
+        if (!s)
+            return s;
+        return add_element(std::move(e), l[0]);
+    }
+
+    // F (CCCS) and H (CCVS): n+ n- vcontrol gain, the control resolved once
+    // the whole deck is read.
+    Status current_controlled(const Line &l, char type)
+    {
+        const bool f = type == 'F';
+        const std::string usage = f ? "F<name> n+ n- vcontrol gain" : "H<name> n+ n- vcontrol transresistance";
+        Status s = expect_nodes(l, 2, usage);
+        if (!s)
+            return s;
+        if (l.size() < 5)
+            return error_at(l[0], "too few fields; expected " + usage);
+        if (!l[3].is_word())
+            return error_at(l[3], "expected the name of the controlling voltage source");
+        Element e;
+        e.type = type;
+        e.name = l[0].text;
+        e.where = l[0].where();
+        e.nodes = {node_name(l[1]), node_name(l[2])};
+        e.control = l[3].text;
+        Expected<double> gain = number(l[4], f ? "current gain" : "transresistance");
+        if (!gain)
+            return gain.error();
+        e.value = *gain;
+        s = no_more(l, 5);
+        if (!s)
+            return s;
+        controls_.emplace_back(l[3], netlist_.elements.size());
         return add_element(std::move(e), l[0]);
     }
 
@@ -557,6 +600,10 @@ private:
             return outputs(l);
         if (cmd == ".include" || cmd == ".inc")
             return include(l);
+        if (cmd == ".ic" || cmd == ".nodeset")
+            return node_values(l, cmd == ".ic");
+        if (cmd == ".temp")
+            return temp(l);
         return error_at(head, "unsupported command");
     }
 
@@ -591,30 +638,104 @@ private:
         return ok_status();
     }
 
+    // One source of .dc: name start stop step at l[first..first+3].
+    static Status dc_sweep(const Line &l, size_t first, std::string &source, double &start, double &stop,
+                           double &step)
+    {
+        if (!l[first].is_word())
+            return error_at(l[first], "expected a source name");
+        source = l[first].text;
+        const char *what[] = {"sweep start", "sweep stop", "sweep step"};
+        double *out[] = {&start, &stop, &step};
+        Status s = numbers(l, first + 1, 3, what, out);
+        if (!s)
+            return s;
+        if (step == 0.0)
+            return error_at(l[first + 3], "sweep step must not be zero");
+        if ((stop - start) / step < 0.0)
+            return error_at(l[first + 3], "sweep step points away from the stop value");
+        return ok_status();
+    }
+
+    // .dc src start stop step [src2 start2 stop2 step2]; the second source is
+    // the outer loop.
     Status dc(const Line &l)
     {
         if (l.size() < 5)
-            return error_at(l[0], "too few fields; expected .dc source start stop step");
-        if (!l[1].is_word())
-            return error_at(l[1], "expected a source name");
+            return error_at(l[0], "too few fields; expected .dc source start stop step [source2 start2 stop2 step2]");
         Analysis a;
         a.kind = Analysis::Kind::Dc;
         a.where = l[0].where();
-        a.dc_source = l[1].text;
-        const char *what[] = {"sweep start", "sweep stop", "sweep step"};
-        double *out[] = {&a.dc_start, &a.dc_stop, &a.dc_step};
-        Status s = numbers(l, 2, 3, what, out);
+        Status s = dc_sweep(l, 1, a.dc_source, a.dc_start, a.dc_stop, a.dc_step);
         if (!s)
             return s;
-        if (a.dc_step == 0.0)
-            return error_at(l[4], "sweep step must not be zero");
-        if ((a.dc_stop - a.dc_start) / a.dc_step < 0.0)
-            return error_at(l[4], "sweep step points away from the stop value");
-        s = no_more(l, 5);
+        const size_t index = netlist_.analyses.size();
+        dc_sources_.push_back({l[1], index, false});
+        if (l.size() > 5) {
+            if (l.size() < 9)
+                return error_at(l[5], "too few fields for a second sweep; expected source2 start2 stop2 step2");
+            s = dc_sweep(l, 5, a.dc_source2, a.dc_start2, a.dc_stop2, a.dc_step2);
+            if (!s)
+                return s;
+            if (to_lower(a.dc_source2) == to_lower(a.dc_source))
+                return error_at(l[5], "the second sweep repeats the first source");
+            dc_sources_.push_back({l[5], index, true});
+        }
+        s = no_more(l, 9);
         if (!s)
             return s;
-        dc_sources_.emplace_back(l[1], netlist_.analyses.size());
         netlist_.analyses.push_back(a);
+        return ok_status();
+    }
+
+    // .ic V(n)=value ... and .nodeset V(n)=value ...
+    Status node_values(const Line &l, bool ic)
+    {
+        const char *usage = "expected V(node)=value";
+        std::vector<NodeValue> &into = ic ? netlist_.initial_conditions : netlist_.nodesets;
+        if (l.size() < 2)
+            return error_at(l[0], std::string("too few fields; ") + usage);
+        size_t i = 1;
+        while (i < l.size()) {
+            const Token &v = l[i];
+            if (!v.is_word("v") || i + 5 >= l.size() || l[i + 1].kind != Token::Kind::Open || !l[i + 2].is_word() ||
+                l[i + 3].kind != Token::Kind::Close || l[i + 4].kind != Token::Kind::Equals)
+                return error_at(v, usage);
+            Expected<double> value = number(l[i + 5], ic ? "initial condition" : "nodeset value");
+            if (!value)
+                return value.error();
+            NodeValue nv;
+            nv.node = node_name(l[i + 2]);
+            nv.value = *value;
+            nv.where = l[i + 2].where();
+            if (nv.node == "0")
+                return error_at(l[i + 2], "ground cannot be given a value");
+            into.push_back(nv);
+            node_values_.emplace_back(l[i + 2], ic);
+            i += 6;
+        }
+        return ok_status();
+    }
+
+    // .temp value: the circuit temperature in degrees Celsius.
+    Status temp(const Line &l)
+    {
+        if (l.size() < 2)
+            return error_at(l[0], "too few fields; expected .temp value");
+        Expected<double> t = number(l[1], "temperature");
+        if (!t)
+            return t.error();
+        Status s = set_temp(l[1], *t);
+        if (!s)
+            return s;
+        return no_more(l, 2);
+    }
+
+    Status set_temp(const Token &t, double celsius)
+    {
+        if (!(celsius > -273.15))
+            return error_at(t, "temperature must be above absolute zero (-273.15 degrees Celsius)");
+        netlist_.options.temp = celsius;
         return ok_status();
     }
 
@@ -716,7 +837,13 @@ private:
                 {"itl4", &Options::itl4},
             };
             Expected<double> v = number(val, "value for option " + name);
-            if (reals.count(name)) {
+            if (name == "temp") {
+                if (!v)
+                    return v.error();
+                Status t = set_temp(val, *v);
+                if (!t)
+                    return t;
+            } else if (reals.count(name)) {
                 if (!v)
                     return v.error();
                 if (!(*v > 0.0))
@@ -858,14 +985,21 @@ private:
     // .print signals.
     Status check_references()
     {
-        for (const auto &[tok, index] : dc_sources_) {
-            auto it = element_index_.find(to_lower(tok.text));
+        for (const SweptSource &swept : dc_sources_) {
+            auto it = element_index_.find(to_lower(swept.token.text));
             if (it == element_index_.end())
-                return error_at(tok, "unknown source in .dc");
+                return error_at(swept.token, "unknown source in .dc");
             const Element &e = netlist_.elements[it->second];
             if (e.type != 'V' && e.type != 'I')
-                return error_at(tok, ".dc sweeps a V or I source");
-            netlist_.analyses[index].dc_source = e.name;
+                return error_at(swept.token, ".dc sweeps a V or I source");
+            Analysis &a = netlist_.analyses[swept.analysis];
+            (swept.outer ? a.dc_source2 : a.dc_source) = e.name;
+        }
+        for (const auto &[tok, index] : controls_) {
+            auto it = element_index_.find(to_lower(tok.text));
+            if (it == element_index_.end() || netlist_.elements[it->second].type != 'V')
+                return error_at(tok, "controlling source is no voltage source");
+            netlist_.elements[index].control = netlist_.elements[it->second].name;
         }
         std::set<std::string> nodes{"0"};
         for (const Element &e : netlist_.elements) {
@@ -876,6 +1010,9 @@ private:
                     nodes.insert(b.node_minus);
             }
         }
+        for (const auto &[tok, ic] : node_values_)
+            if (!nodes.count(node_name(tok)))
+                return error_at(tok, "unknown node");
         // Signals are named with the element's own spelling, so one written
         // as I(VAMB) and the source Vamb meet.
         std::set<std::string> seen;
@@ -893,10 +1030,11 @@ private:
             } else {
                 const std::string &element = p.kind == 'i' ? p.refs[0].text : p.instance;
                 auto it = element_index_.find(to_lower(element));
-                const char want = p.kind == 'i' ? 'V' : 'N';
-                if (it == element_index_.end() || netlist_.elements[it->second].type != want)
-                    return error_at(p.refs[0],
-                                    p.kind == 'i' ? "I() names no voltage source" : "no plug-in instance of that name");
+                const char type = it == element_index_.end() ? 0 : netlist_.elements[it->second].type;
+                const bool fits = p.kind == 'i' ? std::strchr("VEHL", type) != nullptr && type != 0 : type == 'N';
+                if (!fits)
+                    return error_at(p.refs[0], p.kind == 'i' ? "I() takes a V, E or H source or an inductor"
+                                                             : "no plug-in instance of that name");
                 const std::string &spelled = netlist_.elements[it->second].name;
                 name = p.kind == 'i'   ? "I(" + spelled + ")"
                        : p.kind == 'q' ? spelled + "." + p.member
