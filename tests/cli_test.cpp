@@ -235,7 +235,8 @@ TEST_F(HostTest, ThermalExampleWritesEveryFileKind)
     EXPECT_NE(raw.find("Plotname: Transient Analysis\nFlags: real\nNo. Variables: 7\nNo. Points: " +
                        std::to_string(tran.size() - 1) + "\n"),
               std::string::npos);
-    EXPECT_NE(raw.find("\t0\ttime\ttime\n\t1\tV(j)\tvoltage\n"), std::string::npos);
+    // The junction is a thermal node: a temperature.
+    EXPECT_NE(raw.find("\t0\ttime\ttime\n\t1\tV(j)\ttemperature\n"), std::string::npos);
     EXPECT_NE(read_file(dir_ + "/out.ac.raw").find("Flags: complex\n"), std::string::npos);
 
     for (const char *png : {"out.ac.png", "out.tran.png"})

@@ -33,6 +33,8 @@ struct InputBinding {
     double value = 0.0;
     std::string node_plus;
     std::string node_minus; // empty: ground
+    // Tokens of the two nodes, when the reader knows them (line 0: unknown).
+    SourceLocation node_plus_where, node_minus_where;
 };
 
 struct Element {
