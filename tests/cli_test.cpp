@@ -286,6 +286,46 @@ TEST_F(HostTest, MultiInstanceExampleHeatsBothJunctions)
     EXPECT_TRUE(exists(dir_ + "/m.tran.csv"));
 }
 
+// ---- outputs and notes ---------------------------------------------------------
+
+TEST_F(HostTest, UnwritableOutputsFailBeforeTheSimulation)
+{
+    const std::string deck = write("rc.cir", "RC\nV1 a 0 1\nR1 a b 1k\nC1 b 0 1u\n.op\n.tran 10u 1m\n");
+    const std::string one = write("op.cir", "divider\nV1 a 0 1\nR1 a b 1k\nR2 b 0 1k\n.op\n");
+    // With two analyses the transient's file is out.tran.csv: a folder here.
+    ASSERT_EQ(::mkdir((dir_ + "/out.tran.csv").c_str(), 0700), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string stderr_text;
+    } cases[] = {
+        {{"-o", dir_ + "/missing/x.csv", one},
+         "ams-host: error: cannot write '" + dir_ + "/missing/x.csv': folder '" + dir_ +
+             "/missing': No such file or directory\n"},
+        {{"-o", "out.csv", deck}, "ams-host: error: cannot write 'out.tran.csv': it is a folder\n"},
+        {{"-r", dir_, one}, "ams-host: error: cannot write '" + dir_ + "': it is a folder\n"},
+    };
+    for (const Case &c : cases) {
+        const ProcessResult r = host(c.args);
+        EXPECT_EQ(r.exit_code, 1) << c.args[1];
+        EXPECT_EQ(r.err, c.stderr_text) << c.args[1];
+        // Not even the operating point ran: its table would be on stdout.
+        EXPECT_EQ(r.out, "") << c.args[1];
+    }
+    EXPECT_FALSE(exists(dir_ + "/out.op.csv"));
+}
+
+TEST_F(HostTest, NotesGoToStderrOnceEachUnlessQuiet)
+{
+    const std::string deck = write("neg.cir", "negative\nV1 a 0 1\nR1 a b -5\nR2 b 0 10\n.op\n.dc V1 0 1 1\n");
+    const ProcessResult r = host({deck});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, deck + ":3:1: note: R1: negative resistance -5; simulated as written\n");
+    EXPECT_NEAR(table_value(r.out, "V(b)"), 2.0, 1e-12);
+    const ProcessResult quiet = host({"-q", deck});
+    ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+}
+
 // ---- output naming ----------------------------------------------------------------
 
 TEST(OutputNaming, AnalysisNameGoesBeforeTheExtension)
