@@ -1,5 +1,5 @@
-// ams-host against ngspice on the examples and on seeded random thermal RC
-// networks. Each deck is read once with the netlist reader and written again
+// ams-host against ngspice on the examples, on decks of controlled sources,
+// a nested .dc and .ic, and on seeded random thermal RC networks. Each deck is read once with the netlist reader and written again
 // for ngspice with every plug-in instance N<x> p m IDEAL-Q_TO_HEAT_FLOW K=k
 // q=V(a,b) as its equivalent "G<x> p m a b k". Operating points, DC sweeps
 // and AC must agree to 1e-9 relative; transients, computed with the same
@@ -158,7 +158,12 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
         switch (e.type) {
         case 'R':
         case 'G':
+        case 'E':
             d << e.name << nodes << " " << num(e.value) << "\n";
+            break;
+        case 'F':
+        case 'H':
+            d << e.name << nodes << " " << e.control << " " << num(e.value) << "\n";
             break;
         case 'C':
         case 'L':
@@ -195,6 +200,14 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
             return "";
         }
     }
+    for (const auto &[command, values] : {std::make_pair(".ic", &n.initial_conditions), std::make_pair(".nodeset", &n.nodesets)}) {
+        if (values->empty())
+            continue;
+        d << command;
+        for (const ams::NodeValue &v : *values)
+            d << " V(" << v.node << ")=" << num(v.value);
+        d << "\n";
+    }
     // ngspice has no Euler option; first-order gear is backward Euler.
     d << (n.options.method == ams::Options::Method::Euler ? ".options method=gear maxord=1\n" : ".options method=trap\n");
     d << ".control\nset filetype=ascii\n";
@@ -205,7 +218,10 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
             d << "op\n";
             break;
         case ams::Analysis::Kind::Dc:
-            d << "dc " << a.dc_source << " " << num(a.dc_start) << " " << num(a.dc_stop) << " " << num(a.dc_step) << "\n";
+            d << "dc " << a.dc_source << " " << num(a.dc_start) << " " << num(a.dc_stop) << " " << num(a.dc_step);
+            if (!a.dc_source2.empty())
+                d << " " << a.dc_source2 << " " << num(a.dc_start2) << " " << num(a.dc_stop2) << " " << num(a.dc_step2);
+            d << "\n";
             break;
         case ams::Analysis::Kind::Ac:
             d << "ac " << (a.ac_sweep == ams::Analysis::AcSweep::Dec   ? "dec"
@@ -243,15 +259,24 @@ Complex node_value(const Plot &ng, const std::string &node, size_t p, bool &ok)
     return ng.values[static_cast<size_t>(i)][p];
 }
 
-// Every ngspice vector, and each instance's quantities and pin flows from
-// the node values ngspice found.
-std::vector<Expectation> expectations(const ams::Netlist &n, const Plot &ng, std::string &problem)
+// Every ngspice vector, each instance's quantities and pin flows from the
+// node values ngspice found, and a nested .dc's outer source, which ngspice
+// steps after each run of the inner one but does not write.
+std::vector<Expectation> expectations(const ams::Netlist &n, const ams::Analysis &a, const Plot &ng,
+                                      std::string &problem)
 {
     std::vector<Expectation> out;
     const size_t first = ng.name.find("Operating Point") != std::string::npos ? 0 : 1;
     for (size_t v = first; v < ng.vars.size(); ++v)
         out.push_back({ng.vars[v], ng.values[v]});
     const size_t points = ng.values.empty() ? 0 : ng.values[0].size();
+    if (a.kind == ams::Analysis::Kind::Dc && !a.dc_source2.empty()) {
+        const size_t inner = static_cast<size_t>(std::floor((a.dc_stop - a.dc_start) / a.dc_step + 1e-9)) + 1;
+        Expectation outer{lower(a.dc_source2), {}};
+        for (size_t p = 0; p < points; ++p)
+            outer.reference.push_back(a.dc_start2 + static_cast<double>(p / inner) * a.dc_step2);
+        out.push_back(outer);
+    }
     for (const ams::Element &e : n.elements) {
         if (e.type != 'N')
             continue;
@@ -309,7 +334,7 @@ void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &our
                   const std::string &where)
 {
     std::string problem;
-    const std::vector<Expectation> refs = expectations(n, ng, problem);
+    const std::vector<Expectation> refs = expectations(n, a, ng, problem);
     ASSERT_TRUE(problem.empty()) << where << ": " << problem;
     ASSERT_FALSE(refs.empty()) << where;
     const bool tran = a.kind == ams::Analysis::Kind::Tran;
@@ -428,6 +453,75 @@ protected:
 TEST_F(Crosscheck, ThermalNetworkExample) { check(kExamples + "/thermal_network.cir"); }
 
 TEST_F(Crosscheck, MultiInstanceExample) { check(kExamples + "/multi_instance.cir"); }
+
+// E, F and H in every analysis, with their branch currents and that of an
+// inductor; F and H read a source and a 0 V ammeter.
+TEST_F(Crosscheck, ControlledSources)
+{
+    check(write("controlled.cir", R"(controlled sources
+V1 a 0 DC 2 AC 1 PULSE(0 2 1m 1m 1m 5m 20m)
+R1 a b 1k
+R2 b 0 2k
+E1 c 0 b 0 3
+R3 c 0 1k
+C1 c 0 1u
+F1 0 d V1 2
+R4 d 0 100
+C2 d 0 10u
+H1 e 0 V1 500
+R5 e 0 1k
+L1 a f 10m
+Vs f ff 0
+R6 ff 0 10
+H2 h 0 Vs 100
+R7 h 0 1k
+E2 k m c e 0.5
+R8 k 0 1k
+R9 m 0 2k
+.op
+.dc V1 0 2 0.25
+.ac dec 5 10 100k
+.tran 0.1m 20m 0 0.1m
+.end
+)"));
+}
+
+TEST_F(Crosscheck, NestedDcSweep)
+{
+    check(write("nested.cir", R"(nested dc sweep
+V1 a 0 DC 1
+I2 0 c DC 1m
+R1 a b 1k
+R2 b c 2k
+R3 c 0 3k
+E1 d 0 b c 2
+R4 d 0 1k
+.dc V1 0 2 0.5 I2 0 2m 0.5m
+.end
+)"));
+}
+
+// .ic holds b and c while the transient's operating point is found (.op
+// ignores it); with uic the capacitors start from the .ic values instead,
+// C2's own IC= winning and C3, between d and b, taking V(d) = 0 - V(b).
+TEST_F(Crosscheck, InitialConditionsWithAndWithoutUic)
+{
+    check(write("ic.cir", R"(initial conditions
+V1 a 0 DC 1
+R1 a b 1k
+C1 b 0 1u
+R2 b c 1k
+C2 c 0 2u IC=1
+R3 c 0 3k
+R4 a d 1k
+C3 d b 0.5u
+.ic V(b)=5 V(c)=2
+.op
+.tran 20u 5m 0 20u
+.tran 20u 5m 0 20u uic
+.end
+)"));
+}
 
 // ---- seeded random networks -----------------------------------------------------
 
