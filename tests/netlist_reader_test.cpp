@@ -13,6 +13,7 @@
 
 #include "netlist/netlist_reader.h"
 #include "netlist/spice_number.h"
+#include "netlist_parse.h"
 #include "temp_dir.h"
 
 namespace {
@@ -22,23 +23,7 @@ using ams::Element;
 using ams::Netlist;
 using ams::Waveform;
 
-Netlist parse_ok(const std::string &text)
-{
-    ams::Expected<Netlist> n = ams::read_netlist_text(text, "deck.cir");
-    if (!n) {
-        ADD_FAILURE() << n.error().message << "\nin deck:\n" << text;
-        return Netlist{};
-    }
-    return std::move(*n);
-}
-
-std::string parse_error(const std::string &text)
-{
-    ams::Expected<Netlist> n = ams::read_netlist_text(text, "deck.cir");
-    if (n)
-        return "(no error)";
-    return n.error().message;
-}
+using ams_test::parse_ok;
 
 // ---- numbers --------------------------------------------------------------
 
@@ -317,10 +302,7 @@ TEST(NetlistReader, LineStructure)
 
 TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
 {
-    struct Case {
-        const char *deck; // the title line is added in front
-        const char *message;
-    } cases[] = {
+    ams_test::expect_errors({
         // elements
         {"Q1 a b c model", "deck.cir:2:1: error: unsupported element type: 'Q1'"},
         {"R1 a b", "deck.cir:2:1: error: too few fields; expected R<name> n+ n- value: 'R1'"},
@@ -433,9 +415,7 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {"R1 a b 1\x01", "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '1\\x01'"},
         {"R1 a b x234567890123456789012345678901234567890123456789012345678901234567890",
          "deck.cir:2:8: error: invalid resistance: 'x23456789012345678901234567890123456789012345678901234567890...'"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(parse_error(std::string("title\n") + c.deck), c.message) << "deck: " << c.deck;
+    });
 }
 
 // ---- node names ---------------------------------------------------------------

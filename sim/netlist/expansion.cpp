@@ -27,6 +27,9 @@ public:
             top.define(a.name, a.value);
         for (const auto &[name, value] : overrides)
             top.set(name, value);
+        Status s = top.evaluate_all();
+        if (!s)
+            return s;
         NameMap names(&deck_.globals);
         return expand(*deck_.top, top, names);
     }
@@ -103,6 +106,9 @@ private:
                 return v.error();
             inner.set(a.name, *v);
         }
+        Status s = inner.evaluate_all();
+        if (!s)
+            return s;
         NameMap inner_names(names, l[0].text, std::move(pins), &def->body.element_names);
         if (!instance_paths_.insert(inner_names.path()).second)
             return error_at(l[0], "duplicate element name");
@@ -110,7 +116,7 @@ private:
             return error_at(l[0], "the deck expands to more than " + std::to_string(NetlistBuilder::kMaxElements) +
                                       " subcircuit instances");
         active_.push_back(def);
-        Status s = expand(def->body, inner, inner_names);
+        s = expand(def->body, inner, inner_names);
         active_.pop_back();
         return s;
     }

@@ -103,7 +103,15 @@ Expected<double> ExpressionEvaluator::evaluate(const std::string &text, Expressi
     std::string out;
     std::vector<size_t> origin;
     std::vector<double> values;
-    auto emit = [&](const std::string &s, size_t from) {
+    // Two operands in a row go out apart, so that "1 2" stays two numbers
+    // for muparser to refuse. (muparser wants no blank before a call's '('.)
+    bool last_operand = false;
+    auto emit = [&](const std::string &s, size_t from, bool operand = false) {
+        if (operand && last_operand) {
+            out += ' ';
+            origin.push_back(from);
+        }
+        last_operand = operand;
         out += s;
         origin.insert(origin.end(), s.size(), from);
     };
@@ -133,7 +141,7 @@ Expected<double> ExpressionEvaluator::evaluate(const std::string &text, Expressi
                 return context.fault(start, "invalid number in the expression", token);
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.17g", *v);
-            emit(buf, start);
+            emit(buf, start, true);
             continue;
         }
         if (is_alpha(c) || c == '_') {
@@ -159,7 +167,7 @@ Expected<double> ExpressionEvaluator::evaluate(const std::string &text, Expressi
                 value = *p;
             }
             values.push_back(value);
-            emit("_p" + std::to_string(values.size() - 1), start);
+            emit("_p" + std::to_string(values.size() - 1), start, true);
             continue;
         }
         static const char *const operators[] = {"**", "==", "!=", "<=", ">=", "&&", "||", "^", "%", "!", "<", ">",
@@ -176,6 +184,8 @@ Expected<double> ExpressionEvaluator::evaluate(const std::string &text, Expressi
         i += std::char_traits<char>::length(matched);
     }
 
+    if (out.empty())
+        return context.fault(0, "empty expression", text);
     double result = 0.0;
     try {
         parser_->ClearVar();

@@ -227,6 +227,18 @@ Expected<double> ParameterScope::evaluate(const ExpressionSource &e)
     return evaluator_.evaluate(e.text, context);
 }
 
+Status ParameterScope::evaluate_all()
+{
+    for (const auto &[name, entry] : entries_) {
+        if (entry.known)
+            continue;
+        Expected<double> v = value(name, entry.source.at(0));
+        if (!v)
+            return v.error();
+    }
+    return ok_status();
+}
+
 Status ParameterScope::evaluate_tokens(Line &l)
 {
     for (Token &t : l) {

@@ -53,6 +53,9 @@ public:
     bool declares(const std::string &name) const { return entries_.count(name) != 0; }
 
     Expected<double> evaluate(const ExpressionSource &e);
+    // Evaluates every definition of this scope, so that a fault in one that
+    // nothing uses is still reported.
+    Status evaluate_all();
     // Gives every Expression token of the line its value.
     Status evaluate_tokens(Line &l);
 
