@@ -78,7 +78,7 @@ TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
         int exit_code;
         std::string stderr_text;
     } cases[] = {
-        {{syntax}, 1, syntax + ":3:8: error: invalid resistance: '1x2'\n"},
+        {{syntax}, 1, syntax + ":3:8: error: invalid resistance (only unit letters may follow a number): '1x2'\n"},
         {{dir_ + "/absent.cir"}, 1,
          "ams-host: error: cannot read netlist '" + dir_ + "/absent.cir': No such file or directory\n"},
         {{"--frobnicate", syntax}, 2, "ams-host: error: unknown option '--frobnicate' (see --help)\n"},

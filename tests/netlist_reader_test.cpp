@@ -13,6 +13,7 @@
 
 #include "netlist/netlist_reader.h"
 #include "netlist/spice_number.h"
+#include "netlist_parse.h"
 #include "temp_dir.h"
 
 namespace {
@@ -22,23 +23,7 @@ using ams::Element;
 using ams::Netlist;
 using ams::Waveform;
 
-Netlist parse_ok(const std::string &text)
-{
-    ams::Expected<Netlist> n = ams::read_netlist_text(text, "deck.cir");
-    if (!n) {
-        ADD_FAILURE() << n.error().message << "\nin deck:\n" << text;
-        return Netlist{};
-    }
-    return std::move(*n);
-}
-
-std::string parse_error(const std::string &text)
-{
-    ams::Expected<Netlist> n = ams::read_netlist_text(text, "deck.cir");
-    if (n)
-        return "(no error)";
-    return n.error().message;
-}
+using ams_test::parse_ok;
 
 // ---- numbers --------------------------------------------------------------
 
@@ -317,14 +302,11 @@ TEST(NetlistReader, LineStructure)
 
 TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
 {
-    struct Case {
-        const char *deck; // the title line is added in front
-        const char *message;
-    } cases[] = {
+    ams_test::expect_errors({
         // elements
         {"Q1 a b c model", "deck.cir:2:1: error: unsupported element type: 'Q1'"},
         {"R1 a b", "deck.cir:2:1: error: too few fields; expected R<name> n+ n- value: 'R1'"},
-        {"R1 a b 1x2", "deck.cir:2:8: error: invalid resistance: '1x2'"},
+        {"R1 a b 1x2", "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '1x2'"},
         {"R1 a b 0", "deck.cir:2:8: error: resistance must not be zero: '0'"},
         {"R1 a b 1k 2k", "deck.cir:2:11: error: unexpected field: '2k'"},
         {"R1 a ( 1k", "deck.cir:2:6: error: expected a node name: '('"},
@@ -387,8 +369,8 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {".dc V9 0 1 0.1", "deck.cir:2:5: error: unknown source in .dc: 'V9'"},
         {"R1 a 0 1\n.dc R1 0 1 0.1", "deck.cir:3:5: error: .dc sweeps a V or I source: 'R1'"},
         {".ac log 10 1 1k", "deck.cir:2:5: error: expected dec, oct or lin: 'log'"},
-        {".ac dec 2.5 1 1k", "deck.cir:2:9: error: number of points must be a positive whole number: '2.5'"},
-        {".ac dec 0 1 1k", "deck.cir:2:9: error: number of points must be a positive whole number: '0'"},
+        {".ac dec 2.5 1 1k", "deck.cir:2:9: error: number of points must be a whole number from 1 to 1000000000: '2.5'"},
+        {".ac dec 0 1 1k", "deck.cir:2:9: error: number of points must be a whole number from 1 to 1000000000: '0'"},
         {".ac dec 10 0 1k", "deck.cir:2:12: error: start frequency must be positive: '0'"},
         {".ac lin 10 -1 1k", "deck.cir:2:12: error: start frequency must not be negative: '-1'"},
         {".ac dec 10 1k 1", "deck.cir:2:15: error: stop frequency is below the start frequency: '1'"},
@@ -404,7 +386,7 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {".options foo=1", "deck.cir:2:10: error: unknown option: 'foo'"},
         {".options reltol", "deck.cir:2:10: error: expected name=value: 'reltol'"},
         {".options reltol=-1", "deck.cir:2:17: error: option reltol must be positive: '-1'"},
-        {".options itl1=2.5", "deck.cir:2:15: error: option itl1 must be a positive whole number: '2.5'"},
+        {".options itl1=2.5", "deck.cir:2:15: error: option itl1 must be a whole number from 1 to 2147483647: '2.5'"},
         {".options gmin=abc", "deck.cir:2:15: error: invalid value for option gmin: 'abc'"},
         {".print tran x", "deck.cir:2:13: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'x'"},
         {".print V(a", "deck.cir:2:8: error: missing ')': 'V'"},
@@ -430,12 +412,10 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {"V1 a 0 PWL(0 0\n  +   1m 1\n  +   5m x)", "deck.cir:4:10: error: invalid pwl parameter: 'x'"},
         {"\tR1 a b\tbad", "deck.cir:2:9: error: invalid resistance: 'bad'"},
         // offending text stays printable and short
-        {"R1 a b 1\x01", "deck.cir:2:8: error: invalid resistance: '1\\x01'"},
+        {"R1 a b 1\x01", "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '1\\x01'"},
         {"R1 a b x234567890123456789012345678901234567890123456789012345678901234567890",
          "deck.cir:2:8: error: invalid resistance: 'x23456789012345678901234567890123456789012345678901234567890...'"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(parse_error(std::string("title\n") + c.deck), c.message) << "deck: " << c.deck;
+    });
 }
 
 // ---- node names ---------------------------------------------------------------
