@@ -73,6 +73,9 @@ TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
 {
     const std::string syntax = write("syntax.cir", "title\nV1 a 0 1\nR1 a 0 1x2\n.op\n");
     const std::string no_analysis = write("idle.cir", "title\nV1 a 0 1\nR1 a 0 1\n");
+    // pwr appears in the binding only: no element has it.
+    const std::string sensed = write("sensed.cir", "title\nV1 a 0 1\nR1 t 0 1\n"
+                                                   "N1 t 0 IDEAL-Q_TO_HEAT_FLOW K=1 q=V(a, pwr)\n.op\n");
     struct Case {
         std::vector<std::string> args;
         int exit_code;
@@ -89,6 +92,7 @@ TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
         {{syntax, "other.cir"}, 2, "ams-host: error: more than one netlist given: '" + syntax + "' and 'other.cir'\n"},
         {{"--plot", "x.jpg", syntax}, 2, "ams-host: error: --plot file 'x.jpg' must end in .png or .svg\n"},
         {{no_analysis}, 1, "ams-host: error: netlist '" + no_analysis + "' has no analysis (.op, .dc, .ac or .tran)\n"},
+        {{sensed}, 1, sensed + ":4:40: error: N1: unknown node 'pwr'\n"},
     };
     for (const Case &c : cases) {
         const ProcessResult r = host(c.args);

@@ -136,11 +136,13 @@ Status node_binding(const Line &l, size_t &i, const NameMap &names, InputBinding
     if (!plus)
         return plus.error();
     b.node_plus = *plus;
+    b.node_plus_where = nodes[0]->where();
     if (nodes.size() == 2) {
         Expected<std::string> minus = names.node(*nodes[1]);
         if (!minus)
             return minus.error();
         b.node_minus = *minus;
+        b.node_minus_where = nodes[1]->where();
     }
     return ok_status();
 }
