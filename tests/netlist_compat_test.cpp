@@ -40,13 +40,16 @@ TEST(NgspiceDecks, ControlBlocksAreSkippedWithOneNote)
               "deck.cir:3:1: error: missing .endc for this .control block: '.control'");
 }
 
-TEST(NgspiceDecks, SwitchOptionsAreAcceptedAndThoseThatDoNotApplyNotedOnce)
+TEST(NgspiceDecks, OptionsAndReportsThatDoNotApplyAreNotedOnce)
 {
     Netlist n = parse_ok("t\n"
                          ".options noinit klu acct\n"
                          ".option norefvalue NOINIT itl2=50 reltol=1e-4 sparse\n"
                          ".title a better title\n"
-                         ".save all\n");
+                         ".save all\n"
+                         ".meas tran tmax MAX v(a)\n"
+                         ".plot tran v(a)\n"
+                         ".MEAS tran tmin MIN v(a)\n");
     EXPECT_EQ(n.title, "a better title");
     EXPECT_EQ(n.options.reltol, 1e-4);
     EXPECT_EQ(n.notes, (std::vector<std::string>{
@@ -54,7 +57,9 @@ TEST(NgspiceDecks, SwitchOptionsAreAcceptedAndThoseThatDoNotApplyNotedOnce)
                            "deck.cir:2:21: note: option acct does not apply to ams-host; ignored",
                            "deck.cir:3:9: note: option norefvalue does not apply to ams-host; ignored",
                            "deck.cir:3:27: note: option itl2 does not apply to ams-host; ignored",
-                           "deck.cir:3:47: note: option sparse does not apply to ams-host; ignored"}));
+                           "deck.cir:3:47: note: option sparse does not apply to ams-host; ignored",
+                           "deck.cir:6:1: note: .meas is not supported by ams-host; skipped",
+                           "deck.cir:7:1: note: .plot is not supported by ams-host; skipped"}));
     ams_test::expect_errors({
         {".options frobnicate", "deck.cir:2:10: error: unknown option: 'frobnicate'"},
         {".options reltol", "deck.cir:2:10: error: expected name=value: 'reltol'"},

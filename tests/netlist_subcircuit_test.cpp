@@ -1,5 +1,6 @@
 // Subcircuits: flattening with ngspice's names, pins, nesting, scoping of
-// definitions, controls and globals, and each error with its location.
+// definitions, controls and globals, each error with its location, and the
+// limits on nesting (of definitions, instances and parameters).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,6 +109,26 @@ TEST(Subcircuits, ErrorsAreLocated)
          "deck.cir:3:8: error: controlling source is no voltage source: 'Vnone'"},
         {".subckt s a\nR1 a 0 1\n.ends\nX1 b s\n.print V(x1.q)", "deck.cir:6:10: error: unknown node: 'x1.q'"},
     });
+}
+
+// Nesting recurses in the reader: past a depth it is a located error, not a
+// stack overflow.
+TEST(NestingLimits, AreLocatedErrors)
+{
+    std::string definitions = "t\n", instances = "t\n", parameters = "t\n";
+    for (int i = 0; i < 1001; ++i) {
+        definitions += ".subckt s" + std::to_string(i) + " a\n";
+        instances += ".subckt s" + std::to_string(i) + " a\nX1 a s" + std::to_string(i + 1) + "\n.ends\n";
+        parameters += ".param a" + std::to_string(i) + "={a" + std::to_string(i + 1) + "+1}\n";
+    }
+    instances += ".subckt s1001 a\nR1 a 0 1\n.ends\nX1 n s0\n";
+    parameters += ".param a1001=0\n";
+    EXPECT_EQ(ams_test::parse_error(definitions),
+              "deck.cir:1002:1: error: subcircuit definitions nest deeper than 1000 levels: '.subckt'");
+    EXPECT_EQ(ams_test::parse_error(instances),
+              "deck.cir:3000:6: error: subcircuit instances nest deeper than 1000 levels: 's1000'");
+    EXPECT_EQ(ams_test::parse_error(parameters),
+              "deck.cir:1001:14: error: parameter definitions nest deeper than 1000 levels: 'a1000'");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "netlist/command_lines.h"
 
 #include <cmath>
+#include <set>
 
 #include "netlist/fields.h"
 
@@ -204,6 +205,12 @@ Status read_command(const Line &l, NetlistBuilder &out)
         return node_values(l, cmd == ".ic", out);
     if (cmd == ".temp")
         return temp(l, out);
+    // Commands that only report on a run; skipping them changes no result.
+    static const std::set<std::string> reports = {".meas", ".measure", ".plot", ".four", ".probe", ".width"};
+    if (reports.count(cmd)) {
+        out.note_once(cmd, l[0].where(), cmd + " is not supported by ams-host; skipped");
+        return ok_status();
+    }
     return error_at(l[0], "unsupported command");
 }
 

@@ -75,6 +75,10 @@ private:
             return error_at(sub, "unknown subcircuit");
         if (std::find(active_.begin(), active_.end(), def) != active_.end())
             return error_at(sub, "recursive subcircuit: it would contain itself");
+        // Each level recurses.
+        constexpr size_t kMaxDepth = 1000;
+        if (active_.size() >= kMaxDepth)
+            return error_at(sub, "subcircuit instances nest deeper than " + std::to_string(kMaxDepth) + " levels");
         const size_t connected = params_at - 2;
         if (connected != def->pins.size())
             return error_at(l[0], "subcircuit " + def->name.text + " has " + std::to_string(def->pins.size()) +

@@ -209,6 +209,10 @@ Expected<double> ParameterScope::value(const std::string &name, const SourceLoca
         }
         return error_at(used_at, "circular parameter definition (" + cycle + name + ")", name);
     }
+    // Each level recurses; ngspice gives up at the same depth.
+    constexpr size_t kMaxDepth = 1000;
+    if (busy_chain_.size() >= kMaxDepth)
+        return error_at(used_at, "parameter definitions nest deeper than " + std::to_string(kMaxDepth) + " levels", name);
     e.busy = true;
     busy_chain_.push_back(name);
     Expected<double> v = evaluate(e.source);

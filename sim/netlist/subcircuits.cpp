@@ -108,6 +108,10 @@ private:
     {
         if (l.size() < 2 || !l[1].is_word() || l[1].text.empty())
             return error_at(l[0], "expected .subckt name pin... [params: name=value ...]");
+        // Definitions are freed recursively.
+        constexpr size_t kMaxNesting = 1000;
+        if (open_.size() > kMaxNesting)
+            return error_at(l[0], "subcircuit definitions nest deeper than " + std::to_string(kMaxNesting) + " levels");
         auto def = std::make_unique<SubcircuitDef>();
         def->name = l[1];
         const size_t params_at = assignments_start(l, 2);
