@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake g++-multilib
   libgtest-dev libbenchmark-dev
-  libsuitesparse-dev nlohmann-json3-dev libmpfr-dev
+  libsuitesparse-dev nlohmann-json3-dev libmpfr-dev libcli11-dev libmuparser-dev
   ngspice gnuplot-nox
 )
 

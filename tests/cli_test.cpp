@@ -73,12 +73,15 @@ TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
 {
     const std::string syntax = write("syntax.cir", "title\nV1 a 0 1\nR1 a 0 1x2\n.op\n");
     const std::string no_analysis = write("idle.cir", "title\nV1 a 0 1\nR1 a 0 1\n");
+    // pwr appears in the binding only: no element has it.
+    const std::string sensed = write("sensed.cir", "title\nV1 a 0 1\nR1 t 0 1\n"
+                                                   "N1 t 0 IDEAL-Q_TO_HEAT_FLOW K=1 q=V(a, pwr)\n.op\n");
     struct Case {
         std::vector<std::string> args;
         int exit_code;
         std::string stderr_text;
     } cases[] = {
-        {{syntax}, 1, syntax + ":3:8: error: invalid resistance: '1x2'\n"},
+        {{syntax}, 1, syntax + ":3:8: error: invalid resistance (only unit letters may follow a number): '1x2'\n"},
         {{dir_ + "/absent.cir"}, 1,
          "ams-host: error: cannot read netlist '" + dir_ + "/absent.cir': No such file or directory\n"},
         {{"--frobnicate", syntax}, 2, "ams-host: error: unknown option '--frobnicate' (see --help)\n"},
@@ -89,6 +92,7 @@ TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
         {{syntax, "other.cir"}, 2, "ams-host: error: more than one netlist given: '" + syntax + "' and 'other.cir'\n"},
         {{"--plot", "x.jpg", syntax}, 2, "ams-host: error: --plot file 'x.jpg' must end in .png or .svg\n"},
         {{no_analysis}, 1, "ams-host: error: netlist '" + no_analysis + "' has no analysis (.op, .dc, .ac or .tran)\n"},
+        {{sensed}, 1, sensed + ":4:40: error: N1: unknown node 'pwr'\n"},
     };
     for (const Case &c : cases) {
         const ProcessResult r = host(c.args);
@@ -235,7 +239,8 @@ TEST_F(HostTest, ThermalExampleWritesEveryFileKind)
     EXPECT_NE(raw.find("Plotname: Transient Analysis\nFlags: real\nNo. Variables: 7\nNo. Points: " +
                        std::to_string(tran.size() - 1) + "\n"),
               std::string::npos);
-    EXPECT_NE(raw.find("\t0\ttime\ttime\n\t1\tV(j)\tvoltage\n"), std::string::npos);
+    // The junction is a thermal node: a temperature.
+    EXPECT_NE(raw.find("\t0\ttime\ttime\n\t1\tV(j)\ttemperature\n"), std::string::npos);
     EXPECT_NE(read_file(dir_ + "/out.ac.raw").find("Flags: complex\n"), std::string::npos);
 
     for (const char *png : {"out.ac.png", "out.tran.png"})
@@ -283,6 +288,46 @@ TEST_F(HostTest, MultiInstanceExampleHeatsBothJunctions)
     EXPECT_NEAR(table_value(r.out, "V(j1)"), hs + 1.2 * 5.0, 1e-9);
     EXPECT_NEAR(table_value(r.out, "V(j2)"), hs + 0.8 * 2.7, 1e-9);
     EXPECT_TRUE(exists(dir_ + "/m.tran.csv"));
+}
+
+// ---- outputs and notes ---------------------------------------------------------
+
+TEST_F(HostTest, UnwritableOutputsFailBeforeTheSimulation)
+{
+    const std::string deck = write("rc.cir", "RC\nV1 a 0 1\nR1 a b 1k\nC1 b 0 1u\n.op\n.tran 10u 1m\n");
+    const std::string one = write("op.cir", "divider\nV1 a 0 1\nR1 a b 1k\nR2 b 0 1k\n.op\n");
+    // With two analyses the transient's file is out.tran.csv: a folder here.
+    ASSERT_EQ(::mkdir((dir_ + "/out.tran.csv").c_str(), 0700), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string stderr_text;
+    } cases[] = {
+        {{"-o", dir_ + "/missing/x.csv", one},
+         "ams-host: error: cannot write '" + dir_ + "/missing/x.csv': folder '" + dir_ +
+             "/missing': No such file or directory\n"},
+        {{"-o", "out.csv", deck}, "ams-host: error: cannot write 'out.tran.csv': it is a folder\n"},
+        {{"-r", dir_, one}, "ams-host: error: cannot write '" + dir_ + "': it is a folder\n"},
+    };
+    for (const Case &c : cases) {
+        const ProcessResult r = host(c.args);
+        EXPECT_EQ(r.exit_code, 1) << c.args[1];
+        EXPECT_EQ(r.err, c.stderr_text) << c.args[1];
+        // Not even the operating point ran: its table would be on stdout.
+        EXPECT_EQ(r.out, "") << c.args[1];
+    }
+    EXPECT_FALSE(exists(dir_ + "/out.op.csv"));
+}
+
+TEST_F(HostTest, NotesGoToStderrOnceEachUnlessQuiet)
+{
+    const std::string deck = write("neg.cir", "negative\nV1 a 0 1\nR1 a b -5\nR2 b 0 10\n.op\n.dc V1 0 1 1\n");
+    const ProcessResult r = host({deck});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, deck + ":3:1: note: R1: negative resistance -5; simulated as written\n");
+    EXPECT_NEAR(table_value(r.out, "V(b)"), 2.0, 1e-12);
+    const ProcessResult quiet = host({"-q", deck});
+    ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
 }
 
 // ---- output naming ----------------------------------------------------------------

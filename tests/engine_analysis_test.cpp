@@ -12,16 +12,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 using Kind = ams::Waveform::Kind;
 
-struct OpCase {
-    const char *what;
-    std::function<void(Deck &)> circuit;
-    std::vector<std::pair<std::string, double>> expect;
-};
-
-void PrintTo(const OpCase &c, std::ostream *os) { *os << c.what; }
-
-class OperatingPoint : public ::testing::TestWithParam<OpCase> {};
-
 TEST_P(OperatingPoint, MatchesHandSolution)
 {
     Deck d;
@@ -83,6 +73,31 @@ TEST(EngineDcSweep, SweepsUpAndDownAndReportsProgress)
         ASSERT_TRUE(after);
         EXPECT_NEAR(real_at(*after, 0, "V(a)"), 3.5, 1e-12);
     }
+}
+
+// ngspice's order: the first source is the inner loop, the second the outer.
+TEST(EngineDcSweep, NestedSweepRunsTheFirstSourceInside)
+{
+    Deck d;
+    d.V("V1", "a", "0", 2).V("V2", "c", "0", 1).R("R1", "a", "b", 1e3).R("R2", "b", "c", 2e3);
+    auto circuit = ams::build_circuit(d.netlist(), search_path(d.netlist()));
+    ASSERT_TRUE(circuit) << circuit.error().message;
+    std::vector<double> progress;
+    auto r = ams::run_analysis(**circuit, dc2("V1", 0, 1, 0.5, "v2", 0, 2, 1), {}, {},
+                               [&](double f) { progress.push_back(f); });
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->scale_name, "V1");
+    EXPECT_EQ(r->outer_name, "V2");
+    EXPECT_EQ(r->scale, (std::vector<double>{0, 0.5, 1, 0, 0.5, 1, 0, 0.5, 1}));
+    EXPECT_EQ(r->outer, (std::vector<double>{0, 0, 0, 1, 1, 1, 2, 2, 2}));
+    for (size_t i = 0; i < r->scale.size(); ++i)
+        EXPECT_NEAR(real_at(*r, i, "V(b)"), (2 * r->scale[i] + r->outer[i]) / 3, 1e-12) << i;
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    // Both sources get their own values back.
+    auto after = ams::run_analysis(**circuit, op(), {}, {}, nullptr);
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(real_at(*after, 0, "V(b)"), 5.0 / 3, 1e-12);
 }
 
 // Without a DC value a source sits at its waveform's t = 0 value outside the

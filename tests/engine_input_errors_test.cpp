@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                  op(), "N1: 'across' is not an input quantity of IDEAL-Q_TO_HEAT_FLOW"},
         BadInput{"binding nothing", [](Deck &d) { heater(d, {{"k", 1}}, {bind_v("q", "pwr"), bind_v("w", "pwr")}); },
                  op(), "N1: model IDEAL-Q_TO_HEAT_FLOW has no input quantity 'w'"},
-        BadInput{"input senses a node nothing drives", [](Deck &d) { heater(d, {{"k", 1}}, {bind_v("q", "nowhere")}); },
-                 op(), "deck.cir:3:1: node nowhere has no DC path to ground"},
+        BadInput{"input senses a node no element has", [](Deck &d) { heater(d, {{"k", 1}}, {bind_v("q", "nowhere")}); },
+                 op(), "deck.cir:3:1: N1: unknown node 'nowhere'"},
         BadInput{"floating node", [](Deck &d) { d.V("V1", "a", "0", 1).C("C1", "a", "b", 1e-6).I("I1", "b", "0", 1); },
                  op(), "deck.cir:2:1: node b has no DC path to ground"},
         BadInput{"voltage loop", [](Deck &d) { d.V("V1", "a", "0", 1).V("V2", "a", "0", 2); }, op(),
@@ -77,6 +77,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"duplicate name", [](Deck &d) { d.R("R1", "a", "0", 1).R("r1", "a", "0", 2); }, op(),
                  "deck.cir:2:1: r1: element name used twice"},
         BadInput{"zero resistance", [](Deck &d) { d.R("R1", "a", "0", 0); }, op(), "R1: resistance must be nonzero"},
+        // The element whose value made the entry is named at its own line.
+        BadInput{"resistance whose conductance overflows", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1e-320); },
+                 op(), "deck.cir:2:1: R1: non-finite matrix entry in the equation of node a (operating point)"},
+        BadInput{"converter gain out of scale",
+                 [](Deck &d) {
+                     d.V("V1", "pwr", "0", 1).R("R1", "t", "0", 1);
+                     d.N("N1", kModel, {"t", "0"}, {{"k", 1e308}}, {bind_v("q", "pwr")});
+                 },
+                 op(), "deck.cir:3:1: N1: singular matrix at node t: its entry of size 1e+308 in the equation of node t "
+                       "is out of scale with the rest of the matrix (operating point)"},
+        BadInput{"capacitor too small for the step",
+                 [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "b", 1).C("C1", "b", "0", 1e308); },
+                 tran(1e-3, 1e-2), "deck.cir:3:1: C1: non-finite matrix entry in the equation of node b (time="},
+        BadInput{"vcvs with two nodes",
+                 [](Deck &d) {
+                     d.V("V1", "a", "0", 1).E("E1", "b", "0", "a", "0", 2);
+                     d.last().nodes.resize(2);
+                 },
+                 op(), "deck.cir:2:1: E1: a VCVS takes 4 nodes, got 2"},
+        BadInput{"unknown controlling source", [](Deck &d) { d.V("V1", "a", "0", 1).F("F1", "a", "0", "VX", 2); },
+                 op(), "deck.cir:2:1: F1: unknown controlling voltage source 'VX'"},
+        BadInput{"inductor as the controlling source",
+                 [](Deck &d) { d.V("V1", "a", "0", 1).L("L1", "a", "0", 1).H("H1", "b", "0", "L1", 2); }, op(),
+                 "deck.cir:3:1: H1: unknown controlling voltage source 'L1'"},
+        BadInput{"no controlling source",
+                 [](Deck &d) {
+                     d.V("V1", "a", "0", 1).H("H1", "b", "0", "V1", 2);
+                     d.last().control.clear();
+                 },
+                 op(), "deck.cir:2:1: H1: no controlling voltage source given"},
+        BadInput{"vcvs against a voltage source",
+                 [](Deck &d) { d.V("V1", "a", "0", 1).E("E1", "a", "0", "a", "0", 2); }, op(),
+                 "deck.cir:100:1: operating point: singular matrix at "},
+        BadInput{"initial condition on an unknown node",
+                 [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1).initial("nowhere", 2); }, tran(1e-3, 1e-2),
+                 "deck.cir:50:5: .ic: unknown node 'nowhere'"},
+        BadInput{"nodeset on ground", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1).nodeset("gnd", 2); },
+                 op(), "deck.cir:50:5: .nodeset: ground cannot be given a value"},
         BadInput{"resistor with three nodes",
                  [](Deck &d) {
                      d.R("R1", "a", "0", 1);
@@ -100,7 +138,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"zero sweep step", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); },
                  dc("V1", 0, 1, 0), ".dc step must be nonzero"},
         BadInput{"endless sweep", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); },
-                 dc("V1", 0, 1, 1e-300), ".dc sweep has too many points"},
+                 dc("V1", 0, 1, 1e-300), "deck.cir:100:1: .dc sweep has too many points: 1e+300, at most 10000000"},
+        BadInput{"nested sweep too long",
+                 [](Deck &d) { d.V("V1", "a", "0", 1).V("V2", "b", "0", 1).R("R1", "a", "b", 1); },
+                 dc2("V1", 0, 1, 1e-4, "V2", 0, 1, 1e-3), ".dc sweep has too many points: 10011001, at most 10000000"},
+        BadInput{"unknown outer sweep source", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); },
+                 dc2("V1", 0, 1, 0.5, "V9", 0, 1, 0.5), "deck.cir:100:1: unknown DC sweep source 'V9'"},
+        BadInput{"same source twice", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); },
+                 dc2("V1", 0, 1, 0.5, "v1", 0, 1, 0.5), "the second .dc sweep repeats the first source"},
+        BadInput{"endless ac sweep", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); },
+                 ac(Analysis::AcSweep::Dec, 2000000000, 1, 10),
+                 "deck.cir:100:1: .ac sweep has too many points: 2000000001, at most 10000000"},
+        BadInput{"endless linear ac sweep", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); },
+                 ac(Analysis::AcSweep::Lin, 20000000, 1, 10), ".ac sweep has too many points: 20000000, at most 10000000"},
         BadInput{"no ac points", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); },
                  ac(Analysis::AcSweep::Dec, 0, 1, 10), ".ac needs at least one point"},
         BadInput{"decade from zero", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); },
@@ -117,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                      d.R("R1", "t", "0", 1);
                      d.N("N1", kModel, {"t", "0"}, {{"k", 1e10}, {"q", 1e300}});
                  },
-                 op(), "operating point: non-finite value in the equation of node t"},
+                 op(), "deck.cir:2:1: N1: non-finite value in the equation of node t (operating point)"},
         BadInput{"infinite solution",
                  [](Deck &d) {
                      d.V("Vp", "pwr", "0", 1e300).R("R1", "t", "0", 1);
@@ -137,6 +187,31 @@ INSTANTIATE_TEST_SUITE_P(
                      return o;
                  }()}),
     [](const auto &info) { return test_name(info.param.what); });
+
+// SPICE takes a negative R or C as written; the user hears of it once per
+// kind, at the first such element.
+TEST(EngineNotes, NegativeValuesAreSimulatedAndNotedOnce)
+{
+    Deck d;
+    d.V("V1", "a", "0", 1).R("R1", "a", "b", -5).R("R2", "b", "0", 5).C("C1", "b", "0", -1e-6);
+    d.R("R3", "b", "0", -20).R("R4", "b", "0", -20);
+    auto circuit = ams::build_circuit(d.netlist(), search_path(d.netlist()));
+    ASSERT_TRUE(circuit) << circuit.error().message;
+    EXPECT_EQ(ams::build_notes(**circuit),
+              (std::vector<std::string>{"deck.cir:2:1: R1: negative resistance -5 (and 2 more elements with one); "
+                                        "simulated as written",
+                                        "deck.cir:4:1: C1: negative capacitance -1e-06; simulated as written"}));
+    auto r = ams::run_analysis(**circuit, op(), {}, {}, nullptr);
+    ASSERT_TRUE(r) << r.error().message;
+    // 5 || -20 || -20 is 10 ohms; after -5 ohms in series, b sits at 2 V.
+    EXPECT_NEAR(real_at(*r, 0, "V(b)"), 2.0, 1e-12);
+
+    Deck plain;
+    plain.V("V1", "a", "0", 1).R("R1", "a", "0", 5).C("C1", "a", "0", 1e-6);
+    auto quiet = ams::build_circuit(plain.netlist(), search_path(plain.netlist()));
+    ASSERT_TRUE(quiet) << quiet.error().message;
+    EXPECT_TRUE(ams::build_notes(**quiet).empty());
+}
 
 } // namespace
 } // namespace engine_test

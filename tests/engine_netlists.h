@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <complex>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +61,29 @@ public:
         e.value = gm;
         return add(e);
     }
+    Deck &E(const std::string &n, const std::string &a, const std::string &b, const std::string &cp,
+            const std::string &cn, double gain)
+    {
+        G(n, a, b, cp, cn, gain);
+        last().type = 'E';
+        return *this;
+    }
+    // F and H: gain times the branch current of `control`.
+    Deck &F(const std::string &n, const std::string &a, const std::string &b, const std::string &control, double gain)
+    {
+        two_terminal('F', n, a, b, gain);
+        last().control = control;
+        return *this;
+    }
+    Deck &H(const std::string &n, const std::string &a, const std::string &b, const std::string &control, double r)
+    {
+        two_terminal('H', n, a, b, r);
+        last().control = control;
+        return *this;
+    }
+    // .ic V(node)=value and .nodeset V(node)=value, on the lines after the elements.
+    Deck &initial(const std::string &node, double value) { return node_value(nl_.initial_conditions, node, value); }
+    Deck &nodeset(const std::string &node, double value) { return node_value(nl_.nodesets, node, value); }
     // name=value pairs and name=V(a[,b]) bindings as the reader would give them.
     Deck &N(const std::string &n, const std::string &model, std::vector<std::string> nodes,
             std::vector<std::pair<std::string, double>> generics, std::vector<ams::InputBinding> inputs = {})
@@ -97,6 +122,16 @@ public:
     Netlist &netlist() { return nl_; }
 
 private:
+    Deck &node_value(std::vector<ams::NodeValue> &into, const std::string &node, double value)
+    {
+        ams::NodeValue v;
+        v.node = node;
+        v.value = value;
+        v.where = {kDeck, 50 + static_cast<int>(nl_.initial_conditions.size() + nl_.nodesets.size()), 5};
+        into.push_back(v);
+        return *this;
+    }
+
     Netlist nl_;
 };
 
@@ -136,6 +171,17 @@ inline Analysis ac(Analysis::AcSweep sweep, int n, double f0, double f1)
     a.ac_fstop = f1;
     return a;
 }
+// .dc src start stop step src2 start2 stop2 step2
+inline Analysis dc2(const std::string &src, double start, double stop, double step, const std::string &src2,
+                    double start2, double stop2, double step2)
+{
+    Analysis a = dc(src, start, stop, step);
+    a.dc_source2 = src2;
+    a.dc_start2 = start2;
+    a.dc_stop2 = stop2;
+    a.dc_step2 = step2;
+    return a;
+}
 inline Analysis tran(double tstep, double tstop, bool uic = false)
 {
     Analysis a = op();
@@ -161,6 +207,18 @@ inline ams::Expected<Results> simulate(const Netlist &nl, const Analysis &a, con
         return circuit.error();
     return ams::run_analysis(**circuit, a, o, outputs, nullptr);
 }
+
+// A circuit and the signal values of its operating point, for the
+// OperatingPoint cases each test file instantiates.
+struct OpCase {
+    const char *what;
+    std::function<void(Deck &)> circuit;
+    std::vector<std::pair<std::string, double>> expect;
+};
+
+inline void PrintTo(const OpCase &c, std::ostream *os) { *os << c.what; }
+
+class OperatingPoint : public ::testing::TestWithParam<OpCase> {};
 
 // A parameterised case's description as a test name: letters, digits and '_'.
 inline std::string test_name(std::string what)

@@ -154,6 +154,28 @@ TEST(EngineThermal, TwoInstancesKeepTheirOwnRecords)
     EXPECT_EQ(real_at(*r, 0, "N2.through"), 0.25 * kPower);
 }
 
+// Nodes on the converter's thermal pins, and those joined to them by
+// elements, are temperatures (K) and carry heat flows (W); the electrical
+// side keeps V and A, also where a controlled source senses a temperature.
+TEST(EngineThermal, ValuesOnThermalNetworksCarryThermalUnits)
+{
+    Deck d = thermal_deck(Orientation{"heating", {"amb", "t"}, +1});
+    d.R("Rc", "t", "c", 1).E("E1", "e", "0", "t", "0", 1).R("Re", "e", "0", 1);
+    auto r = simulate(d.netlist(), op());
+    ASSERT_TRUE(r) << error_of(r);
+    const std::vector<std::pair<std::string, std::string>> want{
+        {"V(amb)", "K"}, {"V(t)", "K"},   {"V(c)", "K"},       {"V(pwr)", "V"},      {"V(e)", "V"},
+        {"I(Vamb)", "W"}, {"I(Vp)", "A"}, {"I(E1)", "A"},      {"N1.q", ""},         {"N1.across", "K"},
+        {"N1.through", "W"}, {"N1.flow(p)", "W"}, {"N1.flow(m)", "W"}};
+    for (const auto &[name, unit] : want)
+        EXPECT_EQ(r->signals[column(*r, name)].unit, unit) << name;
+
+    auto chosen = simulate(d.netlist(), op(), {}, {"V(t,amb)", "V(pwr,e)"});
+    ASSERT_TRUE(chosen) << error_of(chosen);
+    EXPECT_EQ(chosen->signals[0].unit, "K");
+    EXPECT_EQ(chosen->signals[1].unit, "V");
+}
+
 // A device whose flow K*q^2 feeds back on its own input (q = V(t)): Newton
 // must follow the Jacobian terms, and AC must linearise around the
 // operating point. 1 A into t, 1 ohm to ground: V + K V^2 = 1.

@@ -13,6 +13,7 @@
 
 #include "netlist/netlist_reader.h"
 #include "netlist/spice_number.h"
+#include "netlist_parse.h"
 #include "temp_dir.h"
 
 namespace {
@@ -22,23 +23,7 @@ using ams::Element;
 using ams::Netlist;
 using ams::Waveform;
 
-Netlist parse_ok(const std::string &text)
-{
-    ams::Expected<Netlist> n = ams::read_netlist_text(text, "deck.cir");
-    if (!n) {
-        ADD_FAILURE() << n.error().message << "\nin deck:\n" << text;
-        return Netlist{};
-    }
-    return std::move(*n);
-}
-
-std::string parse_error(const std::string &text)
-{
-    ams::Expected<Netlist> n = ams::read_netlist_text(text, "deck.cir");
-    if (n)
-        return "(no error)";
-    return n.error().message;
-}
+using ams_test::parse_ok;
 
 // ---- numbers --------------------------------------------------------------
 
@@ -228,6 +213,62 @@ TEST(NetlistReader, ReadsAnalysesOptionsAndOutputs)
     EXPECT_EQ(n.outputs, (std::vector<std::string>{"V(a)", "V(a,b)", "I(V1)", "N1.through", "N1.flow(p)"}));
 }
 
+TEST(NetlistReader, ReadsDependentSourcesNestedSweepsAndStartValues)
+{
+    Netlist n = parse_ok("title\n"
+                         "E1 o 0 a b 10\n"
+                         "F1 0 f vsense 2.5\n"
+                         "H1 h 0 VSENSE 1k\n"
+                         "Vsense a s 0\n"
+                         "V2 b 0 1\n"
+                         "L1 s 0 1m\n"
+                         ".dc vsense 0 1 0.25 v2 5 -5 -1\n"
+                         ".ic V(o)=1.5 v(F)=-2\n"
+                         ".nodeset V(h)=3\n"
+                         ".temp 85\n"
+                         ".print I(e1) I(h1) I(L1)\n");
+    ASSERT_EQ(n.elements.size(), 6u);
+    const Element &e = n.elements[0];
+    EXPECT_EQ(e.type, 'E');
+    EXPECT_EQ(e.nodes, (std::vector<std::string>{"o", "0", "a", "b"}));
+    EXPECT_EQ(e.value, 10.0);
+    const Element &f = n.elements[1];
+    EXPECT_EQ(f.type, 'F');
+    EXPECT_EQ(f.nodes, (std::vector<std::string>{"0", "f"}));
+    EXPECT_EQ(f.value, 2.5);
+    EXPECT_EQ(f.control, "Vsense"); // spelled as the source is, though written before it
+    const Element &h = n.elements[2];
+    EXPECT_EQ(h.type, 'H');
+    EXPECT_EQ(h.control, "Vsense");
+    EXPECT_EQ(h.value, 1e3);
+
+    ASSERT_EQ(n.analyses.size(), 1u);
+    const Analysis &dc = n.analyses[0];
+    EXPECT_EQ(dc.dc_source, "Vsense");
+    EXPECT_EQ(dc.dc_step, 0.25);
+    EXPECT_EQ(dc.dc_source2, "V2");
+    EXPECT_EQ(dc.dc_start2, 5.0);
+    EXPECT_EQ(dc.dc_stop2, -5.0);
+    EXPECT_EQ(dc.dc_step2, -1.0);
+    EXPECT_TRUE(parse_ok("t\nV1 a 0 1\n.dc V1 0 1 1\n").analyses[0].dc_source2.empty());
+
+    ASSERT_EQ(n.initial_conditions.size(), 2u);
+    EXPECT_EQ(n.initial_conditions[0].node, "o");
+    EXPECT_EQ(n.initial_conditions[0].value, 1.5);
+    EXPECT_EQ(n.initial_conditions[1].node, "f");
+    EXPECT_EQ(n.initial_conditions[1].value, -2.0);
+    EXPECT_EQ(n.initial_conditions[1].where.line, 9);
+    EXPECT_EQ(n.initial_conditions[1].where.column, 16);
+    ASSERT_EQ(n.nodesets.size(), 1u);
+    EXPECT_EQ(n.nodesets[0].node, "h");
+    EXPECT_EQ(n.nodesets[0].value, 3.0);
+
+    EXPECT_EQ(n.options.temp, 85.0);
+    EXPECT_EQ(parse_ok("t\n.options temp=-40 reltol=1e-4\n").options.temp, -40.0);
+    EXPECT_EQ(parse_ok("t\n").options.temp, 27.0);
+    EXPECT_EQ(n.outputs, (std::vector<std::string>{"I(E1)", "I(H1)", "I(L1)"}));
+}
+
 // ---- line structure ---------------------------------------------------------
 
 TEST(NetlistReader, LineStructure)
@@ -261,14 +302,11 @@ TEST(NetlistReader, LineStructure)
 
 TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
 {
-    struct Case {
-        const char *deck; // the title line is added in front
-        const char *message;
-    } cases[] = {
+    ams_test::expect_errors({
         // elements
         {"Q1 a b c model", "deck.cir:2:1: error: unsupported element type: 'Q1'"},
         {"R1 a b", "deck.cir:2:1: error: too few fields; expected R<name> n+ n- value: 'R1'"},
-        {"R1 a b 1x2", "deck.cir:2:8: error: invalid resistance: '1x2'"},
+        {"R1 a b 1x2", "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '1x2'"},
         {"R1 a b 0", "deck.cir:2:8: error: resistance must not be zero: '0'"},
         {"R1 a b 1k 2k", "deck.cir:2:11: error: unexpected field: '2k'"},
         {"R1 a ( 1k", "deck.cir:2:6: error: expected a node name: '('"},
@@ -306,14 +344,33 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         // commands
         {".model d D", "deck.cir:2:1: error: unsupported command: '.model'"},
         {".op now", "deck.cir:2:5: error: unexpected field: 'now'"},
-        {".dc V1 0 1", "deck.cir:2:1: error: too few fields; expected .dc source start stop step: '.dc'"},
+        {".dc V1 0 1",
+         "deck.cir:2:1: error: too few fields; expected .dc source start stop step [source2 start2 stop2 step2]: '.dc'"},
+        {"V1 a 0 1\nV2 b 0 1\n.dc V1 0 1 0.1 V2 0 1",
+         "deck.cir:4:16: error: too few fields for a second sweep; expected source2 start2 stop2 step2: 'V2'"},
+        {"V1 a 0 1\n.dc V1 0 1 0.1 v1 0 1 0.5", "deck.cir:3:16: error: the second sweep repeats the first source: 'v1'"},
+        {"V1 a 0 1\nV2 b 0 1\n.dc V1 0 1 0.1 V2 1 0 0.5",
+         "deck.cir:4:23: error: sweep step points away from the stop value: '0.5'"},
+        {"V1 a 0 1\n.dc V1 0 1 0.1 V9 0 1 0.5", "deck.cir:3:16: error: unknown source in .dc: 'V9'"},
+        {"V1 a 0 1\nV2 b 0 1\n.dc V1 0 1 0.1 V2 0 1 0.5 x", "deck.cir:4:27: error: unexpected field: 'x'"},
+        {".ic", "deck.cir:2:1: error: too few fields; expected V(node)=value: '.ic'"},
+        {"R1 a 0 1\n.ic V(a)", "deck.cir:3:5: error: expected V(node)=value: 'V'"},
+        {"R1 a 0 1\n.ic I(a)=1", "deck.cir:3:5: error: expected V(node)=value: 'I'"},
+        {"R1 a 0 1\n.ic V(a)=x", "deck.cir:3:10: error: invalid initial condition: 'x'"},
+        {"R1 a 0 1\n.nodeset V(a)=1 V(b)=2", "deck.cir:3:19: error: unknown node: 'b'"},
+        {"R1 a 0 1\n.nodeset v(gnd)=1", "deck.cir:3:12: error: ground cannot be given a value: 'gnd'"},
+        {"R1 a 0 1\n.nodeset V(a)=1 2", "deck.cir:3:17: error: expected V(node)=value: '2'"},
+        {".temp", "deck.cir:2:1: error: too few fields; expected .temp value: '.temp'"},
+        {".temp -300", "deck.cir:2:7: error: temperature must be above absolute zero (-273.15 degrees Celsius): '-300'"},
+        {".temp 27 50", "deck.cir:2:10: error: unexpected field: '50'"},
+        {".options temp=hot", "deck.cir:2:15: error: invalid value for option temp: 'hot'"},
         {"V1 a 0 1\n.dc V1 0 1 0", "deck.cir:3:12: error: sweep step must not be zero: '0'"},
         {"V1 a 0 1\n.dc V1 0 1 -0.1", "deck.cir:3:12: error: sweep step points away from the stop value: '-0.1'"},
         {".dc V9 0 1 0.1", "deck.cir:2:5: error: unknown source in .dc: 'V9'"},
         {"R1 a 0 1\n.dc R1 0 1 0.1", "deck.cir:3:5: error: .dc sweeps a V or I source: 'R1'"},
         {".ac log 10 1 1k", "deck.cir:2:5: error: expected dec, oct or lin: 'log'"},
-        {".ac dec 2.5 1 1k", "deck.cir:2:9: error: number of points must be a positive whole number: '2.5'"},
-        {".ac dec 0 1 1k", "deck.cir:2:9: error: number of points must be a positive whole number: '0'"},
+        {".ac dec 2.5 1 1k", "deck.cir:2:9: error: number of points must be a whole number from 1 to 1000000000: '2.5'"},
+        {".ac dec 0 1 1k", "deck.cir:2:9: error: number of points must be a whole number from 1 to 1000000000: '0'"},
         {".ac dec 10 0 1k", "deck.cir:2:12: error: start frequency must be positive: '0'"},
         {".ac lin 10 -1 1k", "deck.cir:2:12: error: start frequency must not be negative: '-1'"},
         {".ac dec 10 1k 1", "deck.cir:2:15: error: stop frequency is below the start frequency: '1'"},
@@ -329,14 +386,22 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {".options foo=1", "deck.cir:2:10: error: unknown option: 'foo'"},
         {".options reltol", "deck.cir:2:10: error: expected name=value: 'reltol'"},
         {".options reltol=-1", "deck.cir:2:17: error: option reltol must be positive: '-1'"},
-        {".options itl1=2.5", "deck.cir:2:15: error: option itl1 must be a positive whole number: '2.5'"},
+        {".options itl1=2.5", "deck.cir:2:15: error: option itl1 must be a whole number from 1 to 2147483647: '2.5'"},
         {".options gmin=abc", "deck.cir:2:15: error: invalid value for option gmin: 'abc'"},
         {".print tran x", "deck.cir:2:13: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'x'"},
         {".print V(a", "deck.cir:2:8: error: missing ')': 'V'"},
         {".print V()", "deck.cir:2:8: error: V() takes one or two nodes: 'V'"},
         {".print W(a)", "deck.cir:2:8: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'W'"},
         {".print V(nowhere)", "deck.cir:2:10: error: unknown node: 'nowhere'"},
-        {"R1 a 0 1\n.print I(R1)", "deck.cir:3:10: error: I() names no voltage source: 'R1'"},
+        {"R1 a 0 1\n.print I(R1)", "deck.cir:3:10: error: I() takes a V, E or H source or an inductor: 'R1'"},
+        {"V1 a 0 1\nF1 a 0 R1 2\nR1 a 0 1", "deck.cir:3:8: error: controlling source is no voltage source: 'R1'"},
+        {"F1 a 0 Vx 2", "deck.cir:2:8: error: controlling source is no voltage source: 'Vx'"},
+        {"F1 a 0 V1", "deck.cir:2:1: error: too few fields; expected F<name> n+ n- vcontrol gain: 'F1'"},
+        {"H1 a 0 ( 2", "deck.cir:2:8: error: expected the name of the controlling voltage source: '('"},
+        {"V1 a 0 1\nH1 a 0 V1 x", "deck.cir:3:11: error: invalid transresistance: 'x'"},
+        {"V1 a 0 1\nF1 a 0 V1 2 3", "deck.cir:3:13: error: unexpected field: '3'"},
+        {"E1 a 0 b 2", "deck.cir:2:1: error: too few fields; expected E<name> n+ n- nc+ nc- gain: 'E1'"},
+        {"E1 a 0 b 0 k", "deck.cir:2:12: error: invalid voltage gain: 'k'"},
         {"R1 a 0 1\n.print X1.through", "deck.cir:3:8: error: no plug-in instance of that name: 'X1.through'"},
         {".include", "deck.cir:2:1: error: expected a file name after .include: '.include'"},
         {".include \"unterminated", "deck.cir:2:10: error: unterminated quoted name: '\"unterminated'"},
@@ -347,12 +412,10 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {"V1 a 0 PWL(0 0\n  +   1m 1\n  +   5m x)", "deck.cir:4:10: error: invalid pwl parameter: 'x'"},
         {"\tR1 a b\tbad", "deck.cir:2:9: error: invalid resistance: 'bad'"},
         // offending text stays printable and short
-        {"R1 a b 1\x01", "deck.cir:2:8: error: invalid resistance: '1\\x01'"},
+        {"R1 a b 1\x01", "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '1\\x01'"},
         {"R1 a b x234567890123456789012345678901234567890123456789012345678901234567890",
          "deck.cir:2:8: error: invalid resistance: 'x23456789012345678901234567890123456789012345678901234567890...'"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(parse_error(std::string("title\n") + c.deck), c.message) << "deck: " << c.deck;
+    });
 }
 
 // ---- node names ---------------------------------------------------------------

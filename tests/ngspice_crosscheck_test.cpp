@@ -1,5 +1,5 @@
-// ams-host against ngspice on the examples and on seeded random thermal RC
-// networks. Each deck is read once with the netlist reader and written again
+// ams-host against ngspice on the examples, on decks of controlled sources,
+// a nested .dc and .ic, and on seeded random thermal RC networks. Each deck is read once with the netlist reader and written again
 // for ngspice with every plug-in instance N<x> p m IDEAL-Q_TO_HEAT_FLOW K=k
 // q=V(a,b) as its equivalent "G<x> p m a b k". Operating points, DC sweeps
 // and AC must agree to 1e-9 relative; transients, computed with the same
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,44 @@ double generic(const ams::Element &e, const std::string &name, bool &found)
     return 0.0;
 }
 
+// The integration method and a .control block that runs every analysis of
+// `n` and writes ngspice.<i>.raw for analysis i.
+std::string control_section(const ams::Netlist &n, const std::string &dir)
+{
+    std::ostringstream d;
+    // ngspice has no Euler option; first-order gear is backward Euler.
+    d << (n.options.method == ams::Options::Method::Euler ? ".options method=gear maxord=1\n" : ".options method=trap\n");
+    d << ".control\nset filetype=ascii\n";
+    for (size_t i = 0; i < n.analyses.size(); ++i) {
+        const ams::Analysis &a = n.analyses[i];
+        switch (a.kind) {
+        case ams::Analysis::Kind::Op:
+            d << "op\n";
+            break;
+        case ams::Analysis::Kind::Dc:
+            d << "dc " << a.dc_source << " " << num(a.dc_start) << " " << num(a.dc_stop) << " " << num(a.dc_step);
+            if (!a.dc_source2.empty())
+                d << " " << a.dc_source2 << " " << num(a.dc_start2) << " " << num(a.dc_stop2) << " " << num(a.dc_step2);
+            d << "\n";
+            break;
+        case ams::Analysis::Kind::Ac:
+            d << "ac " << (a.ac_sweep == ams::Analysis::AcSweep::Dec   ? "dec"
+                           : a.ac_sweep == ams::Analysis::AcSweep::Oct ? "oct"
+                                                                       : "lin")
+              << " " << a.ac_points << " " << num(a.ac_fstart) << " " << num(a.ac_fstop) << "\n";
+            break;
+        case ams::Analysis::Kind::Tran:
+            d << "tran " << num(a.tstep) << " " << num(a.tstop) << " " << num(a.tstart) << " "
+              << num(a.tmax > 0.0 ? a.tmax : a.tstep) << (a.uic ? " uic" : "") << "\n";
+            break;
+        }
+        d << "write " << dir << "/ngspice." << i << ".raw\n";
+    }
+    d << ".endc\n";
+    return d.str();
+}
+
+
 // Returns an empty string when the netlist holds something with no ngspice twin.
 std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::string &problem)
 {
@@ -158,7 +197,12 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
         switch (e.type) {
         case 'R':
         case 'G':
+        case 'E':
             d << e.name << nodes << " " << num(e.value) << "\n";
+            break;
+        case 'F':
+        case 'H':
+            d << e.name << nodes << " " << e.control << " " << num(e.value) << "\n";
             break;
         case 'C':
         case 'L':
@@ -195,33 +239,48 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
             return "";
         }
     }
-    // ngspice has no Euler option; first-order gear is backward Euler.
-    d << (n.options.method == ams::Options::Method::Euler ? ".options method=gear maxord=1\n" : ".options method=trap\n");
-    d << ".control\nset filetype=ascii\n";
-    for (size_t i = 0; i < n.analyses.size(); ++i) {
-        const ams::Analysis &a = n.analyses[i];
-        switch (a.kind) {
-        case ams::Analysis::Kind::Op:
-            d << "op\n";
-            break;
-        case ams::Analysis::Kind::Dc:
-            d << "dc " << a.dc_source << " " << num(a.dc_start) << " " << num(a.dc_stop) << " " << num(a.dc_step) << "\n";
-            break;
-        case ams::Analysis::Kind::Ac:
-            d << "ac " << (a.ac_sweep == ams::Analysis::AcSweep::Dec   ? "dec"
-                           : a.ac_sweep == ams::Analysis::AcSweep::Oct ? "oct"
-                                                                       : "lin")
-              << " " << a.ac_points << " " << num(a.ac_fstart) << " " << num(a.ac_fstop) << "\n";
-            break;
-        case ams::Analysis::Kind::Tran:
-            d << "tran " << num(a.tstep) << " " << num(a.tstop) << " " << num(a.tstart) << " "
-              << num(a.tmax > 0.0 ? a.tmax : a.tstep) << (a.uic ? " uic" : "") << "\n";
-            break;
-        }
-        d << "write " << dir << "/ngspice." << i << ".raw\n";
+    for (const auto &[command, values] : {std::make_pair(".ic", &n.initial_conditions), std::make_pair(".nodeset", &n.nodesets)}) {
+        if (values->empty())
+            continue;
+        d << command;
+        for (const ams::NodeValue &v : *values)
+            d << " V(" << v.node << ")=" << num(v.value);
+        d << "\n";
     }
-    d << ".endc\n.end\n";
+    d << control_section(n, dir) << ".end\n";
     return d.str();
+}
+
+// A deck's text for ngspice: each plug-in converter line
+// "N<x> p m IDEAL-Q_TO_HEAT_FLOW K=k q=V(a[,b])" as "GN<x> p m a b k" (k may
+// be an {expression}), and .end dropped so that a .control block can follow.
+std::string with_converters_as_g(const std::string &text, std::string &problem)
+{
+    static const std::regex converter(
+        R"(^\s*N(\S+)\s+(\S+)\s+(\S+)\s+IDEAL-Q_TO_HEAT_FLOW\s+K=(\S+)\s+q=V\(([^,)]+)(?:,([^)]+))?\)\s*$)",
+        std::regex::icase);
+    static const std::regex end_line(R"(^\s*\.end\s*$)", std::regex::icase);
+    std::istringstream in(text);
+    std::ostringstream out;
+    std::string line;
+    std::smatch m;
+    bool title = true;
+    while (std::getline(in, line)) {
+        if (title) {
+            title = false;
+            out << line << "\n";
+            continue;
+        }
+        if (std::regex_match(line, end_line))
+            continue;
+        if (std::regex_match(line, m, converter))
+            line = "GN" + m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[5].str() + " " +
+                   (m[6].matched ? m[6].str() : "0") + " " + m[4].str();
+        else if (!line.empty() && (line[0] == 'N' || line[0] == 'n'))
+            problem += "no G twin for: " + line + "\n";
+        out << line << "\n";
+    }
+    return out.str();
 }
 
 // ---- comparison ------------------------------------------------------------------
@@ -243,15 +302,24 @@ Complex node_value(const Plot &ng, const std::string &node, size_t p, bool &ok)
     return ng.values[static_cast<size_t>(i)][p];
 }
 
-// Every ngspice vector, and each instance's quantities and pin flows from
-// the node values ngspice found.
-std::vector<Expectation> expectations(const ams::Netlist &n, const Plot &ng, std::string &problem)
+// Every ngspice vector, each instance's quantities and pin flows from the
+// node values ngspice found, and a nested .dc's outer source, which ngspice
+// steps after each run of the inner one but does not write.
+std::vector<Expectation> expectations(const ams::Netlist &n, const ams::Analysis &a, const Plot &ng,
+                                      std::string &problem)
 {
     std::vector<Expectation> out;
     const size_t first = ng.name.find("Operating Point") != std::string::npos ? 0 : 1;
     for (size_t v = first; v < ng.vars.size(); ++v)
         out.push_back({ng.vars[v], ng.values[v]});
     const size_t points = ng.values.empty() ? 0 : ng.values[0].size();
+    if (a.kind == ams::Analysis::Kind::Dc && !a.dc_source2.empty()) {
+        const size_t inner = static_cast<size_t>(std::floor((a.dc_stop - a.dc_start) / a.dc_step + 1e-9)) + 1;
+        Expectation outer{lower(a.dc_source2), {}};
+        for (size_t p = 0; p < points; ++p)
+            outer.reference.push_back(a.dc_start2 + static_cast<double>(p / inner) * a.dc_step2);
+        out.push_back(outer);
+    }
     for (const ams::Element &e : n.elements) {
         if (e.type != 'N')
             continue;
@@ -309,7 +377,7 @@ void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &our
                   const std::string &where)
 {
     std::string problem;
-    const std::vector<Expectation> refs = expectations(n, ng, problem);
+    const std::vector<Expectation> refs = expectations(n, a, ng, problem);
     ASSERT_TRUE(problem.empty()) << where << ": " << problem;
     ASSERT_FALSE(refs.empty()) << where;
     const bool tran = a.kind == ams::Analysis::Kind::Tran;
@@ -387,20 +455,50 @@ protected:
         std::printf("decks and results kept in %s\n", dir_.c_str());
     }
 
-    // Runs both simulators on the deck and compares every analysis.
+    // Runs both simulators on the deck, ngspice on its flat twin, and
+    // compares every analysis.
     void check(const std::string &deck_path)
     {
         ams::Expected<ams::Netlist> parsed = ams::read_netlist_file(deck_path);
         ASSERT_TRUE(parsed) << parsed.error().message;
-        const ams::Netlist &n = *parsed;
-        ASSERT_FALSE(n.analyses.empty());
         std::string problem;
-        const std::string twin = ngspice_deck(n, dir_, problem);
+        const std::string twin = ngspice_deck(*parsed, dir_, problem);
         ASSERT_FALSE(twin.empty()) << problem;
-        const std::string twin_path = dir_ + "/ngspice.cir";
-        std::ofstream(twin_path) << twin;
+        compare_runs(*parsed, deck_path, write("ngspice.cir", twin));
+    }
 
-        const ams_test::ProcessResult ng = ams_test::run_process({"ngspice", "-b", twin_path}, dir_);
+    // ngspice reads the deck's own text, so it expands the subcircuits and
+    // evaluates the expressions itself; plug-in converters become their G
+    // twins. `ngspice_text`, when given, is the text ngspice reads instead.
+    void check_as_written(const std::string &deck_path, std::string ngspice_text = "")
+    {
+        ams::Expected<ams::Netlist> parsed = ams::read_netlist_file(deck_path);
+        ASSERT_TRUE(parsed) << parsed.error().message;
+        if (ngspice_text.empty()) {
+            std::ifstream in(deck_path);
+            std::stringstream text;
+            text << in.rdbuf();
+            ngspice_text = text.str();
+        }
+        std::string problem;
+        const std::string body = with_converters_as_g(ngspice_text, problem);
+        ASSERT_TRUE(problem.empty()) << problem;
+        compare_runs(*parsed, deck_path, write("ngspice.cir", body + control_section(*parsed, dir_) + ".end\n"));
+    }
+
+    // ngspice runs the deck unchanged: its own .control block must write
+    // ngspice.<i>.raw for analysis i into the deck's folder.
+    void check_unchanged(const std::string &deck_path)
+    {
+        ams::Expected<ams::Netlist> parsed = ams::read_netlist_file(deck_path);
+        ASSERT_TRUE(parsed) << parsed.error().message;
+        compare_runs(*parsed, deck_path, deck_path);
+    }
+
+    void compare_runs(const ams::Netlist &n, const std::string &deck_path, const std::string &ngspice_path)
+    {
+        ASSERT_FALSE(n.analyses.empty());
+        const ams_test::ProcessResult ng = ams_test::run_process({"ngspice", "-b", ngspice_path}, dir_);
         // In batch mode ngspice exits with 1 when the deck has no .print of its
         // own, so its raw files, checked below, are what tells success.
         ASSERT_GE(ng.exit_code, 0) << ng.out << ng.err;
@@ -408,6 +506,7 @@ protected:
         const ams_test::ProcessResult ours = ams_test::run_process({kHost, "-q", "-r", raw, deck_path}, dir_);
         ASSERT_EQ(ours.exit_code, 0) << ours.err;
 
+        std::string problem;
         const std::vector<std::string> tags = ams::analysis_tags(n.analyses);
         for (size_t i = 0; i < n.analyses.size(); ++i) {
             Plot mine, theirs;
@@ -428,6 +527,141 @@ protected:
 TEST_F(Crosscheck, ThermalNetworkExample) { check(kExamples + "/thermal_network.cir"); }
 
 TEST_F(Crosscheck, MultiInstanceExample) { check(kExamples + "/multi_instance.cir"); }
+
+// E, F and H in every analysis, with their branch currents and that of an
+// inductor; F and H read a source and a 0 V ammeter.
+TEST_F(Crosscheck, ControlledSources)
+{
+    check(write("controlled.cir", R"(controlled sources
+V1 a 0 DC 2 AC 1 PULSE(0 2 1m 1m 1m 5m 20m)
+R1 a b 1k
+R2 b 0 2k
+E1 c 0 b 0 3
+R3 c 0 1k
+C1 c 0 1u
+F1 0 d V1 2
+R4 d 0 100
+C2 d 0 10u
+H1 e 0 V1 500
+R5 e 0 1k
+L1 a f 10m
+Vs f ff 0
+R6 ff 0 10
+H2 h 0 Vs 100
+R7 h 0 1k
+E2 k m c e 0.5
+R8 k 0 1k
+R9 m 0 2k
+.op
+.dc V1 0 2 0.25
+.ac dec 5 10 100k
+.tran 0.1m 20m 0 0.1m
+.end
+)"));
+}
+
+TEST_F(Crosscheck, NestedDcSweep)
+{
+    check(write("nested.cir", R"(nested dc sweep
+V1 a 0 DC 1
+I2 0 c DC 1m
+R1 a b 1k
+R2 b c 2k
+R3 c 0 3k
+E1 d 0 b c 2
+R4 d 0 1k
+.dc V1 0 2 0.5 I2 0 2m 0.5m
+.end
+)"));
+}
+
+// .ic holds b and c while the transient's operating point is found (.op
+// ignores it); with uic the capacitors start from the .ic values instead,
+// C2's own IC= winning and C3, between d and b, taking V(d) = 0 - V(b).
+TEST_F(Crosscheck, InitialConditionsWithAndWithoutUic)
+{
+    check(write("ic.cir", R"(initial conditions
+V1 a 0 DC 1
+R1 a b 1k
+C1 b 0 1u
+R2 b c 1k
+C2 c 0 2u IC=1
+R3 c 0 3k
+R4 a d 1k
+C3 d b 0.5u
+.ic V(b)=5 V(c)=2
+.op
+.tran 20u 5m 0 20u
+.tran 20u 5m 0 20u uic
+.end
+)"));
+}
+
+// ---- the netlist language, read by both simulators ----------------------------
+
+TEST_F(Crosscheck, PackageSubcircuitExample) { check_as_written(kExamples + "/package_subcircuit.cir"); }
+
+TEST_F(Crosscheck, ParameterExpressions)
+{
+    check_as_written(write("params.cir", "parameter expressions\n"
+                                         ".param rbase=1k ratio={2**3**2/8} cap='1u*ratio'\n"
+                                         ".param gain={ratio > 4 ? 0.5 : 0.25} tau={rbase*cap}\n"
+                                         "+ vmax={max(2, sqrt(16))} rtop = rbase*ratio/8\n"
+                                         ".param rlast={abs(-2k) + log10(1000)*100 + exp(0)*ln(1)}\n"
+                                         "V1 in 0 DC {vmax} AC 1 PULSE(0 {vmax} {tau/10} {tau/100} {tau/100} {tau*2} {tau*5})\n"
+                                         "R1 in a {rtop}\n"
+                                         "C1 a 0 {cap}\n"
+                                         "R2 a b {rbase * (1 + floor(2.7) - ceil(0.2))}\n"
+                                         "G1 0 b a 0 {gain*1m}\n"
+                                         "R3 b 0 {rlast}\n"
+                                         "C2 b 0 {cap/ratio}\n"
+                                         ".op\n"
+                                         ".dc V1 0 {vmax} {vmax/8}\n"
+                                         ".ac dec 5 1 1meg\n"
+                                         ".tran {tau/50} {tau*10} 0 {tau/50}\n"
+                                         ".end\n"));
+}
+
+TEST_F(Crosscheck, DeckAsNgspiceUsersWriteIt)
+{
+    // Flag options, .temp, inline comments, .save all, a .control block and
+    // no .end: ngspice and ams-host read the very same file.
+    check_unchanged(write("user.cir", "RC thermal ladder, junction to ambient\n"
+                                      "* three stages, power stepped on at 1 ms\n"
+                                      ".options noinit klu acct norefvalue\n"
+                                      ".param p=2\n"
+                                      ".temp 25\n"
+                                      "Vamb amb 0 25 ; ambient, degC\n"
+                                      "Ip amb j DC 0 PWL(0 0 1m 0 1.1m {p} 20m {p}) $ heating power, W\n"
+                                      "R1 j n1 0.5\n"
+                                      "C1 j 0 1m\n"
+                                      "R2 n1 n2 1\n"
+                                      "C2 n1 0 5m\n"
+                                      "R3 n2 amb 2\n"
+                                      "C3 n2 0 20m\n"
+                                      ".tran 0.1m 50m 0 0.1m\n"
+                                      ".save all\n"
+                                      ".control\n"
+                                      "set filetype=ascii\n"
+                                      "run\n"
+                                      "write ngspice.0.raw\n"
+                                      "plot v(j) v(n1) v(n2)\n"
+                                      ".endc\n"));
+}
+
+TEST_F(Crosscheck, PwlFromAFileAgainstTheSameWaveformInline)
+{
+    write("power.csv", "time,watts\n0,0\n0.5,0\n0.52,10\n8,10\n8.02,2\n20,2\n");
+    const std::string deck = "power from a file\n"
+                             "Vpw pw 0 DC 10 PWL FILE=power.csv\n"
+                             "Vamb amb 0 25\n"
+                             "N1 amb j IDEAL-Q_TO_HEAT_FLOW K=0.8 q=V(pw)\n"
+                             "Rjc j c 0.5\nCj j 0 0.1\nRca c amb 2\nCc c 0 1\n"
+                             ".tran 5m 20 0 5m\n";
+    std::string inline_deck = deck;
+    inline_deck.replace(inline_deck.find("PWL FILE=power.csv"), 18, "PWL(0 0 0.5 0 0.52 10 8 10 8.02 2 20 2)");
+    check_as_written(write("pwl_file.cir", deck), inline_deck);
+}
 
 // ---- seeded random networks -----------------------------------------------------
 

@@ -57,6 +57,21 @@ Results operating_point()
     return r;
 }
 
+// .dc V1 0 1 1 V2 0 1 1: V1 inside, V2 outside.
+Results nested_sweep()
+{
+    Results r;
+    r.analysis = "dc";
+    r.title = "nested";
+    r.scale_name = "V1";
+    r.outer_name = "I2";
+    r.signals = {{"V(b)", "V"}};
+    r.scale = {0.0, 1.0, 0.0, 1.0};
+    r.outer = {0.0, 0.0, 1.0, 1.0};
+    r.real = {{0.0}, {0.5}, {0.25}, {0.75}};
+    return r;
+}
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -135,6 +150,26 @@ TEST(RawWriter, ComplexPlotAndOperatingPoint)
     ams::write_raw(dc, sweep, "d");
     EXPECT_NE(dc.str().find("Plotname: DC transfer characteristic\n"), std::string::npos);
     EXPECT_NE(dc.str().find("\t0\tI2\tcurrent\n"), std::string::npos);
+}
+
+TEST(RawWriter, NestedSweepAndThermalUnits)
+{
+    std::ostringstream dc;
+    ams::write_raw(dc, nested_sweep(), "d");
+    // The outer source is a variable of its own, typed by its kind.
+    EXPECT_NE(dc.str().find("No. Variables: 3\nNo. Points: 4\nVariables:\n\t0\tV1\tvoltage\n\t1\tI2\tcurrent\n"
+                            "\t2\tV(b)\tvoltage\nValues:\n"),
+              std::string::npos)
+        << dc.str();
+    EXPECT_NE(dc.str().find(" 2\t0.0000000000000000e+00\n\t1.0000000000000000e+00\n\t2.5000000000000000e-01\n"),
+              std::string::npos)
+        << dc.str();
+
+    Results thermal = operating_point();
+    thermal.signals = {{"V(j)", "K"}, {"I(vamb)", "W"}};
+    std::ostringstream op;
+    ams::write_raw(op, thermal, "d");
+    EXPECT_NE(op.str().find("\t0\tV(j)\ttemperature\n\t1\tI(vamb)\tpower\n"), std::string::npos) << op.str();
 }
 
 // The file must be something other tools read: ngspice loads it and prints
@@ -242,6 +277,14 @@ TEST(CsvWriter, ComplexColumnsQuotedNamesAndOperatingPoint)
     EXPECT_EQ(op[1], (std::vector<std::string>{"2.5", "-0.00125"}));
 }
 
+TEST(CsvWriter, NestedSweepCarriesBothSources)
+{
+    const auto rows = csv_rows(nested_sweep());
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"V1", "I2", "V(b)"}));
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"0", "1", "0.25"}));
+}
+
 TEST_F(TempDir, CsvFileErrorsAreValues)
 {
     ams::Status s = ams::write_csv_file(dir_ + "/no/such/dir/out.csv", transient());
@@ -269,7 +312,74 @@ TEST(TableWriter, SweepColumns)
                          "      100         0.1        -0.3\n");
 }
 
+TEST(TableWriter, NestedSweepAndNoNegativeZero)
+{
+    Results r = nested_sweep();
+    r.real[0][0] = -0.0;
+    std::ostringstream sweep;
+    ams::write_sweep_table(sweep, r);
+    EXPECT_EQ(sweep.str(), "V1  I2  V(b)\n"
+                           " 0   0     0\n"
+                           " 1   0   0.5\n"
+                           " 0   1  0.25\n"
+                           " 1   1  0.75\n");
+
+    Results op = operating_point();
+    op.real[0] = {-0.0, -1e-300};
+    std::ostringstream table;
+    ams::write_op_table(table, op);
+    EXPECT_EQ(table.str(), "Operating point: divider\n"
+                           "  V(mid)        0 V\n"
+                           "  I(v1)   -1e-300 A\n");
+
+    Results ac = ac_sweep();
+    ac.cplx[0][0] = {-0.0, -0.0};
+    std::ostringstream complex;
+    ams::write_sweep_table(complex, ac);
+    EXPECT_EQ(complex.str().find("-0 "), std::string::npos) << complex.str();
+}
+
+// ---- output paths ---------------------------------------------------------------
+
+TEST_F(TempDir, WritabilityIsKnownBeforeWriting)
+{
+    const std::string existing = dir_ + "/old.csv";
+    std::ofstream(existing) << "x";
+    const std::string read_only = dir_ + "/ro";
+    ASSERT_EQ(::mkdir(read_only.c_str(), 0500), 0);
+    struct Case {
+        std::string path;
+        std::string error; // empty: writable
+    } cases[] = {
+        {existing, ""},
+        {dir_ + "/new.csv", ""},
+        {dir_, "cannot write '" + dir_ + "': it is a folder"},
+        {dir_ + "/no/out.csv", "cannot write '" + dir_ + "/no/out.csv': folder '" + dir_ + "/no': No such file or directory"},
+        {existing + "/x.csv", "cannot write '" + existing + "/x.csv': Not a directory"},
+        // root may write anywhere: only an unprivileged run sees the refusal.
+        {read_only + "/out.csv", ::geteuid() == 0 ? "" : "cannot write '" + read_only + "/out.csv': folder '" +
+                                                          read_only + "': Permission denied"},
+    };
+    for (const Case &c : cases) {
+        const ams::Status s = ams::check_writable(c.path);
+        EXPECT_EQ(s ? std::string() : s.error().message, c.error) << c.path;
+    }
+    // Nothing was created on the way.
+    struct stat st;
+    EXPECT_NE(::stat((dir_ + "/new.csv").c_str(), &st), 0);
+    ::chmod(read_only.c_str(), 0700);
+}
+
 // ---- plots --------------------------------------------------------------------
+
+TEST(PlotScript, NestedSweepDrawsOneCurvePerOuterValue)
+{
+    ams::Expected<std::string> s = ams::plot_script(nested_sweep(), "x.svg");
+    ASSERT_TRUE(s) << s.error().message;
+    // A blank line between the outer values lifts gnuplot's pen.
+    EXPECT_NE(s->find("\n1 0.5\n\n0 0.25\n"), std::string::npos) << *s;
+    EXPECT_NE(s->find("set xlabel 'V1 (a curve for each value of I2)'"), std::string::npos) << *s;
+}
 
 TEST(PlotScript, AcDrawsDecibelsAndDegreesOnLogFrequency)
 {

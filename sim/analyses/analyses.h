@@ -25,9 +25,13 @@ struct AnalysisJob {
 
 // More points than this is taken for a mistake rather than run.
 constexpr double kMaxPoints = 1e7;
+// ".dc sweep has too many points: N, at most M"
+std::string too_many_points(const char *analysis, double count);
 
 // Newton to the DC solution at `point` (x: guess in, solution out), then the
 // end-of-computation callbacks. Errors lead with the analysis' location.
+// With point.hold_nodesets the .nodeset nodes are held until a first
+// solution is found, then released.
 Status solve_operating_point(const AnalysisJob &job, const RealPoint &point, std::vector<double> &x);
 
 // "file:line:col: <point>" for the solver's messages at the current point.

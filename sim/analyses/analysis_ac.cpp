@@ -25,7 +25,7 @@ Expected<std::vector<double>> frequencies(const Analysis &a)
         if (f0 < 0.0)
             return Error{".ac frequencies must not be negative"};
         if (n > kMaxPoints)
-            return Error{".ac sweep has too many points"};
+            return Error{too_many_points(".ac", n)};
         for (int i = 0; i < n; ++i)
             out.push_back(n == 1 ? f0 : f0 + (f1 - f0) * i / (n - 1));
         return out;
@@ -35,7 +35,7 @@ Expected<std::vector<double>> frequencies(const Analysis &a)
     const double base = a.ac_sweep == Analysis::AcSweep::Dec ? 10.0 : 2.0;
     const double span = std::log(f1 / f0) / std::log(base) * n;
     if (!(span < kMaxPoints))
-        return Error{".ac sweep has too many points"};
+        return Error{too_many_points(".ac", std::floor(span + 1e-9) + 1.0)};
     const long count = static_cast<long>(std::floor(span + 1e-9)) + 1; // span < kMaxPoints: in range
     for (long i = 0; i < count; ++i)
         out.push_back(f0 * std::pow(base, static_cast<double>(i) / n));
@@ -56,7 +56,9 @@ Status run_ac(const AnalysisJob &job, Results &results)
     results.is_complex = true;
     c.point_label = "operating point";
     std::vector<double> op(static_cast<size_t>(c.size()), 0.0);
-    if (Status s = solve_operating_point(job, RealPoint{}, op); !s)
+    RealPoint point;
+    point.hold_nodesets = true;
+    if (Status s = solve_operating_point(job, point, op); !s)
         return s;
 
     const NewtonLimits limits = newton_limits(job.options, job.options.itl1);

@@ -19,6 +19,35 @@ private:
     double saved_;
 };
 
+struct Sweep {
+    IndependentSource *source = nullptr;
+    double start = 0.0, step = 0.0;
+    double count = 1.0; // whole number of points
+    double value(long i) const { return start + static_cast<double>(i) * step; }
+};
+
+Expected<Sweep> sweep_of(Circuit &c, const std::string &name, double start, double stop, double step)
+{
+    Sweep s;
+    s.source = c.find_source(name);
+    if (!s.source)
+        return Error{"unknown DC sweep source '" + name + "' (a V or I source of the circuit)"};
+    if (!(std::isfinite(start) && std::isfinite(stop) && std::isfinite(step)))
+        return Error{".dc start, stop and step must be finite numbers"};
+    s.start = start;
+    s.step = step;
+    if (start != stop) {
+        if (step == 0.0)
+            return Error{".dc step must be nonzero"};
+        const double ratio = (stop - start) / step;
+        if (ratio < 0.0)
+            return Error{".dc step goes away from the stop value"};
+        // Slack so that a stop value on the grid is reached despite rounding.
+        s.count = std::floor(ratio + 1e-9) + 1.0;
+    }
+    return s;
+}
+
 } // namespace
 
 Status run_dc(const AnalysisJob &job, Results &results)
@@ -27,39 +56,56 @@ Status run_dc(const AnalysisJob &job, Results &results)
     const Analysis &a = job.analysis;
     auto fail = [&](const std::string &m) -> Status { return Error{located(a.where, m)}; };
 
-    IndependentSource *src = c.find_source(a.dc_source);
-    if (!src)
-        return fail("unknown DC sweep source '" + a.dc_source + "' (a V or I source of the circuit)");
-    if (!(std::isfinite(a.dc_start) && std::isfinite(a.dc_stop) && std::isfinite(a.dc_step)))
-        return fail(".dc start, stop and step must be finite numbers");
-    double count = 1.0;
-    if (a.dc_start != a.dc_stop) {
-        if (a.dc_step == 0.0)
-            return fail(".dc step must be nonzero");
-        const double ratio = (a.dc_stop - a.dc_start) / a.dc_step;
-        if (ratio < 0.0)
-            return fail(".dc step goes away from the stop value");
-        if (!(ratio < kMaxPoints))
-            return fail(".dc sweep has too many points");
-        // Slack so that a stop value on the grid is reached despite rounding.
-        count = std::floor(ratio + 1e-9) + 1.0;
+    auto inner = sweep_of(c, a.dc_source, a.dc_start, a.dc_stop, a.dc_step);
+    if (!inner)
+        return fail(inner.error().message);
+    // The second source, when given, is the outer loop, as in SPICE.
+    Sweep outer;
+    double outer_saved = 0.0;
+    double *outer_value = &outer_saved;
+    if (!a.dc_source2.empty()) {
+        auto second = sweep_of(c, a.dc_source2, a.dc_start2, a.dc_stop2, a.dc_step2);
+        if (!second)
+            return fail(second.error().message);
+        if (second->source == inner->source)
+            return fail("the second .dc sweep repeats the first source");
+        outer = *second;
+        outer_value = &outer.source->dc;
     }
-    const long points = static_cast<long>(count); // count < kMaxPoints + 1: in range
+    const double total = inner->count * outer.count;
+    if (!(total <= kMaxPoints))
+        return fail(too_many_points(".dc", total));
+    const long inner_points = static_cast<long>(inner->count); // both at most kMaxPoints: in range
+    const long outer_points = static_cast<long>(outer.count);
 
     results.analysis = "dc";
-    results.scale_name = src->name;
-    RestoreValue restore(src->dc);
+    results.scale_name = inner->source->name;
+    if (outer.source)
+        results.outer_name = outer.source->name;
+    RestoreValue restore(inner->source->dc), restore_outer(*outer_value);
     std::vector<double> x(static_cast<size_t>(c.size()), 0.0);
-    for (long i = 0; i < points; ++i) {
-        const double v = a.dc_start + static_cast<double>(i) * a.dc_step;
-        src->dc = v;
-        c.point_label = src->name + "=" + format_number(v);
-        if (Status s = solve_operating_point(job, RealPoint{}, x); !s)
-            return s;
-        results.scale.push_back(v);
-        results.real.push_back(sample(c, job.signals, x));
-        if (job.progress)
-            job.progress(static_cast<double>(i + 1) / static_cast<double>(points));
+    long done = 0;
+    RealPoint point;
+    point.hold_nodesets = true; // until the first point has converged
+    for (long j = 0; j < outer_points; ++j) {
+        if (outer.source)
+            outer.source->dc = outer.value(j);
+        for (long i = 0; i < inner_points; ++i) {
+            const double v = inner->value(i);
+            inner->source->dc = v;
+            c.point_label = inner->source->name + "=" + format_number(v);
+            if (outer.source)
+                c.point_label += " " + outer.source->name + "=" + format_number(outer.source->dc);
+            if (Status s = solve_operating_point(job, point, x); !s)
+                return s;
+            point.hold_nodesets = false;
+            results.scale.push_back(v);
+            if (outer.source)
+                results.outer.push_back(outer.source->dc);
+            results.real.push_back(sample(c, job.signals, x));
+            if (job.progress)
+                job.progress(static_cast<double>(++done) / total);
+        }
     }
     return ok_status();
 }

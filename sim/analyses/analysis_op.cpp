@@ -18,11 +18,32 @@ std::string point_context(const AnalysisJob &job)
     return located(job.analysis.where, job.circuit.point_label);
 }
 
+std::string too_many_points(const char *analysis, double count)
+{
+    auto whole = [](double n) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, n < 1e15 ? "%.0f" : "%.6g", n);
+        return std::string(buf);
+    };
+    return std::string(analysis) + " sweep has too many points: " + whole(count) + ", at most " + whole(kMaxPoints);
+}
+
 Status solve_operating_point(const AnalysisJob &job, const RealPoint &point, std::vector<double> &x)
 {
     const NewtonLimits limits = newton_limits(job.options, job.options.itl1);
-    if (Status s = newton_real(job.circuit, point, limits, point_context(job), x); !s)
+    const std::string context = point_context(job);
+    if (point.hold_nodesets && !job.circuit.nodesets.empty()) {
+        // As SPICE does: converge with the .nodeset nodes held first, then
+        // let them go and converge again from there.
+        if (Status s = newton_real(job.circuit, point, limits, context, x); !s)
+            return s;
+        RealPoint released = point;
+        released.hold_nodesets = false;
+        if (Status s = newton_real(job.circuit, released, limits, context, x); !s)
+            return s;
+    } else if (Status s = newton_real(job.circuit, point, limits, context, x); !s) {
         return s;
+    }
     return end_of_computation(job.circuit, x);
 }
 
@@ -33,7 +54,9 @@ Status run_op(const AnalysisJob &job, Results &results)
     results.scale_name.clear();
     c.point_label = "operating point";
     std::vector<double> x(static_cast<size_t>(c.size()), 0.0);
-    if (Status s = solve_operating_point(job, RealPoint{}, x); !s)
+    RealPoint point;
+    point.hold_nodesets = true;
+    if (Status s = solve_operating_point(job, point, x); !s)
         return s;
     results.scale.push_back(0.0);
     results.real.push_back(sample(c, job.signals, x));

@@ -116,8 +116,10 @@ private:
         return ok_status();
     }
 
-    // The operating point at t = 0, or with uic the point where every
-    // capacitor holds its IC and every inductor carries its IC.
+    // The operating point at t = 0 with the .ic nodes held at their values,
+    // or with uic the point where every capacitor holds its IC (from the .ic
+    // node values when it has none of its own) and every inductor carries
+    // its IC.
     Status initial_point(std::vector<double> &x)
     {
         c_.point_label = job_.analysis.uic ? "time=0 (uic)" : "operating point";
@@ -133,6 +135,9 @@ private:
         if (job_.analysis.uic) {
             p.kind = RealPoint::Kind::UicStart;
             p.uic_conductance = uic_conductance();
+        } else {
+            p.hold_nodesets = true;
+            p.hold_initial_conditions = true;
         }
         if (Status s = solve_operating_point(job_, p, x); !s)
             return s;

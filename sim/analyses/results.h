@@ -13,7 +13,9 @@ namespace ams {
 
 struct Signal {
     std::string name;
-    std::string unit; // "V", "A", "" for plug-in quantities
+    // "V", "A"; "K" and "W" on thermal nodes and pins; "" for a plug-in
+    // quantity of no known nature
+    std::string unit;
 };
 
 struct Results {
@@ -23,6 +25,10 @@ struct Results {
     bool is_complex = false; // ac
     std::vector<Signal> signals;
     std::vector<double> scale;                            // one per point (op: one point, 0)
+    // A .dc sweep of two sources: the outer source and its value at each
+    // point (the inner one is the scale). Empty otherwise.
+    std::string outer_name;
+    std::vector<double> outer;
     std::vector<std::vector<double>> real;                // [point][signal], when !is_complex
     std::vector<std::vector<std::complex<double>>> cplx;  // [point][signal], when is_complex
     std::vector<std::string> warnings;                    // host messages, already counted

@@ -2,10 +2,102 @@
 
 #include <cctype>
 #include <map>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "output/output.h"
 
 namespace ams {
 
 namespace {
+
+const char *const kDescription = R"(Runs every analysis of a SPICE-style netlist (.op, .dc, .ac, .tran) on a
+circuit of R, C, L, V, I, E, F, G and H elements and compiled plug-in
+instances (N<name> node... MODEL [generic=value ...] [input=V(node[,node])]).)";
+
+const char *const kFooter = R"(An operating point is printed as a table on stdout. A sweep is printed as
+a table on stdout unless -o, -r or --plot is given. When a netlist has
+several analyses, each output file gets the analysis name before its
+extension: out.csv becomes out.op.csv, out.ac.csv, out.tran.csv (a repeated
+kind is numbered: out.tran2.csv). Plots are drawn for sweeps only. Every
+output file is checked for writability before the first analysis runs.
+
+Exit status: 0 on success, 1 on a netlist or simulation error, 2 on a
+command-line error.
+
+Examples:
+  ams-host examples/thermal_network.cir
+  ams-host -o out.csv -r out.raw --plot out.png examples/thermal_network.cir
+  ams-host --models build/models --plot heat.svg examples/multi_instance.cir
+)";
+
+// Usage first, then what the program does, the options and the footer.
+class HelpFormatter : public CLI::Formatter {
+public:
+    HelpFormatter() { column_width(19); }
+    std::string make_usage(const CLI::App *, std::string) const override
+    {
+        return "Usage: ams-host [options] NETLIST\n";
+    }
+    std::string make_help(const CLI::App *app, std::string name, CLI::AppFormatMode mode) const override
+    {
+        return make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) + make_groups(app, mode) +
+               "\n" + make_footer(app);
+    }
+};
+
+// The one definition of the options, for parsing and for --help.
+struct CommandLine {
+    CliOptions o;
+    CLI::App app{kDescription, "ams-host"};
+
+    CommandLine()
+    {
+        app.set_help_flag();
+        app.formatter(std::make_shared<HelpFormatter>());
+        app.footer(kFooter);
+        app.allow_extras(); // reported below in the program's own words
+        app.add_option("--models", o.model_dirs,
+                       "look for plug-ins (MODEL.so and MODEL.json) in DIR first;\n"
+                       "may be repeated. Then AMS_MODEL_PATH (colon-separated),\n"
+                       "the netlist's folder and the built-in model folder.")
+            ->type_name("DIR")
+            ->expected(1)
+            ->take_all()
+            ->allow_extra_args(false); // one folder per --models
+
+        app.add_option("-o", o.csv_path, "write results as CSV (AC: re(...) and im(...) columns)")
+            ->type_name("FILE.csv")
+            ->take_last();
+        app.add_option("-r", o.raw_path, "write results in the ASCII raw waveform format")
+            ->type_name("FILE.raw")
+            ->take_last();
+        app.add_option("--plot", o.plot_path,
+                       "draw sweeps with gnuplot; FILE ends in .png or .svg\n"
+                       "(AC: magnitude in dB and phase in degrees)")
+            ->type_name("FILE")
+            ->take_last();
+        app.add_flag("-q,--quiet", o.quiet, "no progress bar and no notes on stderr");
+        app.add_flag("-h,--help", o.help, "show this help");
+        app.add_flag("--version", o.version, "show the version");
+        app.add_option("NETLIST", o.netlist, "the deck to simulate")->type_name("");
+    }
+};
+
+// CLI11's complaint about an option's value, in the program's words: its
+// messages lead with the option's name.
+std::string value_error(const CLI::ParseError &e, const std::vector<std::string> &args)
+{
+    const std::string what = e.what();
+    const std::string name = what.substr(0, what.find(':'));
+    for (const std::string &a : args)
+        if (a == name + "=")
+            return "option '" + name + "' needs a non-empty value";
+    if (dynamic_cast<const CLI::ArgumentMismatch *>(&e))
+        return "option '" + name + "' needs a value";
+    return what + " (see --help)";
+}
 
 bool has_extension(const std::string &path, const char *a, const char *b)
 {
@@ -23,61 +115,23 @@ bool has_extension(const std::string &path, const char *a, const char *b)
 
 Expected<CliOptions> parse_cli(const std::vector<std::string> &args)
 {
-    CliOptions o;
-    bool options_done = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (options_done || a.empty() || a[0] != '-' || a == "-") {
-            if (!o.netlist.empty())
-                return Error{"more than one netlist given: '" + o.netlist + "' and '" + a + "'"};
-            o.netlist = a;
-            continue;
-        }
-        if (a == "--") {
-            options_done = true;
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            continue;
-        }
-        if (a == "--version") {
-            o.version = true;
-            continue;
-        }
-        if (a == "--quiet" || a == "-q") {
-            o.quiet = true;
-            continue;
-        }
-        // Options with a value: "-o FILE", "--plot FILE" or "--plot=FILE".
-        static const std::map<std::string, std::string CliOptions::*> with_value = {
-            {"-o", &CliOptions::csv_path},
-            {"-r", &CliOptions::raw_path},
-            {"--plot", &CliOptions::plot_path},
-        };
-        std::string name = a, value;
-        bool inline_value = false;
-        const size_t eq = a.find('=');
-        if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-            name = a.substr(0, eq);
-            value = a.substr(eq + 1);
-            inline_value = true;
-        }
-        const bool is_models = name == "--models";
-        if (!is_models && !with_value.count(name))
-            return Error{"unknown option '" + a + "' (see --help)"};
-        if (!inline_value) {
-            if (i + 1 >= args.size())
-                return Error{"option '" + name + "' needs a value"};
-            value = args[++i];
-        }
-        if (value.empty())
-            return Error{"option '" + name + "' needs a non-empty value"};
-        if (is_models)
-            o.model_dirs.push_back(value);
-        else
-            o.*with_value.at(name) = value;
+    CommandLine cl;
+    try {
+        cl.app.parse(std::vector<std::string>(args.rbegin(), args.rend())); // CLI11 takes them last first
+    } catch (const CLI::ParseError &e) {
+        return Error{value_error(e, args)};
     }
+    CliOptions &o = cl.o;
+    for (const std::string &extra : cl.app.remaining()) {
+        if (extra == "--")
+            continue;
+        if (extra.size() > 1 && extra[0] == '-')
+            return Error{"unknown option '" + extra + "' (see --help)"};
+        return Error{"more than one netlist given: '" + o.netlist + "' and '" + extra + "'"};
+    }
+    for (const std::string &dir : o.model_dirs)
+        if (dir.empty())
+            return Error{"option '--models' needs a non-empty value"};
     if (o.help || o.version)
         return o;
     if (o.netlist.empty())
@@ -89,41 +143,7 @@ Expected<CliOptions> parse_cli(const std::vector<std::string> &args)
 
 std::string version_text() { return "ams-host 0.1.0\n"; }
 
-std::string help_text()
-{
-    return R"(Usage: ams-host [options] NETLIST
-
-Runs every analysis of a SPICE-style netlist (.op, .dc, .ac, .tran) on a
-circuit of R, C, L, V, I and G elements and compiled plug-in instances
-(N<name> node... MODEL [generic=value ...] [input=V(node[,node])]).
-
-Options:
-  --models DIR     look for plug-ins (MODEL.so and MODEL.json) in DIR first;
-                   may be repeated. Then AMS_MODEL_PATH (colon-separated),
-                   the netlist's folder and the built-in model folder.
-  -o FILE.csv      write results as CSV (AC: re(...) and im(...) columns)
-  -r FILE.raw      write results in the ASCII raw waveform format
-  --plot FILE      draw sweeps with gnuplot; FILE ends in .png or .svg
-                   (AC: magnitude in dB and phase in degrees)
-  -q, --quiet      no progress bar and no notes on stderr
-  -h, --help       show this help
-  --version        show the version
-
-An operating point is printed as a table on stdout. A sweep is printed as
-a table on stdout unless -o, -r or --plot is given. When a netlist has
-several analyses, each output file gets the analysis name before its
-extension: out.csv becomes out.op.csv, out.ac.csv, out.tran.csv (a repeated
-kind is numbered: out.tran2.csv). Plots are drawn for sweeps only.
-
-Exit status: 0 on success, 1 on a netlist or simulation error, 2 on a
-command-line error.
-
-Examples:
-  ams-host examples/thermal_network.cir
-  ams-host -o out.csv -r out.raw --plot out.png examples/thermal_network.cir
-  ams-host --models build/models --plot heat.svg examples/multi_instance.cir
-)";
-}
+std::string help_text() { return CommandLine().app.help(); }
 
 std::vector<std::string> analysis_tags(const std::vector<Analysis> &analyses)
 {
@@ -149,6 +169,43 @@ std::string path_for_analysis(const std::string &path, const std::string &tag)
     if (dot == std::string::npos || dot <= name_start)
         return path + "." + tag;
     return path.substr(0, dot) + "." + tag + path.substr(dot);
+}
+
+OutputPlan output_plan(const CliOptions &cli, const std::vector<Analysis> &analyses,
+                       const std::vector<std::string> &tags)
+{
+    size_t sweeps = 0;
+    for (const Analysis &a : analyses)
+        sweeps += a.kind != Analysis::Kind::Op;
+    OutputPlan plan(analyses.size());
+    for (size_t i = 0; i < analyses.size(); ++i) {
+        struct Wanted {
+            const std::string &path;
+            size_t sharing; // analyses written to this output
+            Status (*write)(const std::string &, const Results &);
+        };
+        std::vector<Wanted> wanted{{cli.csv_path, analyses.size(), write_csv_file},
+                                   {cli.raw_path, analyses.size(), write_raw_file}};
+        if (analyses[i].kind != Analysis::Kind::Op)
+            wanted.push_back({cli.plot_path, sweeps, write_plot_file});
+        for (const Wanted &w : wanted)
+            if (!w.path.empty())
+                plan[i].push_back({w.sharing > 1 ? path_for_analysis(w.path, tags[i]) : w.path, w.write});
+    }
+    return plan;
+}
+
+Status check_outputs(const OutputPlan &plan)
+{
+    bool plots = false;
+    for (const auto &files : plan) {
+        for (const FileOutput &f : files) {
+            if (Status s = check_writable(f.path); !s)
+                return s;
+            plots = plots || f.write == write_plot_file;
+        }
+    }
+    return plots ? check_plotter() : ok_status();
 }
 
 } // namespace ams

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/results.h"
 #include "common/expected.h"
 #include "netlist/netlist.h"
 
@@ -34,6 +35,19 @@ std::vector<std::string> analysis_tags(const std::vector<Analysis> &analyses);
 // The file for one analysis when several share an output: the tag goes
 // before the extension, out.csv -> out.tran.csv (out -> out.tran).
 std::string path_for_analysis(const std::string &path, const std::string &tag);
+
+// One file an analysis writes, and the writer for it.
+struct FileOutput {
+    std::string path;
+    Status (*write)(const std::string &, const Results &);
+};
+using OutputPlan = std::vector<std::vector<FileOutput>>; // per analysis
+
+// The files each analysis writes for -o, -r and --plot, named as above.
+OutputPlan output_plan(const CliOptions &cli, const std::vector<Analysis> &analyses,
+                       const std::vector<std::string> &tags);
+// Every file of the plan can be written, and gnuplot is there for plots.
+Status check_outputs(const OutputPlan &plan);
 
 } // namespace ams
 

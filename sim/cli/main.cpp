@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,24 +53,36 @@ std::string one_line(std::string s)
     return s;
 }
 
-// Located messages keep their "file:line:col: error: " form; the rest get
-// the program's prefix.
-void report_error(const std::string &raw)
+// Located messages read "file:line:col: error: ..." (or "note: "), the rest
+// get the program's prefix; a message already marked keeps its marker.
+void print_marked(const std::string &raw, const std::string &marker)
 {
     const std::string m = one_line(raw);
     const size_t loc = location_prefix(m);
+    const std::string mark = m.compare(loc, marker.size(), marker) == 0 ? "" : marker;
     if (loc == 0)
-        std::cerr << "ams-host: error: " << m << '\n';
-    else if (m.compare(loc, 7, "error: ") == 0)
-        std::cerr << m << '\n';
+        std::cerr << "ams-host: " << mark << m << '\n';
     else
-        std::cerr << m.substr(0, loc) << "error: " << m.substr(loc) << '\n';
+        std::cerr << m.substr(0, loc) << mark << m.substr(loc) << '\n';
 }
+
+void report_error(const std::string &raw) { print_marked(raw, "error: "); }
 
 void note(const ams::CliOptions &cli, const std::string &m)
 {
     if (!cli.quiet)
         std::cerr << "ams-host: " << m << '\n';
+}
+
+// Notes from the reader and the engine, located ones in the form of the
+// errors: "file:line:col: note: ...". Each distinct line once.
+void print_notes(const ams::CliOptions &cli, const std::vector<std::string> &notes, std::set<std::string> &shown)
+{
+    if (cli.quiet)
+        return;
+    for (const std::string &m : notes)
+        if (shown.insert(m).second)
+            print_marked(m, "note: ");
 }
 
 int run(const std::vector<std::string> &args)
@@ -94,9 +107,17 @@ int run(const std::vector<std::string> &args)
         report_error(netlist.error().message);
         return kFailed;
     }
+    std::set<std::string> notes_shown;
+    print_notes(cli, netlist->notes, notes_shown);
     const std::vector<ams::Analysis> &analyses = netlist->analyses;
     if (analyses.empty()) {
         report_error("netlist '" + cli.netlist + "' has no analysis (.op, .dc, .ac or .tran)");
+        return kFailed;
+    }
+    const std::vector<std::string> tags = ams::analysis_tags(analyses);
+    const ams::OutputPlan plan = ams::output_plan(cli, analyses, tags);
+    if (ams::Status s = ams::check_outputs(plan); !s) {
+        report_error(s.error().message);
         return kFailed;
     }
 
@@ -106,13 +127,13 @@ int run(const std::vector<std::string> &args)
         report_error(circuit.error().message);
         return kFailed;
     }
+    print_notes(cli, ams::build_notes(**circuit), notes_shown);
 
-    const std::vector<std::string> tags = ams::analysis_tags(analyses);
-    size_t sweeps = 0;
+    bool any_sweep = false;
     for (const ams::Analysis &a : analyses)
-        sweeps += a.kind != ams::Analysis::Kind::Op;
+        any_sweep = any_sweep || a.kind != ams::Analysis::Kind::Op;
     const bool file_output = !cli.csv_path.empty() || !cli.raw_path.empty() || !cli.plot_path.empty();
-    if (!cli.plot_path.empty() && sweeps == 0)
+    if (!cli.plot_path.empty() && !any_sweep)
         std::cerr << "ams-host: warning: --plot: no .dc, .ac or .tran analysis to draw\n";
     const bool show_progress = !cli.quiet && ams::stderr_is_terminal();
     bool printed = false;
@@ -145,25 +166,12 @@ int run(const std::vector<std::string> &args)
             std::cout.flush();
             printed = true;
         }
-        struct FileOutput {
-            const std::string &path;
-            size_t sharing; // analyses written to this output
-            ams::Status (*write)(const std::string &, const ams::Results &);
-        };
-        std::vector<FileOutput> outputs{{cli.csv_path, analyses.size(), ams::write_csv_file},
-                                        {cli.raw_path, analyses.size(), ams::write_raw_file}};
-        if (!is_op)
-            outputs.push_back({cli.plot_path, sweeps, ams::write_plot_file});
-        for (const FileOutput &out : outputs) {
-            if (out.path.empty())
-                continue;
-            const std::string path = out.sharing > 1 ? ams::path_for_analysis(out.path, tags[i]) : out.path;
-            ams::Status s = out.write(path, *results);
-            if (!s) {
+        for (const ams::FileOutput &out : plan[i]) {
+            if (ams::Status s = out.write(out.path, *results); !s) {
                 report_error(s.error().message);
                 return kFailed;
             }
-            note(cli, "wrote " + path);
+            note(cli, "wrote " + out.path);
         }
     }
     return kOk;

@@ -27,8 +27,21 @@ struct Unknown {
     bool is_current = false;
 };
 
+// What the user wrote for an element, so that a message can name it at its line.
+struct ElementRef {
+    char type = 0;
+    std::string name;
+    double value = 0.0; // as written: ohms, farads, henries, gain, DC value
+    SourceLocation where;
+};
+
+// The physical domain of a node, from the nature of the plug-in pins on it,
+// which decides the units its values are printed in.
+enum class Nature { Electrical, Thermal };
+
 struct Resistor {
     std::string name;
+    int element; // index in Circuit::elements
     int a, b;
     double conductance;
     int pos[4]; // aa ab ba bb
@@ -36,14 +49,17 @@ struct Resistor {
 
 struct Capacitor {
     std::string name;
+    int element;
     int a, b;
     double capacitance;
-    double ic; // initial voltage for uic (0 when not given)
+    bool has_ic;
+    double ic; // initial voltage for uic: IC=, else from the .ic node values, else 0
     int pos[4];
 };
 
 struct Inductor {
     std::string name;
+    int element;
     int a, b, branch;
     double inductance;
     double ic;  // initial current for uic
@@ -52,14 +68,43 @@ struct Inductor {
 
 struct Vccs {
     std::string name;
+    int element;
     int a, b, cp, cn;
     double gm;
     int pos[4]; // a-cp a-cn b-cp b-cn
 };
 
+// E: V(a) - V(b) = gain (V(cp) - V(cn)), with its own branch current.
+struct Vcvs {
+    std::string name;
+    int element;
+    int a, b, cp, cn, branch;
+    double gain;
+    int pos[6]; // a-br b-br br-a br-b br-cp br-cn
+};
+
+// F: gain times the controlling branch current, from a through the source to b.
+struct Cccs {
+    std::string name;
+    int element;
+    int a, b, control; // control: the branch unknown of the controlling source
+    double gain;
+    int pos[2]; // a-control b-control
+};
+
+// H: V(a) - V(b) = transresistance times the controlling branch current.
+struct Ccvs {
+    std::string name;
+    int element;
+    int a, b, branch, control;
+    double transresistance;
+    int pos[5]; // a-br b-br br-a br-b br-control
+};
+
 struct IndependentSource {
     char type; // 'V' or 'I'
     std::string name;
+    int element;
     int a, b;
     int branch; // V only
     double dc;
@@ -97,6 +142,7 @@ struct LoadedModel {
 
 struct PluginInstance {
     std::string name;
+    int element;
     SourceLocation where;
     LoadedModel *model = nullptr;
     std::unique_ptr<InstanceRecords> records;
@@ -117,6 +163,17 @@ struct PluginInstance {
     std::vector<std::complex<double>> term_ac;
 };
 
+// A node held at a value while an operating point is solved (.ic, .nodeset),
+// as SPICE holds it: the row's node-voltage entries give way to a unit
+// diagonal, or to a stiff one when branch currents enter the row.
+struct NodeHold {
+    int unknown;
+    double value;
+    int diagonal = -1;          // slot of (unknown, unknown)
+    std::vector<int> voltage_slots; // the row's other node-voltage entries
+    std::vector<int> current_slots; // the row's branch-current entries
+};
+
 struct EndComputed {
     int instance;
     ams_end_computed_fn callback;
@@ -135,13 +192,24 @@ public:
     std::string title;
     std::vector<std::string> node_names; // id 0 is ground
     std::vector<int> node_unknown;       // node id -> unknown, kGround for id 0
+    std::vector<Nature> node_nature;     // per node id
     std::vector<Unknown> unknowns;
+    std::vector<ElementRef> elements;    // in netlist order
 
     std::vector<Resistor> resistors;
     std::vector<Capacitor> capacitors;
     std::vector<Inductor> inductors;
     std::vector<Vccs> vccs;
+    std::vector<Vcvs> vcvs;
+    std::vector<Cccs> cccs;
+    std::vector<Ccvs> ccvs;
     std::vector<IndependentSource> sources;
+
+    std::vector<NodeHold> initial_conditions; // .ic
+    std::vector<NodeHold> nodesets;           // .nodeset
+    // One-line notes for the user about the circuit as built (e.g. a
+    // negative resistance), located; the CLI prints them.
+    std::vector<std::string> notes;
 
     std::unique_ptr<NodeRecords> node_records;
     std::vector<std::unique_ptr<PluginInstance>> instances;
@@ -161,6 +229,8 @@ public:
 
 // Prefix "file:line:col: " when the location is known.
 std::string located(const SourceLocation &where, const std::string &message);
+// "file:line:col: NAME: message" for an element of the netlist.
+Error element_error(const Element &e, const std::string &message);
 std::string lower_case(std::string s);
 bool same_name(const std::string &a, const std::string &b); // case-insensitive
 

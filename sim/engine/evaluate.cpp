@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "engine/stamper.h"
 #include "plugins/host_context.h"
 
 namespace ams {
@@ -13,57 +14,6 @@ template <class T>
 T at(const std::vector<T> &x, int unknown)
 {
     return unknown == kGround ? T(0.0) : x[unknown];
-}
-
-template <class T>
-void add(std::vector<T> &values, int pos, T v)
-{
-    if (pos >= 0)
-        values[pos] += v;
-}
-
-template <class T>
-void add_rhs(std::vector<T> &rhs, int unknown, T v)
-{
-    if (unknown != kGround)
-        rhs[unknown] += v;
-}
-
-template <class T>
-void stamp_conductance(std::vector<T> &values, const int pos[4], T g)
-{
-    add(values, pos[0], g);
-    add(values, pos[1], -g);
-    add(values, pos[2], -g);
-    add(values, pos[3], g);
-}
-
-// Current leaving node a into the element, entering node b.
-template <class T>
-void stamp_current(std::vector<T> &rhs, int a, int b, T i)
-{
-    add_rhs(rhs, a, -i);
-    add_rhs(rhs, b, i);
-}
-
-// KCL coupling of a branch current and the branch row V(a) - V(b).
-template <class T>
-void stamp_branch(std::vector<T> &values, const int pos[4])
-{
-    add(values, pos[0], T(1.0));
-    add(values, pos[1], T(-1.0));
-    add(values, pos[2], T(1.0));
-    add(values, pos[3], T(-1.0));
-}
-
-template <class T>
-void stamp_vccs(std::vector<T> &values, const Vccs &g)
-{
-    const T gm(g.gm);
-    add(values, g.pos[0], gm);
-    add(values, g.pos[1], -gm);
-    add(values, g.pos[2], -gm);
-    add(values, g.pos[3], gm);
 }
 
 // Mirrors the solution into the node records and the input quantities, so
@@ -96,7 +46,7 @@ void install_ac(Circuit &c, const std::vector<std::complex<double>> &x)
 // terms into the Jacobian; rhs gets J x so that solving gives the new
 // estimate rather than a correction.
 template <class T>
-Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, std::vector<T> &values, std::vector<T> &rhs)
+Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, Stamper<T> &s)
 {
     HostContext &ctx = host_context();
     for (size_t i = 0; i < c.instances.size(); ++i) {
@@ -118,21 +68,37 @@ Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, std::vect
 
         ctx.current = static_cast<int>(i);
         pi.model->plugin->iteration(slot)(pi.records->instance(), 1);
-        if (Status s = take_fault(); !s)
-            return s;
+        if (Status st = take_fault(); !st)
+            return st;
 
+        s.element(pi.element);
         for (size_t p = 0; p < flows.size(); ++p)
-            add_rhs(rhs, pi.pin_unknown[p], -flows[p]);
+            s.rhs(pi.pin_unknown[p], -flows[p]);
         for (size_t l = 0; l < pi.locations.size(); ++l) {
             const JacobianLocation &loc = pi.locations[l];
             for (int k = 0; k < loc.ncols; ++k) {
                 const T d = terms[l] * loc.sign[k];
-                add(values, loc.pos[k], d);
-                add_rhs(rhs, loc.row, d * x[loc.col[k]]);
+                s.matrix(loc.pos[k], d);
+                s.rhs(loc.row, d * x[loc.col[k]]);
             }
         }
     }
     return ok_status();
+}
+
+// A held node's row becomes V(node) = value. Its node-voltage entries give
+// way; when branch currents enter the row they stay, and a stiff diagonal
+// makes the value win, as SPICE does.
+void apply_holds(const std::vector<NodeHold> &holds, std::vector<double> &values, std::vector<double> &rhs)
+{
+    constexpr double kStiff = 1e10;
+    for (const NodeHold &h : holds) {
+        for (int slot : h.voltage_slots)
+            values[static_cast<size_t>(slot)] = 0.0;
+        const double g = h.current_slots.empty() ? 1.0 : kStiff;
+        values[static_cast<size_t>(h.diagonal)] = g;
+        rhs[static_cast<size_t>(h.unknown)] = g * h.value;
+    }
 }
 
 } // namespace
@@ -145,94 +111,101 @@ double source_value(const IndependentSource &s, const RealPoint &point)
 }
 
 Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
-                     std::vector<double> &values, std::vector<double> &rhs)
+                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log)
 {
     values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
     rhs.assign(static_cast<size_t>(c.size()), 0.0);
     using Kind = RealPoint::Kind;
-
-    for (const Resistor &r : c.resistors)
-        stamp_conductance(values, r.pos, r.conductance);
+    Stamper<double> s(values, rhs, log);
+    stamp_static(c, s);
 
     for (size_t k = 0; k < c.capacitors.size(); ++k) {
         const Capacitor &cap = c.capacitors[k];
+        s.element(cap.element);
         if (point.kind == Kind::Transient) {
             // Trapezoidal: i1 = 2C/h (v1 - v0) - i0; backward Euler: i1 = C/h (v1 - v0).
             const double geq = (point.trapezoidal ? 2.0 : 1.0) * cap.capacitance / point.h;
             const double ieq = geq * point.previous->cap_v[k] + (point.trapezoidal ? point.previous->cap_i[k] : 0.0);
-            stamp_conductance(values, cap.pos, geq);
-            stamp_current(rhs, cap.a, cap.b, -ieq);
+            s.conductance(cap.pos, geq);
+            s.current(cap.a, cap.b, -ieq);
         } else if (point.kind == Kind::UicStart) {
-            stamp_conductance(values, cap.pos, point.uic_conductance);
-            stamp_current(rhs, cap.a, cap.b, -point.uic_conductance * cap.ic);
+            s.conductance(cap.pos, point.uic_conductance);
+            s.current(cap.a, cap.b, -point.uic_conductance * cap.ic);
         }
     }
 
     for (size_t k = 0; k < c.inductors.size(); ++k) {
         const Inductor &l = c.inductors[k];
-        add(values, l.pos[0], 1.0);
-        add(values, l.pos[1], -1.0);
+        s.element(l.element);
+        s.matrix(l.pos[0], 1.0);
+        s.matrix(l.pos[1], -1.0);
         if (point.kind == Kind::UicStart) {
-            add(values, l.pos[4], 1.0);
-            add_rhs(rhs, l.branch, l.ic);
+            s.matrix(l.pos[4], 1.0);
+            s.rhs(l.branch, l.ic);
             continue;
         }
-        add(values, l.pos[2], 1.0);
-        add(values, l.pos[3], -1.0);
+        s.matrix(l.pos[2], 1.0);
+        s.matrix(l.pos[3], -1.0);
         if (point.kind == Kind::Transient) {
             // Trapezoidal: v1 - 2L/h i1 = -2L/h i0 - v0; backward Euler: v1 - L/h i1 = -L/h i0.
             const double req = (point.trapezoidal ? 2.0 : 1.0) * l.inductance / point.h;
-            add(values, l.pos[4], -req);
-            add_rhs(rhs, l.branch,
-                    -req * point.previous->ind_i[k] - (point.trapezoidal ? point.previous->ind_v[k] : 0.0));
+            s.matrix(l.pos[4], -req);
+            s.rhs(l.branch, -req * point.previous->ind_i[k] - (point.trapezoidal ? point.previous->ind_v[k] : 0.0));
         }
     }
 
-    for (const Vccs &g : c.vccs)
-        stamp_vccs(values, g);
-
-    for (const IndependentSource &s : c.sources) {
-        const double v = source_value(s, point);
-        if (s.type == 'V') {
-            stamp_branch(values, s.pos);
-            add_rhs(rhs, s.branch, v);
+    for (const IndependentSource &src : c.sources) {
+        s.element(src.element);
+        const double v = source_value(src, point);
+        if (src.type == 'V') {
+            s.branch(src.pos);
+            s.rhs(src.branch, v);
         } else {
-            stamp_current(rhs, s.a, s.b, v);
+            s.current(src.a, src.b, v);
         }
     }
 
-    if (c.instances.empty())
-        return ok_status();
-    HostScope scope(c, HostMode::Real);
-    host_context().x = &x;
-    install_real(c, x);
-    return evaluate_plugins<double>(c, AMS_ITER_REAL, x, values, rhs);
+    if (!c.instances.empty()) {
+        HostScope scope(c, HostMode::Real);
+        host_context().x = &x;
+        install_real(c, x);
+        if (Status st = evaluate_plugins<double>(c, AMS_ITER_REAL, x, s); !st)
+            return st;
+    }
+    // .ic after .nodeset: a node given both keeps its .ic value.
+    if (point.hold_nodesets)
+        apply_holds(c.nodesets, values, rhs);
+    if (point.hold_initial_conditions)
+        apply_holds(c.initial_conditions, values, rhs);
+    return ok_status();
 }
 
 Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
-                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs)
+                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
+                   StampLog *log)
 {
     using cd = std::complex<double>;
     values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
     rhs.assign(static_cast<size_t>(c.size()), 0.0);
+    Stamper<cd> s(values, rhs, log);
+    stamp_static(c, s);
 
-    for (const Resistor &r : c.resistors)
-        stamp_conductance(values, r.pos, cd(r.conductance));
-    for (const Capacitor &cap : c.capacitors)
-        stamp_conductance(values, cap.pos, cd(0.0, omega * cap.capacitance));
-    for (const Inductor &l : c.inductors) {
-        const int pos[4] = {l.pos[0], l.pos[1], l.pos[2], l.pos[3]};
-        stamp_branch(values, pos);
-        add(values, l.pos[4], cd(0.0, -omega * l.inductance));
+    for (const Capacitor &cap : c.capacitors) {
+        s.element(cap.element);
+        s.conductance(cap.pos, cd(0.0, omega * cap.capacitance));
     }
-    for (const Vccs &g : c.vccs)
-        stamp_vccs(values, g);
-    for (const IndependentSource &s : c.sources) {
-        if (s.type == 'V') {
-            stamp_branch(values, s.pos);
-            add_rhs(rhs, s.branch, s.ac);
+    for (const Inductor &l : c.inductors) {
+        s.element(l.element);
+        s.branch(l.pos);
+        s.matrix(l.pos[4], cd(0.0, -omega * l.inductance));
+    }
+    for (const IndependentSource &src : c.sources) {
+        s.element(src.element);
+        if (src.type == 'V') {
+            s.branch(src.pos);
+            s.rhs(src.branch, src.ac);
         } else {
-            stamp_current(rhs, s.a, s.b, s.ac);
+            s.current(src.a, src.b, src.ac);
         }
     }
 
@@ -241,7 +214,7 @@ Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<doub
     HostScope scope(c, HostMode::Ac);
     host_context().xc = &x;
     install_ac(c, x);
-    return evaluate_plugins<cd>(c, AMS_ITER_AC, x, values, rhs);
+    return evaluate_plugins<cd>(c, AMS_ITER_AC, x, s);
 }
 
 namespace {

@@ -34,15 +34,34 @@ struct RealPoint {
     bool trapezoidal = false;
     const ReactiveState *previous = nullptr;
     double uic_conductance = 0.0; // stiffness that holds a capacitor at its IC
+    // Nodes held at their values while an operating point is found: the
+    // .ic nodes (transient operating point without uic) and the .nodeset
+    // nodes (first iterations).
+    bool hold_initial_conditions = false;
+    bool hold_nodesets = false;
+};
+
+// Who put what where during one assembly, so that a matrix the solver
+// cannot take can be blamed on the element behind it.
+struct StampLog {
+    struct Entry {
+        int element;      // index in Circuit::elements
+        int slot;         // matrix: position in the value array; rhs: the row
+        double magnitude; // of the contribution
+    };
+    std::vector<Entry> matrix;
+    std::vector<Entry> rhs;
 };
 
 double source_value(const IndependentSource &s, const RealPoint &point);
 
-// values: one per pattern entry; rhs: one per unknown.
+// values: one per pattern entry; rhs: one per unknown. With a log, every
+// contribution is recorded too.
 Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
-                     std::vector<double> &values, std::vector<double> &rhs);
+                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log = nullptr);
 Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
-                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs);
+                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
+                   StampLog *log = nullptr);
 
 // A point has converged at x: install it and run every end-of-computation
 // callback, so the instances' quantities hold their final values.

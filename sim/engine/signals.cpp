@@ -1,10 +1,41 @@
 #include "engine/signals.h"
 
+#include <algorithm>
 #include <set>
 
 namespace ams {
 
 namespace {
+
+// Units of the values at a node of each nature, and of what flows into it.
+const char *across_unit(Nature n) { return n == Nature::Thermal ? "K" : "V"; }
+const char *through_unit(Nature n) { return n == Nature::Thermal ? "W" : "A"; }
+
+// Nature of each unknown's node; ground and branches count as electrical.
+std::vector<Nature> unknown_natures(const Circuit &c)
+{
+    std::vector<Nature> out(static_cast<size_t>(c.size()), Nature::Electrical);
+    for (size_t id = 1; id < c.node_unknown.size(); ++id)
+        out[static_cast<size_t>(c.node_unknown[id])] = c.node_nature[id];
+    return out;
+}
+
+// A branch or a node difference is thermal when one of its nodes is.
+Nature pair_nature(const std::vector<Nature> &natures, int a, int b)
+{
+    auto thermal = [&](int u) { return u >= 0 && natures[static_cast<size_t>(u)] == Nature::Thermal; };
+    return thermal(a) || thermal(b) ? Nature::Thermal : Nature::Electrical;
+}
+
+// The units of a plug-in's pin, from the nature its interface file gives it.
+std::string pin_unit(const InterfacePin &pin, bool through)
+{
+    if (same_name(pin.nature, "thermal"))
+        return through ? "W" : "K";
+    if (same_name(pin.nature, "electrical"))
+        return through ? "A" : "V";
+    return "";
+}
 
 void all_signals(Circuit &c, SignalSet &set)
 {
@@ -13,18 +44,44 @@ void all_signals(Circuit &c, SignalSet &set)
         set.probes.push_back(probe);
     };
     for (size_t id = 1; id < c.node_names.size(); ++id)
-        add("V(" + c.node_names[id] + ")", "V", {SignalProbe::Kind::Unknown, c.node_unknown[id], 0});
+        add("V(" + c.node_names[id] + ")", across_unit(c.node_nature[id]),
+            {SignalProbe::Kind::Unknown, c.node_unknown[id], 0});
+
+    const std::vector<Nature> natures = unknown_natures(c);
+    // Branch currents in the order of their unknowns, i.e. of the netlist.
+    struct Branch {
+        int unknown;
+        const std::string *name;
+        int a, b;
+    };
+    std::vector<Branch> branches;
     for (const IndependentSource &s : c.sources)
         if (s.type == 'V')
-            add("I(" + s.name + ")", "A", {SignalProbe::Kind::Unknown, s.branch, 0});
+            branches.push_back({s.branch, &s.name, s.a, s.b});
+    for (const Inductor &l : c.inductors)
+        branches.push_back({l.branch, &l.name, l.a, l.b});
+    for (const Vcvs &e : c.vcvs)
+        branches.push_back({e.branch, &e.name, e.a, e.b});
+    for (const Ccvs &h : c.ccvs)
+        branches.push_back({h.branch, &h.name, h.a, h.b});
+    std::sort(branches.begin(), branches.end(), [](const Branch &x, const Branch &y) { return x.unknown < y.unknown; });
+    for (const Branch &br : branches)
+        add("I(" + *br.name + ")", through_unit(pair_nature(natures, br.a, br.b)),
+            {SignalProbe::Kind::Unknown, br.unknown, 0});
+
     for (size_t i = 0; i < c.instances.size(); ++i) {
         const PluginInstance &pi = *c.instances[i];
         const ModelInterface &mi = pi.model->interface;
-        for (size_t q = 0; q < mi.quantities.size(); ++q)
-            add(pi.name + "." + mi.quantities[q].name, "",
+        for (size_t q = 0; q < mi.quantities.size(); ++q) {
+            const InterfaceQuantity &iq = mi.quantities[q];
+            const bool branch = iq.role != InterfaceQuantity::Role::Input && iq.plus_pin >= 0;
+            add(pi.name + "." + iq.name,
+                branch ? pin_unit(mi.pins[static_cast<size_t>(iq.plus_pin)], iq.role == InterfaceQuantity::Role::Through)
+                       : std::string(),
                 {SignalProbe::Kind::Quantity, static_cast<int>(q), static_cast<int>(i)});
+        }
         for (size_t p = 0; p < mi.pins.size(); ++p)
-            add(pi.name + ".flow(" + mi.pins[p].name + ")", "",
+            add(pi.name + ".flow(" + mi.pins[p].name + ")", pin_unit(mi.pins[p], true),
                 {SignalProbe::Kind::PinFlow, static_cast<int>(p), static_cast<int>(i)});
     }
 }
@@ -85,7 +142,8 @@ Expected<SignalSet> select_signals(Circuit &c, const std::vector<std::string> &o
             const int b = node_unknown_of(all, minus);
             if (a == -2 || b == -2)
                 return Error{"unknown output signal '" + want + "': no node '" + (a == -2 ? plus : minus) + "'"};
-            chosen.signals.push_back(Signal{"V(" + plus + "," + minus + ")", "V"});
+            chosen.signals.push_back(
+                Signal{"V(" + plus + "," + minus + ")", across_unit(pair_nature(unknown_natures(c), a, b))});
             SignalProbe probe{SignalProbe::Kind::Difference, a, 0};
             probe.minus = b;
             chosen.probes.push_back(probe);

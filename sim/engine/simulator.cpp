@@ -11,6 +11,8 @@ namespace ams {
 
 void CircuitDeleter::operator()(Circuit *c) const { delete c; }
 
+const std::vector<std::string> &build_notes(const Circuit &circuit) { return circuit.notes; }
+
 namespace {
 
 Status check_options(const Options &o)

@@ -29,6 +29,10 @@ using CircuitPtr = std::unique_ptr<Circuit, CircuitDeleter>;
 
 Expected<CircuitPtr> build_circuit(const Netlist &netlist, const std::vector<std::string> &search_path);
 
+// One-line notes about the circuit as built (e.g. a negative resistance),
+// located; it still simulates.
+const std::vector<std::string> &build_notes(const Circuit &circuit);
+
 // fraction in [0, 1]; called now and then during sweeps
 using Progress = std::function<void(double fraction)>;
 

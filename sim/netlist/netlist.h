@@ -1,6 +1,8 @@
-// The parsed netlist: what the reader hands to circuit construction and the
-// analyses. Node names are lower-cased ("0" and "gnd" are ground); element
-// names keep their spelling and are matched case-insensitively.
+// The parsed netlist, flat: what the reader hands to circuit construction
+// and the analyses. Node names are lower-cased ("0" and "gnd" are ground);
+// element names keep their spelling and are matched case-insensitively.
+// Subcircuit instances are expanded, their names as ngspice prints them
+// (node x1.n3, element r.x1.r1).
 #ifndef AMS_SIM_NETLIST_H
 #define AMS_SIM_NETLIST_H
 
@@ -33,6 +35,8 @@ struct InputBinding {
     double value = 0.0;
     std::string node_plus;
     std::string node_minus; // empty: ground
+    // Tokens of the two nodes, when the reader knows them (line 0: unknown).
+    SourceLocation node_plus_where, node_minus_where;
 };
 
 struct Element {

@@ -48,8 +48,22 @@ double suffix_scale(std::string_view letters)
 
 } // namespace
 
-std::optional<double> parse_spice_number(std::string_view token)
+const char *describe(NumberFault fault)
 {
+    switch (fault) {
+    case NumberFault::AfterLetters: return "only unit letters may follow a number";
+    case NumberFault::OutOfRange: return "out of the range of numbers";
+    default: return "not a number";
+    }
+}
+
+std::optional<double> parse_spice_number(std::string_view token, NumberFault *fault)
+{
+    auto fail = [&](NumberFault f) -> std::optional<double> {
+        if (fault)
+            *fault = f;
+        return std::nullopt;
+    };
     size_t i = 0;
     const size_t n = token.size();
     if (i < n && (token[i] == '+' || token[i] == '-'))
@@ -67,7 +81,7 @@ std::optional<double> parse_spice_number(std::string_view token)
         }
     }
     if (digits == 0)
-        return std::nullopt;
+        return fail(NumberFault::NoDigits);
     // An exponent needs digits; "1e" or "2ex" leave the 'e' to the unit letters.
     if (i < n && (token[i] == 'e' || token[i] == 'E')) {
         size_t j = i + 1;
@@ -83,10 +97,10 @@ std::optional<double> parse_spice_number(std::string_view token)
     std::string_view letters = token.substr(i);
     for (char c : letters)
         if (!is_letter(c))
-            return std::nullopt;
+            return fail(NumberFault::AfterLetters);
     const double value = std::strtod(mantissa.c_str(), nullptr) * suffix_scale(letters);
     if (!std::isfinite(value))
-        return std::nullopt;
+        return fail(NumberFault::OutOfRange);
     return value;
 }
 

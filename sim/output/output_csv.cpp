@@ -39,7 +39,7 @@ void write_csv(std::ostream &out, const Results &r)
     const bool has_scale = r.analysis != "op";
     std::vector<std::string> header;
     if (has_scale)
-        header.push_back(r.scale_name);
+        header = scale_columns(r);
     for (std::string &name : value_columns(r))
         header.push_back(std::move(name));
     for (size_t c = 0; c < header.size(); ++c)
@@ -53,6 +53,8 @@ void write_csv(std::ostream &out, const Results &r)
         };
         if (has_scale)
             cell(r.scale[p]);
+        if (!r.outer_name.empty())
+            cell(r.outer[p]);
         for (size_t s = 0; s < r.signals.size(); ++s) {
             if (r.is_complex) {
                 cell(r.cplx[p][s].real());

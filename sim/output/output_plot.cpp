@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -109,6 +110,9 @@ Expected<std::string> plot_script(const Results &r, const std::string &path)
     const std::string title = r.title.empty() ? r.analysis : r.title + " (" + r.analysis + ")";
     out << "$data << EOD\n";
     for (size_t p = 0; p < r.scale.size(); ++p) {
+        // A nested .dc draws one curve per outer value: a blank line lifts the pen.
+        if (!r.outer_name.empty() && p > 0 && r.outer[p] != r.outer[p - 1])
+            out << '\n';
         out << data_number(r.scale[p]);
         for (size_t s = 0; s < r.signals.size(); ++s) {
             if (r.is_complex) {
@@ -137,11 +141,33 @@ Expected<std::string> plot_script(const Results &r, const std::string &path)
         out << "unset multiplot\n";
     } else {
         out << "set title " << quoted(title) << '\n';
-        out << "set xlabel " << quoted(r.analysis == "tran" ? std::string("time (s)") : r.scale_name) << '\n';
+        std::string xlabel = r.analysis == "tran" ? std::string("time (s)") : r.scale_name;
+        if (!r.outer_name.empty())
+            xlabel += " (a curve for each value of " + r.outer_name + ")";
+        out << "set xlabel " << quoted(xlabel) << '\n';
         plot_columns(out, r, 2, 1);
     }
     out << "set output\n";
     return out.str();
+}
+
+Status check_plotter()
+{
+    // As execvp searches: PATH's folders in order, an empty entry meaning the
+    // current folder.
+    const char *env = std::getenv("PATH");
+    const std::string path = env ? env : "/usr/local/bin:/bin:/usr/bin";
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find(':', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string dir = end == begin ? "." : path.substr(begin, end - begin);
+        if (::access((dir + "/gnuplot").c_str(), X_OK) == 0)
+            return ok_status();
+        begin = end + 1;
+    }
+    return Error{"cannot draw plots: gnuplot is not on PATH"};
 }
 
 Status write_plot_file(const std::string &path, const Results &results)

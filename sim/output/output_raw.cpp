@@ -28,19 +28,23 @@ const char *signal_type(const std::string &unit)
         return "voltage";
     if (unit == "A")
         return "current";
+    if (unit == "K")
+        return "temperature";
+    if (unit == "W")
+        return "power";
     return "notype";
 }
 
-// A swept source's type follows its kind, as the scale of a DC sweep.
+// A swept source's type follows its kind.
+const char *source_type(const std::string &name) { return !name.empty() && (name[0] == 'i' || name[0] == 'I') ? "current" : "voltage"; }
+
 const char *scale_type(const Results &r)
 {
     if (r.analysis == "tran")
         return "time";
     if (r.analysis == "ac")
         return "frequency";
-    if (!r.scale_name.empty() && (r.scale_name[0] == 'i' || r.scale_name[0] == 'I'))
-        return "current";
-    return "voltage";
+    return source_type(r.scale_name);
 }
 
 std::string raw_number(double v)
@@ -60,12 +64,15 @@ void write_raw(std::ostream &out, const Results &r, const std::string &date)
     out << "Date: " << date << '\n';
     out << "Plotname: " << plot_name(r.analysis) << '\n';
     out << "Flags: " << (r.is_complex ? "complex" : "real") << '\n';
-    out << "No. Variables: " << r.signals.size() + (has_scale ? 1 : 0) << '\n';
+    const bool nested = !r.outer_name.empty();
+    out << "No. Variables: " << r.signals.size() + (has_scale ? 1 : 0) + (nested ? 1 : 0) << '\n';
     out << "No. Points: " << r.scale.size() << '\n';
     out << "Variables:\n";
     size_t index = 0;
     if (has_scale)
         out << '\t' << index++ << '\t' << r.scale_name << '\t' << scale_type(r) << '\n';
+    if (nested)
+        out << '\t' << index++ << '\t' << r.outer_name << '\t' << source_type(r.outer_name) << '\n';
     for (const Signal &s : r.signals)
         out << '\t' << index++ << '\t' << s.name << '\t' << signal_type(s.unit) << '\n';
     out << "Values:\n";
@@ -78,6 +85,8 @@ void write_raw(std::ostream &out, const Results &r, const std::string &date)
         };
         if (has_scale)
             value(r.is_complex ? raw_number(r.scale[p]) + "," + raw_number(0.0) : raw_number(r.scale[p]));
+        if (nested)
+            value(raw_number(r.outer[p]));
         for (size_t s = 0; s < r.signals.size(); ++s) {
             if (r.is_complex)
                 value(raw_number(r.cplx[p][s].real()) + "," + raw_number(r.cplx[p][s].imag()));

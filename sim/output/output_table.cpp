@@ -11,6 +11,8 @@ namespace {
 
 std::string format_value(double v)
 {
+    if (v == 0.0)
+        v = 0.0; // "-0" means nothing to a reader
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.12g", v);
     return buf;
@@ -51,12 +53,14 @@ void write_op_table(std::ostream &out, const Results &r)
 
 void write_sweep_table(std::ostream &out, const Results &r)
 {
-    std::vector<std::string> header{r.scale_name.empty() ? std::string("point") : r.scale_name};
+    std::vector<std::string> header = scale_columns(r);
     for (std::string &name : value_columns(r))
         header.push_back(std::move(name));
     std::vector<std::vector<std::string>> rows;
     for (size_t p = 0; p < r.scale.size(); ++p) {
         std::vector<std::string> row{format_value(r.scale[p])};
+        if (!r.outer_name.empty())
+            row.push_back(format_value(r.outer[p]));
         for (size_t s = 0; s < r.signals.size(); ++s) {
             if (r.is_complex) {
                 row.push_back(format_value(r.cplx[p][s].real()));

@@ -1,7 +1,11 @@
 #include "solver/newton.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
+
+#include "engine/blame.h"
+#include "engine/stamper.h"
 
 namespace ams {
 
@@ -12,46 +16,69 @@ NewtonLimits newton_limits(const Options &o, int max_iterations)
 
 namespace {
 
-double magnitude(double v) { return std::fabs(v); }
-double magnitude(const std::complex<double> &v) { return std::abs(v); }
 bool finite(double v) { return std::isfinite(v); }
 bool finite(const std::complex<double> &v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
 
+struct NonFinite {
+    bool in_matrix;
+    int slot; // matrix: value position; rhs: row
+};
+
 template <class T>
-Status check_finite(const Circuit &c, const std::vector<T> &values, const std::vector<T> &rhs)
+std::optional<NonFinite> find_non_finite(const std::vector<T> &values, const std::vector<T> &rhs)
 {
-    const auto &rows = c.pattern.row_index();
     for (size_t k = 0; k < values.size(); ++k)
         if (!finite(values[k]))
-            return Error{"non-finite matrix entry in the equation of " + c.unknowns[rows[k]].label};
+            return NonFinite{true, static_cast<int>(k)};
     for (size_t i = 0; i < rhs.size(); ++i)
         if (!finite(rhs[i]))
-            return Error{"non-finite value in the equation of " + c.unknowns[i].label};
-    return ok_status();
+            return NonFinite{false, static_cast<int>(i)};
+    return std::nullopt;
 }
 
 template <class T, class Assemble>
 Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &context, std::vector<T> &x,
                bool *no_convergence, Assemble assemble)
 {
-    auto fail = [&](const Status &s) -> Status { return Error{context + ": " + s.error().message}; };
+    auto fail = [&](const std::string &m) -> Status { return Error{context + ": " + m}; };
+    // The same point assembled again with every contribution logged, to
+    // name the element behind a system the solver cannot take.
+    auto logged = [&](StampLog &log) {
+        std::vector<T> v, r;
+        return assemble(x, v, r, &log);
+    };
     if (no_convergence)
         *no_convergence = false;
     const int n = c.size();
     x.resize(static_cast<size_t>(n), T(0.0));
     std::vector<T> values, rhs;
     if (n == 0) // nothing to solve, but plug-ins still get their evaluation
-        return assemble(x, values, rhs);
+        return assemble(x, values, rhs, nullptr);
     int worst = 0;
     for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
-        if (Status s = assemble(x, values, rhs); !s)
+        if (Status s = assemble(x, values, rhs, nullptr); !s)
             return s;
-        if (Status s = check_finite(c, values, rhs); !s)
-            return fail(s);
-        if (Status s = c.lu->factor(values); !s)
-            return fail(s);
+        if (const auto bad = find_non_finite(values, rhs)) {
+            const std::string what = bad->in_matrix ? "non-finite matrix entry" : "non-finite value";
+            const int row = bad->in_matrix ? c.pattern.row_index()[static_cast<size_t>(bad->slot)] : bad->slot;
+            StampLog log;
+            if (logged(log))
+                if (auto blamed = blame_non_finite(c, log, bad->in_matrix, bad->slot, what))
+                    return *blamed;
+            return fail(what + " in the equation of " + c.unknowns[static_cast<size_t>(row)].label);
+        }
+        if (Status s = c.lu->factor(values); !s) {
+            std::vector<double> magnitudes;
+            for (const T &v : values)
+                magnitudes.push_back(magnitude(v));
+            StampLog log;
+            if (logged(log))
+                if (auto blamed = blame_out_of_scale(c, log, magnitudes, s.error().message))
+                    return *blamed;
+            return fail(s.error().message);
+        }
         if (Status s = c.lu->solve(rhs); !s)
-            return fail(s);
+            return fail(s.error().message);
 
         // The first solve is only checked against the guess; a second one
         // confirms it even for a linear circuit.
@@ -59,7 +86,7 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
         double worst_excess = -1.0;
         for (int i = 0; i < n; ++i) {
             if (!finite(rhs[i]))
-                return Error{context + ": solution is not finite at " + c.unknowns[i].label};
+                return fail("solution is not finite at " + c.unknowns[i].label);
             const double tol = limits.reltol * std::fmax(magnitude(rhs[i]), magnitude(x[i])) +
                                (c.unknowns[i].is_current ? limits.abstol : limits.vntol);
             const double excess = magnitude(rhs[i] - x[i]) / tol;
@@ -76,8 +103,8 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
     }
     if (no_convergence)
         *no_convergence = true;
-    return Error{context + ": no convergence after " + std::to_string(limits.max_iterations) +
-                 " iterations (worst at " + c.unknowns[worst].label + ")"};
+    return fail("no convergence after " + std::to_string(limits.max_iterations) + " iterations (worst at " +
+                c.unknowns[worst].label + ")");
 }
 
 } // namespace
@@ -85,16 +112,18 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
 Status newton_real(Circuit &c, const RealPoint &point, const NewtonLimits &limits, const std::string &context,
                    std::vector<double> &x, bool *no_convergence)
 {
-    return iterate<double>(c, limits, context, x, no_convergence, [&](const std::vector<double> &xx, std::vector<double> &v,
-                                              std::vector<double> &r) { return assemble_real(c, point, xx, v, r); });
+    using V = std::vector<double>;
+    return iterate<double>(c, limits, context, x, no_convergence, [&](const V &xx, V &v, V &r, StampLog *log) {
+        return assemble_real(c, point, xx, v, r, log);
+    });
 }
 
 Status newton_ac(Circuit &c, double omega, const NewtonLimits &limits, const std::string &context,
                  std::vector<std::complex<double>> &x)
 {
     using V = std::vector<std::complex<double>>;
-    return iterate<std::complex<double>>(c, limits, context, x, nullptr, [&](const V &xx, V &v, V &r) {
-        return assemble_ac(c, omega, xx, v, r);
+    return iterate<std::complex<double>>(c, limits, context, x, nullptr, [&](const V &xx, V &v, V &r, StampLog *log) {
+        return assemble_ac(c, omega, xx, v, r, log);
     });
 }
 

@@ -1,0 +1,98 @@
+#include "engine/circuit_topology.h"
+
+#include <numeric>
+
+namespace ams {
+
+namespace {
+
+// Smallest union-find.
+struct Components {
+    std::vector<int> parent;
+    explicit Components(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    int find(int i)
+    {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    }
+    void join(int a, int b) { parent[find(a)] = find(b); }
+};
+
+// Resistors, inductors and the voltage-defining sources conduct at DC;
+// capacitors, current sources, the controlled current sources and plug-in
+// pins (whose Jacobian has input columns only) do not.
+bool conducts_at_dc(char type) { return type == 'R' || type == 'L' || type == 'V' || type == 'E' || type == 'H'; }
+
+// Two-terminal elements and the output side of the controlled sources: the
+// nodes they join belong to one network.
+bool joins_its_terminals(char type) { return type != 'N'; }
+
+} // namespace
+
+Status check_bound_nodes(const Netlist &netlist, const NodeTable &nodes)
+{
+    for (const Element &e : netlist.elements) {
+        for (const InputBinding &b : e.inputs) {
+            if (b.constant)
+                continue;
+            const struct {
+                const std::string &node;
+                const SourceLocation &where;
+            } sensed[] = {{b.node_plus, b.node_plus_where}, {b.node_minus, b.node_minus_where}};
+            for (const auto &s : sensed) {
+                if (s.node.empty() || nodes.is_terminal(nodes.find(s.node)))
+                    continue;
+                return Error{located(s.where.line > 0 ? s.where : e.where,
+                                     e.name + ": unknown node '" + lower_case(s.node) + "'")};
+            }
+        }
+    }
+    return ok_status();
+}
+
+Status check_dc_paths(const Netlist &netlist, const Circuit &c, const NodeTable &nodes)
+{
+    Components comp(c.node_names.size());
+    for (const Element &e : netlist.elements)
+        if (conducts_at_dc(e.type))
+            comp.join(nodes.find(e.nodes[0]), nodes.find(e.nodes[1]));
+    for (size_t id = 1; id < c.node_names.size(); ++id)
+        if (comp.find(static_cast<int>(id)) != comp.find(0))
+            return Error{located(nodes.first_use(static_cast<int>(id)),
+                                 "node " + c.node_names[id] + " has no DC path to ground")};
+    return ok_status();
+}
+
+void assign_natures(const Netlist &netlist, Circuit &c, const NodeTable &nodes)
+{
+    const size_t n = c.node_names.size();
+    Components comp(n);
+    for (const Element &e : netlist.elements) {
+        if (!joins_its_terminals(e.type))
+            continue;
+        const int a = nodes.find(e.nodes[0]), b = nodes.find(e.nodes[1]);
+        if (a > 0 && b > 0)
+            comp.join(a, b);
+    }
+    // Per network: has it a thermal pin, has it a pin of another nature.
+    std::vector<bool> thermal(n, false), other(n, false);
+    for (const auto &pi : c.instances) {
+        const ModelInterface &mi = pi->model->interface;
+        for (size_t p = 0; p < pi->pin_node.size(); ++p) {
+            const int id = pi->pin_node[p];
+            if (id <= 0)
+                continue;
+            const int root = comp.find(id);
+            (same_name(mi.pins[p].nature, "thermal") ? thermal : other)[static_cast<size_t>(root)] = true;
+        }
+    }
+    c.node_nature.assign(n, Nature::Electrical);
+    for (size_t id = 1; id < n; ++id) {
+        const size_t root = static_cast<size_t>(comp.find(static_cast<int>(id)));
+        if (thermal[root] && !other[root])
+            c.node_nature[id] = Nature::Thermal;
+    }
+}
+
+} // namespace ams

@@ -1,0 +1,42 @@
+// Node names of a circuit being built: each name's id in the order first
+// met, where it was first met, and whether any element has it as a terminal
+// (a node only sensed by a plug-in binding is not one the circuit has).
+#ifndef AMS_SIM_NODE_TABLE_H
+#define AMS_SIM_NODE_TABLE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/circuit.h"
+
+namespace ams {
+
+class NodeTable {
+public:
+    // Registers ground as id 0 in the circuit's node names.
+    explicit NodeTable(Circuit &c);
+
+    // The node's id, registering the name on first use.
+    int add(const std::string &name, const SourceLocation &where);
+    void mark_terminal(int id) { terminal_[static_cast<size_t>(id)] = true; }
+
+    // Id of a registered node (0 for ground); -1 when the name is unknown.
+    int find(const std::string &name) const;
+    // Unknown of a registered node, kGround for ground.
+    int unknown(const std::string &name) const { return c_.node_unknown[static_cast<size_t>(find(name))]; }
+    bool is_terminal(int id) const { return id == 0 || terminal_[static_cast<size_t>(id)]; }
+    const SourceLocation &first_use(int id) const { return first_use_[static_cast<size_t>(id)]; }
+
+    static bool is_ground(const std::string &lower_name) { return lower_name == "0" || lower_name == "gnd"; }
+
+private:
+    Circuit &c_;
+    std::map<std::string, int> ids_;
+    std::vector<SourceLocation> first_use_; // per id
+    std::vector<bool> terminal_;            // per id
+};
+
+} // namespace ams
+
+#endif

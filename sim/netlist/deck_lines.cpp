@@ -1,0 +1,239 @@
+#include "netlist/deck_lines.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace ams {
+
+namespace {
+
+// The first word of a physical line, lower-cased: enough to spot the lines
+// that are not tokenised the usual way.
+std::string first_word(const std::string &text)
+{
+    size_t b = text.find_first_not_of(" \t\r\f\v");
+    if (b == std::string::npos)
+        return "";
+    size_t e = text.find_first_of(" \t\r\f\v;", b);
+    return to_lower(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+}
+
+std::optional<std::string> canonical_path(const std::string &path)
+{
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    std::string r(resolved);
+    std::free(resolved);
+    return r;
+}
+
+std::string trimmed(const std::string &s)
+{
+    const size_t b = s.find_first_not_of(" \t\r\f\v");
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(" \t\r\f\v") - b + 1);
+}
+
+class DeckReader {
+public:
+    explicit DeckReader(std::deque<std::string> &files) : files_(files) {}
+
+    Expected<DeckLines> run(const std::string &text, const std::string &path)
+    {
+        if (std::optional<std::string> canonical = canonical_path(path))
+            include_stack_.push_back(*canonical);
+        Status s = read_text(text, path, true);
+        if (!s)
+            return s.error();
+        return std::move(deck_);
+    }
+
+private:
+    std::deque<std::string> &files_;
+    std::vector<std::string> include_stack_;
+    DeckLines deck_;
+    bool ended_ = false;
+
+    Status read_text(const std::string &text, const std::string &path, bool top_level)
+    {
+        files_.push_back(path);
+        const std::string *file = &files_.back();
+        std::istringstream in(text);
+        std::string physical;
+        int line_no = 0;
+        Line logical;
+        bool logical_raw = false;
+        auto flush = [&]() -> Status {
+            if (logical.empty())
+                return ok_status();
+            Line l;
+            l.swap(logical);
+            return take(std::move(l));
+        };
+        while (!ended_ && std::getline(in, physical)) {
+            ++line_no;
+            if (!physical.empty() && physical.back() == '\r')
+                physical.pop_back();
+            if (top_level && line_no == 1) {
+                deck_.title = trimmed(physical);
+                continue;
+            }
+            const std::string head = first_word(physical);
+            if (head == ".control") {
+                Status s = flush();
+                if (!s)
+                    return s;
+                s = skip_control(in, physical, file, line_no);
+                if (!s)
+                    return s;
+                continue;
+            }
+            const bool raw = head == ".param" || head == ".title" || (head[0] == '+' && logical_raw);
+            LexedLine lexed;
+            if (raw) {
+                lexed = lex_raw_line(physical, file, line_no);
+            } else {
+                Expected<LexedLine> l = lex_line(physical, file, line_no);
+                if (!l)
+                    return l.error();
+                lexed = std::move(*l);
+            }
+            if (lexed.blank && !lexed.continuation)
+                continue;
+            if (lexed.continuation) {
+                if (logical.empty()) {
+                    Token plus;
+                    plus.text = "+";
+                    plus.file = file;
+                    plus.line = line_no;
+                    plus.column = static_cast<int>(physical.find('+')) + 1;
+                    return error_at(plus, "continuation line without a line to continue");
+                }
+                logical.insert(logical.end(), lexed.tokens.begin(), lexed.tokens.end());
+                continue;
+            }
+            Status s = flush();
+            if (!s)
+                return s;
+            logical = std::move(lexed.tokens);
+            logical_raw = raw;
+        }
+        return ended_ ? ok_status() : flush();
+    }
+
+    // Lines up to .endc are ngspice's own script language: not read at all.
+    Status skip_control(std::istringstream &in, const std::string &first, const std::string *file, int &line_no)
+    {
+        const size_t column = first.find_first_not_of(" \t\r\f\v") + 1;
+        const SourceLocation where{*file, line_no, static_cast<int>(column)};
+        std::string physical;
+        while (std::getline(in, physical)) {
+            ++line_no;
+            if (first_word(physical) == ".endc") {
+                deck_.notes.push_back(
+                    note_at(where, ".control block skipped; ams-host runs the analyses written in the deck"));
+                return ok_status();
+            }
+        }
+        return error_at(where, "missing .endc for this .control block", ".control");
+    }
+
+    Status take(Line l)
+    {
+        const std::string cmd = l[0].is_word() ? to_lower(l[0].text) : "";
+        if (cmd == ".end") {
+            ended_ = true;
+            return ok_status();
+        }
+        if (cmd == ".include" || cmd == ".inc")
+            return include(l);
+        if (cmd == ".title") {
+            deck_.title = l.size() > 1 ? l[1].text : "";
+            return ok_status();
+        }
+        deck_.lines.push_back(std::move(l));
+        return ok_status();
+    }
+
+    Status include(const Line &l)
+    {
+        if (l.size() < 2 || !l[1].is_word())
+            return error_at(l[0], "expected a file name after .include");
+        if (l.size() > 2)
+            return error_at(l[2], "unexpected field");
+        const Token &t = l[1];
+        const std::string target = beside(*t.file, t.text);
+        std::string text;
+        std::string why;
+        if (!read_whole_file(target, text, why))
+            return error_at(t, "cannot read include file (" + why + ")");
+        std::optional<std::string> canonical = canonical_path(target);
+        if (canonical) {
+            for (const std::string &open : include_stack_)
+                if (open == *canonical)
+                    return error_at(t, "include cycle");
+            include_stack_.push_back(*canonical);
+        }
+        Status s = read_text(text, target, false);
+        if (canonical)
+            include_stack_.pop_back();
+        ended_ = false; // .end in an included file ends only that file
+        return s;
+    }
+};
+
+} // namespace
+
+std::string beside(const std::string &from_file, const std::string &name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    const size_t slash = from_file.rfind('/');
+    return slash == std::string::npos ? name : from_file.substr(0, slash + 1) + name;
+}
+
+bool read_whole_file(const std::string &path, std::string &text, std::string &why)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        why = "is a directory";
+        return false;
+    }
+    // Devices and pipes could block or never end.
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) {
+        why = "read error";
+        return false;
+    }
+    text = ss.str();
+    return true;
+}
+
+Expected<DeckLines> read_deck_lines(const std::string &text, const std::string &path, std::deque<std::string> &files)
+{
+    return DeckReader(files).run(text, path);
+}
+
+} // namespace ams

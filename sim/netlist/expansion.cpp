@@ -1,0 +1,137 @@
+#include "netlist/expansion.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "netlist/command_lines.h"
+#include "netlist/element_lines.h"
+#include "netlist/fields.h"
+#include "netlist/name_map.h"
+
+namespace ams {
+
+namespace {
+
+class Expander {
+public:
+    Expander(const DeckStructure &deck, const ExpressionEvaluator &evaluator, NetlistBuilder &out)
+        : deck_(deck), evaluator_(evaluator), out_(out)
+    {
+    }
+
+    Status run(const std::map<std::string, double> &overrides)
+    {
+        ParameterScope top(evaluator_, nullptr);
+        for (const Assignment &a : deck_.top->params)
+            top.define(a.name, a.value);
+        for (const auto &[name, value] : overrides)
+            top.set(name, value);
+        Status s = top.evaluate_all();
+        if (!s)
+            return s;
+        NameMap names(&deck_.globals);
+        return expand(*deck_.top, top, names);
+    }
+
+private:
+    const DeckStructure &deck_;
+    const ExpressionEvaluator &evaluator_;
+    NetlistBuilder &out_;
+    std::vector<const SubcircuitDef *> active_; // definitions being expanded, outermost first
+    std::set<std::string> instance_paths_;
+
+    Status expand(const Body &body, ParameterScope &scope, const NameMap &names)
+    {
+        for (const Line *statement : body.statements) {
+            Line l = *statement;
+            Status s = scope.evaluate_tokens(l);
+            if (!s)
+                return s;
+            const char kind = static_cast<char>(std::tolower(static_cast<unsigned char>(l[0].text[0])));
+            if (kind == '.')
+                s = read_command(l, out_);
+            else if (kind == 'x')
+                s = instantiate(l, body, scope, names);
+            else
+                s = read_element(l, names, out_);
+            if (!s)
+                return s;
+        }
+        return ok_status();
+    }
+
+    // X<name> node... subckt [params:] [name=value ...]
+    Status instantiate(const Line &l, const Body &body, ParameterScope &scope, const NameMap &names)
+    {
+        const size_t params_at = assignments_start(l, 1);
+        if (params_at < l.size() && !l[params_at].is_word())
+            return error_at(l[params_at], "expected a node, the subcircuit name or name=value");
+        if (params_at < 2)
+            return error_at(l[0], "too few fields; expected X<name> node... subcircuit [name=value ...]");
+        const Token &sub = l[params_at - 1];
+        const SubcircuitDef *def = body.find(to_lower(sub.text));
+        if (!def)
+            return error_at(sub, "unknown subcircuit");
+        if (std::find(active_.begin(), active_.end(), def) != active_.end())
+            return error_at(sub, "recursive subcircuit: it would contain itself");
+        // Each level recurses.
+        constexpr size_t kMaxDepth = 1000;
+        if (active_.size() >= kMaxDepth)
+            return error_at(sub, "subcircuit instances nest deeper than " + std::to_string(kMaxDepth) + " levels");
+        const size_t connected = params_at - 2;
+        if (connected != def->pins.size())
+            return error_at(l[0], "subcircuit " + def->name.text + " has " + std::to_string(def->pins.size()) +
+                                      " pins, the instance connects " + std::to_string(connected));
+        std::map<std::string, std::string> pins;
+        for (size_t k = 0; k < connected; ++k) {
+            Expected<std::string> node = names.node(l[1 + k]);
+            if (!node)
+                return node.error();
+            pins[def->pins[k]] = *node;
+        }
+        Expected<std::vector<Assignment>> overrides = value_assignments(l, params_at);
+        if (!overrides)
+            return overrides.error();
+
+        ParameterScope inner(evaluator_, &scope);
+        for (const Assignment &a : def->defaults)
+            inner.define(a.name, a.value);
+        for (const Assignment &a : def->body.params)
+            inner.define(a.name, a.value);
+        for (const Assignment &a : *overrides) {
+            const bool declared = std::any_of(def->defaults.begin(), def->defaults.end(),
+                                              [&](const Assignment &d) { return d.name == a.name; });
+            if (!declared)
+                return error_at(a.name_token, "subcircuit " + def->name.text + " has no parameter of that name");
+            // Instance values are computed where the instance is written.
+            Expected<double> v = scope.evaluate(a.value);
+            if (!v)
+                return v.error();
+            inner.set(a.name, *v);
+        }
+        Status s = inner.evaluate_all();
+        if (!s)
+            return s;
+        NameMap inner_names(names, l[0].text, std::move(pins), &def->body.element_names);
+        if (!instance_paths_.insert(inner_names.path()).second)
+            return error_at(l[0], "duplicate element name");
+        if (instance_paths_.size() > NetlistBuilder::kMaxElements)
+            return error_at(l[0], "the deck expands to more than " + std::to_string(NetlistBuilder::kMaxElements) +
+                                      " subcircuit instances");
+        active_.push_back(def);
+        s = expand(def->body, inner, inner_names);
+        active_.pop_back();
+        return s;
+    }
+};
+
+} // namespace
+
+Status expand_deck(const DeckStructure &deck, const ExpressionEvaluator &evaluator,
+                   const std::map<std::string, double> &overrides, NetlistBuilder &out)
+{
+    return Expander(deck, evaluator, out).run(overrides);
+}
+
+} // namespace ams

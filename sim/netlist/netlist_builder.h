@@ -1,0 +1,79 @@
+// The netlist as the reader assembles it: elements checked for duplicate
+// names, notes kept once, and the references a deck may write before their
+// target (.dc sources, F/H controls, .ic/.nodeset nodes, .print signals)
+// resolved when the whole deck is read.
+#ifndef AMS_SIM_NETLIST_BUILDER_H
+#define AMS_SIM_NETLIST_BUILDER_H
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/expected.h"
+#include "netlist/lexer.h"
+#include "netlist/netlist.h"
+
+namespace ams {
+
+// A .print/.save signal as written.
+struct PendingSignal {
+    char kind;               // 'v' node voltage, 'i' branch current, 'q' quantity, 'f' pin flow
+    std::vector<Token> refs; // v: one or two nodes; i: the element; q, f: the signal token
+    std::string instance;    // q, f: as written
+    std::string member;      // q: quantity, f: pin (lower-case)
+};
+
+class NetlistBuilder {
+public:
+    // A flattened deck beyond this many elements is refused rather than
+    // exhausting memory.
+    static constexpr size_t kMaxElements = 1000000;
+
+    Netlist &netlist() { return netlist_; }
+
+    Status add_element(Element e, const Token &name);
+    void add_dc_source(const Token &source, size_t analysis, bool outer) { dc_sources_.push_back({source, analysis, outer}); }
+    void add_control(const Token &control, const std::string &flat_name)
+    {
+        controls_.push_back({control, flat_name, netlist_.elements.size()});
+    }
+    void add_node_value(const Token &node) { node_values_.push_back(node); }
+    void add_signal(PendingSignal s) { signals_.push_back(std::move(s)); }
+    // A note shown once however often `key` comes up.
+    void note_once(const std::string &key, const SourceLocation &where, const std::string &message);
+
+    // Resolves the references and hands the netlist over.
+    Expected<Netlist> finish();
+
+private:
+    struct SweptSource {
+        Token token;
+        size_t analysis;
+        bool outer; // the second source of a nested sweep
+    };
+    struct Control {
+        Token token;
+        std::string flat_name;
+        size_t element; // index the F/H element gets
+    };
+
+    const Element *find(const std::string &name) const;
+    Status resolve_sweeps_and_controls();
+    Status resolve_nodes_and_signals();
+
+    Netlist netlist_;
+    std::map<std::string, size_t> element_index_; // lower-case name -> position in elements
+    std::vector<SweptSource> dc_sources_;
+    std::vector<Control> controls_;
+    std::vector<Token> node_values_;
+    std::vector<PendingSignal> signals_;
+    std::set<std::string> noted_;
+};
+
+// Node name as stored: lower-cased, "gnd" is ground "0".
+std::string node_key(const std::string &written);
+
+} // namespace ams
+
+#endif

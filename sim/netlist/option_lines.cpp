@@ -1,0 +1,195 @@
+// .options, and the .print/.save signal lists.
+#include <climits>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "netlist/command_lines.h"
+#include "netlist/fields.h"
+
+namespace ams {
+
+namespace {
+
+// ngspice options that ams-host accepts without acting on them: output
+// and bookkeeping switches, other solvers' settings, device-model defaults.
+// Each is noted once. (klu needs no note: the host always solves with KLU.)
+const std::set<std::string> &ignored_flags()
+{
+    static const std::set<std::string> names = {
+        "acct",     "noacct",     "noinit",    "norefvalue", "list",     "nomod",    "nopage",
+        "node",     "opts",       "keepopinfo", "savecurrents", "sparse", "interp",   "nodamping",
+        "oldlimit", "oldstepping", "noopiter", "noopac",      "autostop", "trytocompact"};
+    return names;
+}
+
+const std::set<std::string> &ignored_values()
+{
+    static const std::set<std::string> names = {
+        "itl2", "itl3",   "itl5",   "itl6",  "tnom",  "pivtol", "pivrel", "gminsteps", "srcsteps",  "maxord",
+        "rshunt", "cshunt", "rseries", "numdgt", "seed", "maxwarns", "defad", "defas",   "defl",      "defw",
+        "scale", "xmu",    "ramptime", "warn",  "maxevtiter", "maxopalter"};
+    return names;
+}
+
+const std::map<std::string, double Options::*> &real_options()
+{
+    static const std::map<std::string, double Options::*> reals = {
+        {"reltol", &Options::reltol}, {"abstol", &Options::abstol}, {"vntol", &Options::vntol},
+        {"gmin", &Options::gmin},     {"chgtol", &Options::chgtol}, {"trtol", &Options::trtol},
+    };
+    return reals;
+}
+
+const std::map<std::string, int Options::*> &whole_options()
+{
+    static const std::map<std::string, int Options::*> ints = {
+        {"itl1", &Options::itl1},
+        {"itl4", &Options::itl4},
+    };
+    return ints;
+}
+
+// Options this host acts on.
+bool applies(const std::string &name)
+{
+    return name == "temp" || name == "method" || real_options().count(name) || whole_options().count(name);
+}
+
+Status whole_option(const Token &val, const std::string &name, double v, int &into)
+{
+    if (!(v >= 1.0 && v <= INT_MAX && std::floor(v) == v))
+        return error_at(val, "option " + name + " must be a whole number from 1 to " + std::to_string(INT_MAX));
+    into = static_cast<int>(v);
+    return ok_status();
+}
+
+// One name=value option at l[i]; i moves past it.
+Status valued_option(const Line &l, size_t &i, NetlistBuilder &out)
+{
+    Options &o = out.netlist().options;
+    const Token &key = l[i];
+    const Token &val = l[i + 2];
+    const std::string name = to_lower(key.text);
+    i += 3;
+    if (name == "method") {
+        if (val.is_word("trap") || val.is_word("trapezoidal"))
+            o.method = Options::Method::Trapezoidal;
+        else if (val.is_word("euler"))
+            o.method = Options::Method::Euler;
+        else
+            return error_at(val, "unsupported integration method (use trap or euler)");
+        return ok_status();
+    }
+    const bool known = applies(name);
+    if (!known && !ignored_values().count(name))
+        return error_at(key, "unknown option");
+    Expected<double> v = number(val, "value for option " + name);
+    if (!v)
+        return v.error();
+    if (!known) {
+        out.note_once("option " + name, key.where(), "option " + name + " does not apply to ams-host; ignored");
+        return ok_status();
+    }
+    if (name == "temp")
+        return set_temperature(val, *v, out);
+    if (real_options().count(name)) {
+        if (!(*v > 0.0))
+            return error_at(val, "option " + name + " must be positive");
+        o.*real_options().at(name) = *v;
+        return ok_status();
+    }
+    return whole_option(val, name, *v, o.*whole_options().at(name));
+}
+
+} // namespace
+
+// Options are name=value, or a lone name for ngspice's switches.
+Status read_options(const Line &l, NetlistBuilder &out)
+{
+    size_t i = 1;
+    while (i < l.size()) {
+        const Token &key = l[i];
+        if (!key.is_word() || key.quoted)
+            return error_at(key, "expected name=value");
+        if (i + 1 < l.size() && l[i + 1].kind == Token::Kind::Equals) {
+            if (i + 2 >= l.size())
+                return error_at(key, "expected name=value");
+            Status s = valued_option(l, i, out);
+            if (!s)
+                return s;
+            continue;
+        }
+        const std::string name = to_lower(key.text);
+        if (name != "klu") {
+            if (!ignored_flags().count(name))
+                return error_at(key, applies(name) || ignored_values().count(name) ? "expected name=value"
+                                                                                    : "unknown option");
+            out.note_once("option " + name, key.where(), "option " + name + " does not apply to ams-host; ignored");
+        }
+        ++i;
+    }
+    return ok_status();
+}
+
+// Signals: V(a), V(a,b), I(element), inst.quantity, inst.flow(pin). An
+// instance inside a subcircuit has dots in its name (n.x1.n1), so the
+// member is what follows the last dot.
+Status read_outputs(const Line &l, NetlistBuilder &out)
+{
+    size_t i = 1;
+    if (i < l.size() && (l[i].is_word("tran") || l[i].is_word("ac") || l[i].is_word("dc") || l[i].is_word("op")))
+        ++i;
+    if (i + 1 == l.size() && l[i].is_word("all"))
+        return ok_status();
+    const char *expected = "expected V(node), I(source), instance.quantity or instance.flow(pin)";
+    while (i < l.size()) {
+        const Token &t = l[i];
+        if (!t.is_word())
+            return error_at(t, "expected an output signal");
+        const bool call = i + 1 < l.size() && l[i + 1].kind == Token::Kind::Open;
+        const std::string lower = to_lower(t.text);
+        const size_t dot = t.text.rfind('.');
+        if (!call) {
+            if (dot == std::string::npos || dot == 0 || dot + 1 == t.text.size())
+                return error_at(t, expected);
+            out.add_signal({'q', {t}, t.text.substr(0, dot), to_lower(t.text.substr(dot + 1))});
+            ++i;
+            continue;
+        }
+        std::vector<const Token *> args;
+        size_t j = i + 2;
+        while (j < l.size() && l[j].is_word()) {
+            args.push_back(&l[j]);
+            ++j;
+        }
+        if (j >= l.size() || l[j].kind != Token::Kind::Close)
+            return error_at(t, "missing ')'");
+        if (lower == "v") {
+            if (args.empty() || args.size() > 2)
+                return error_at(t, "V() takes one or two nodes");
+            PendingSignal p{'v', {}, "", ""};
+            for (const Token *a : args) {
+                Expected<std::string> node = node_field(*a);
+                if (!node)
+                    return node.error();
+                p.refs.push_back(*a);
+            }
+            out.add_signal(std::move(p));
+        } else if (lower == "i") {
+            if (args.size() != 1)
+                return error_at(t, "I() takes one voltage source");
+            out.add_signal({'i', {*args[0]}, "", ""});
+        } else if (dot != std::string::npos && dot > 0 && lower.substr(dot + 1) == "flow") {
+            if (args.size() != 1)
+                return error_at(t, "flow() takes one pin name");
+            out.add_signal({'f', {t}, t.text.substr(0, dot), to_lower(args[0]->text)});
+        } else {
+            return error_at(t, expected);
+        }
+        i = j + 1;
+    }
+    return ok_status();
+}
+
+} // namespace ams

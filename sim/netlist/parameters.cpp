@@ -1,0 +1,260 @@
+#include "netlist/parameters.h"
+
+#include <cctype>
+
+namespace ams {
+
+namespace {
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+
+// Length of "name =" starting at i (not "name =="), 0 if there is none.
+size_t assignment_head(const std::string &s, size_t i)
+{
+    if (i >= s.size() || !is_name_start(s[i]))
+        return 0;
+    size_t j = i;
+    while (j < s.size() && is_name_char(s[j]))
+        ++j;
+    while (j < s.size() && is_space(s[j]))
+        ++j;
+    if (j < s.size() && s[j] == '=' && (j + 1 == s.size() || s[j + 1] != '='))
+        return j + 1 - i;
+    return 0;
+}
+
+// End of a bare value starting at i: the end of the text, a ',' or the
+// blank before the next "name =", outside parentheses.
+size_t bare_value_end(const std::string &s, size_t i)
+{
+    int depth = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (depth <= 0 && c == ',')
+            return i;
+        else if (depth <= 0 && is_space(c)) {
+            size_t j = i;
+            while (j < s.size() && is_space(s[j]))
+                ++j;
+            if (j == s.size() || assignment_head(s, j))
+                return i;
+        }
+    }
+    return i;
+}
+
+} // namespace
+
+SourceLocation ExpressionSource::at(size_t offset) const
+{
+    if (segments.empty())
+        return SourceLocation{file ? *file : std::string(), 0, 0};
+    const Segment *seg = &segments.front();
+    for (const Segment &s : segments)
+        if (s.offset <= offset)
+            seg = &s;
+    return SourceLocation{file ? *file : std::string(), seg->line, seg->column + static_cast<int>(offset - seg->offset)};
+}
+
+ExpressionSource ExpressionSource::of(const Token &t)
+{
+    ExpressionSource e;
+    e.text = t.text;
+    e.file = t.file;
+    // The text of {expr} and 'expr' starts after the opening character.
+    e.segments.push_back({0, t.line, t.column + (t.kind == Token::Kind::Expression ? 1 : 0)});
+    return e;
+}
+
+Expected<std::vector<Assignment>> parse_assignments(const Line &l)
+{
+    // The Raw pieces joined by a blank, remembering where each began.
+    ExpressionSource all;
+    all.file = l[0].file;
+    for (size_t k = 1; k < l.size(); ++k) {
+        if (!all.text.empty())
+            all.text += ' ';
+        all.segments.push_back({all.text.size(), l[k].line, l[k].column});
+        all.text += l[k].text;
+    }
+    if (all.text.empty())
+        return error_at(l[0], "too few fields; expected name=value");
+    auto fault = [&](size_t at, const std::string &message, const std::string &culprit) {
+        return error_at(all.at(at), message, culprit);
+    };
+    std::vector<Assignment> out;
+    const std::string &s = all.text;
+    size_t i = 0;
+    while (true) {
+        while (i < s.size() && (is_space(s[i]) || s[i] == ','))
+            ++i;
+        if (i == s.size())
+            break;
+        const size_t head = assignment_head(s, i);
+        if (!head) {
+            size_t e = i;
+            while (e < s.size() && !is_space(s[e]))
+                ++e;
+            return fault(i, "expected name=value", s.substr(i, e - i));
+        }
+        Assignment a;
+        size_t name_end = i;
+        while (is_name_char(s[name_end]))
+            ++name_end;
+        a.name = to_lower(s.substr(i, name_end - i));
+        a.name_token.text = s.substr(i, name_end - i);
+        a.name_token.file = l[0].file;
+        const SourceLocation name_at = all.at(i);
+        a.name_token.line = name_at.line;
+        a.name_token.column = name_at.column;
+        i += head;
+        while (i < s.size() && is_space(s[i]))
+            ++i;
+        if (i == s.size() || s[i] == ',')
+            return error_at(name_at, "missing value after '='", a.name_token.text);
+        size_t begin = i, end;
+        if (s[i] == '{' || s[i] == '\'') {
+            const char close = s[i] == '{' ? '}' : '\'';
+            end = s.find(close, i + 1);
+            if (end == std::string::npos)
+                return fault(i, close == '}' ? "missing '}' at the end of the expression"
+                                             : "missing closing quote of the expression",
+                             s.substr(i));
+            begin = i + 1;
+            i = end + 1;
+        } else {
+            end = bare_value_end(s, i);
+            i = end;
+        }
+        a.value.text = s.substr(begin, end - begin);
+        a.value.file = all.file;
+        const SourceLocation at = all.at(begin);
+        a.value.segments.push_back({0, at.line, at.column});
+        for (const ExpressionSource::Segment &seg : all.segments)
+            if (seg.offset > begin && seg.offset < end)
+                a.value.segments.push_back({seg.offset - begin, seg.line, seg.column});
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// Resolves the names of one expression in a scope and locates its faults.
+class ParameterScope::Context : public ExpressionContext {
+public:
+    Context(ParameterScope &scope, const ExpressionSource &source) : scope_(scope), source_(source) {}
+
+    bool has_parameter(const std::string &name) override { return scope_.visible(name); }
+    Expected<double> parameter(const std::string &name, size_t offset) override
+    {
+        return scope_.value(name, source_.at(offset));
+    }
+    Error fault(size_t offset, const std::string &message, const std::string &culprit) override
+    {
+        return error_at(source_.at(offset), message, culprit);
+    }
+
+private:
+    ParameterScope &scope_;
+    const ExpressionSource &source_;
+};
+
+ParameterScope::ParameterScope(const ExpressionEvaluator &evaluator, ParameterScope *outer)
+    : evaluator_(evaluator), outer_(outer)
+{
+}
+
+void ParameterScope::define(const std::string &name, ExpressionSource value)
+{
+    Entry &e = entries_[name];
+    e.source = std::move(value);
+    e.known = false;
+}
+
+void ParameterScope::set(const std::string &name, double value)
+{
+    Entry &e = entries_[name];
+    e.known = true;
+    e.value = value;
+}
+
+bool ParameterScope::visible(const std::string &name) const
+{
+    return declares(name) || (outer_ && outer_->visible(name));
+}
+
+Expected<double> ParameterScope::value(const std::string &name, const SourceLocation &used_at)
+{
+    auto it = entries_.find(name);
+    if (it == entries_.end()) {
+        if (outer_)
+            return outer_->value(name, used_at);
+        return error_at(used_at, "undefined parameter", name);
+    }
+    Entry &e = it->second;
+    if (e.known)
+        return e.value;
+    if (e.busy) {
+        std::string cycle;
+        bool in = false;
+        for (const std::string &n : busy_chain_) {
+            in = in || n == name;
+            if (in)
+                cycle += n + " -> ";
+        }
+        return error_at(used_at, "circular parameter definition (" + cycle + name + ")", name);
+    }
+    // Each level recurses; ngspice gives up at the same depth.
+    constexpr size_t kMaxDepth = 1000;
+    if (busy_chain_.size() >= kMaxDepth)
+        return error_at(used_at, "parameter definitions nest deeper than " + std::to_string(kMaxDepth) + " levels", name);
+    e.busy = true;
+    busy_chain_.push_back(name);
+    Expected<double> v = evaluate(e.source);
+    busy_chain_.pop_back();
+    e.busy = false; // map entries stay put while others are added
+    if (!v)
+        return v;
+    e.known = true;
+    e.value = *v;
+    return v;
+}
+
+Expected<double> ParameterScope::evaluate(const ExpressionSource &e)
+{
+    Context context(*this, e);
+    return evaluator_.evaluate(e.text, context);
+}
+
+Status ParameterScope::evaluate_all()
+{
+    for (const auto &[name, entry] : entries_) {
+        if (entry.known)
+            continue;
+        Expected<double> v = value(name, entry.source.at(0));
+        if (!v)
+            return v.error();
+    }
+    return ok_status();
+}
+
+Status ParameterScope::evaluate_tokens(Line &l)
+{
+    for (Token &t : l) {
+        if (t.kind != Token::Kind::Expression)
+            continue;
+        Expected<double> v = evaluate(ExpressionSource::of(t));
+        if (!v)
+            return v.error();
+        t.evaluated = true;
+        t.value = *v;
+    }
+    return ok_status();
+}
+
+} // namespace ams
