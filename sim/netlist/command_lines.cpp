@@ -205,6 +205,9 @@ Status read_command(const Line &l, NetlistBuilder &out)
         return node_values(l, cmd == ".ic", out);
     if (cmd == ".temp")
         return temp(l, out);
+    // Read with the study plan before the deck is expanded for a point.
+    if (cmd == ".step")
+        return ok_status();
     // Commands that only report on a run; skipping them changes no result.
     static const std::set<std::string> reports = {".meas", ".measure", ".plot", ".four", ".probe", ".width"};
     if (reports.count(cmd)) {

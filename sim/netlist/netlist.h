@@ -104,6 +104,9 @@ struct Options {
     double temp = 27.0; // circuit temperature in degrees Celsius (.temp, .options temp=)
     enum class Method { Trapezoidal, Euler };
     Method method = Method::Trapezoidal; // .options method=trap|euler (gear not supported)
+    // .options seed=: with the run number, keys the draws of gauss(), unif()
+    // and limit()
+    long long seed = 1;
 };
 
 // .ic V(node)=value or .nodeset V(node)=value

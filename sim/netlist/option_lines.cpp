@@ -27,7 +27,7 @@ const std::set<std::string> &ignored_values()
 {
     static const std::set<std::string> names = {
         "itl2", "itl3",   "itl5",   "itl6",  "tnom",  "pivtol", "pivrel", "gminsteps", "srcsteps",  "maxord",
-        "rshunt", "cshunt", "rseries", "numdgt", "seed", "maxwarns", "defad", "defas",   "defl",      "defw",
+        "rshunt", "cshunt", "rseries", "numdgt", "maxwarns", "defad", "defas",   "defl",      "defw",
         "scale", "xmu",    "ramptime", "warn",  "maxevtiter", "maxopalter"};
     return names;
 }
@@ -53,7 +53,8 @@ const std::map<std::string, int Options::*> &whole_options()
 // Options this host acts on.
 bool applies(const std::string &name)
 {
-    return name == "temp" || name == "method" || real_options().count(name) || whole_options().count(name);
+    return name == "temp" || name == "method" || name == "seed" || real_options().count(name) ||
+           whole_options().count(name);
 }
 
 Status whole_option(const Token &val, const std::string &name, double v, int &into)
@@ -93,6 +94,14 @@ Status valued_option(const Line &l, size_t &i, NetlistBuilder &out)
     }
     if (name == "temp")
         return set_temperature(val, *v, out);
+    if (name == "seed") {
+        // Whole numbers up to 2^53 are the ones a binary64 value holds exactly.
+        constexpr double kLargest = 9007199254740992.0;
+        if (!(std::fabs(*v) <= kLargest && std::floor(*v) == *v))
+            return error_at(val, "option seed must be a whole number from -9007199254740992 to 9007199254740992");
+        o.seed = static_cast<long long>(*v);
+        return ok_status();
+    }
     if (real_options().count(name)) {
         if (!(*v > 0.0))
             return error_at(val, "option " + name + " must be positive");
