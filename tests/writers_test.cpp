@@ -204,6 +204,53 @@ TEST_F(TempDir, RawFileLoadsIntoNgspice)
     EXPECT_NEAR(value_after("frequency[1]"), 100.0, 1e-12) << said;
 }
 
+TEST_F(TempDir, StudyRawFileLoadsAsOnePlotPerPoint)
+{
+    if (std::system("command -v ngspice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ngspice is not installed";
+    const std::string raw = dir_ + "/study.raw";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        Results r = transient();
+        ams::write_raw(out, r, "Thu Jan 01 00:00:00  1970", "r=1 run=1");
+        r.real[2][0] = 7.0;
+        ams::write_raw(out, r, "Thu Jan 01 00:00:00  1970", "r=2 run=1");
+    }
+    std::ofstream(dir_ + "/load.cir") << "load test\n.control\nload " << raw
+                                      << "\nsetplot\nprint tran1.v(out)[2] tran2.v(out)[2]\n.endc\n.end\n";
+    std::system(("cd '" + dir_ + "' && ngspice -b load.cir >log.txt 2>&1").c_str());
+    const std::string said = read_file(dir_ + "/log.txt");
+    EXPECT_NE(said.find("tran1\trc step (Transient Analysis (r=1 run=1))"), std::string::npos) << said;
+    EXPECT_NE(said.find("tran2\trc step (Transient Analysis (r=2 run=1))"), std::string::npos) << said;
+    EXPECT_NE(said.find("tran1.v(out)[2] = 1.000000e+00"), std::string::npos) << said;
+    EXPECT_NE(said.find("tran2.v(out)[2] = 7.000000e+00"), std::string::npos) << said;
+}
+
+TEST(RawWriter, DateFromSourceDateEpoch)
+{
+    struct Case {
+        const char *epoch; // null: unset
+        bool fixed;
+    } cases[] = {{"1700000000", true}, {"0", true}, {"17e8", false}, {"-5", false}, {"", false}, {nullptr, false}};
+    const char *saved = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string keep = saved ? saved : "";
+    for (const Case &c : cases) {
+        if (c.epoch)
+            ::setenv("SOURCE_DATE_EPOCH", c.epoch, 1);
+        else
+            ::unsetenv("SOURCE_DATE_EPOCH");
+        const std::string date = ams::raw_date();
+        if (c.fixed)
+            EXPECT_EQ(date, std::string(c.epoch) == "0" ? "Thu Jan 01 00:00:00  1970" : "Tue Nov 14 22:13:20  2023");
+        else
+            EXPECT_EQ(date.size(), std::string("Thu Jan 01 00:00:00  1970").size()) << "now, for '" << c.epoch << "'";
+    }
+    if (saved)
+        ::setenv("SOURCE_DATE_EPOCH", keep.c_str(), 1);
+    else
+        ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
 // ---- csv --------------------------------------------------------------------
 
 std::vector<std::string> split_csv_line(const std::string &line)
@@ -285,6 +332,22 @@ TEST(CsvWriter, NestedSweepCarriesBothSources)
     EXPECT_EQ(rows[3], (std::vector<std::string>{"0", "1", "0.25"}));
 }
 
+TEST(CsvWriter, StudyRowsLeadWithTheStepValues)
+{
+    std::ostringstream out;
+    ams::write_csv_header(out, nested_sweep(), {"r", "Vamb"});
+    ams::write_csv_rows(out, nested_sweep(), {1000.0, 0.1});
+    ams::write_csv_header(out, operating_point(), {"run"});
+    ams::write_csv_rows(out, operating_point(), {-0.0});
+    EXPECT_EQ(out.str(), "r,Vamb,V1,I2,V(b)\n"
+                         "1000,0.10000000000000001,0,0,0\n"
+                         "1000,0.10000000000000001,1,0,0.5\n"
+                         "1000,0.10000000000000001,0,1,0.25\n"
+                         "1000,0.10000000000000001,1,1,0.75\n"
+                         "run,V(mid),I(v1)\n"
+                         "-0,2.5,-0.00125\n");
+}
+
 TEST_F(TempDir, CsvFileErrorsAreValues)
 {
     ams::Status s = ams::write_csv_file(dir_ + "/no/such/dir/out.csv", transient());
@@ -337,6 +400,42 @@ TEST(TableWriter, NestedSweepAndNoNegativeZero)
     std::ostringstream complex;
     ams::write_sweep_table(complex, ac);
     EXPECT_EQ(complex.str().find("-0 "), std::string::npos) << complex.str();
+}
+
+ams::SteppedResults study_of(const Results &r, size_t points)
+{
+    ams::SteppedResults sr;
+    sr.step_names = {"r", "Vamb"};
+    for (size_t k = 0; k < points; ++k) {
+        Results p = r;
+        for (auto &row : p.real)
+            for (double &v : row)
+                v += static_cast<double>(k);
+        sr.points.push_back({{static_cast<double>(k + 1), -0.0}, "r=" + std::to_string(k + 1) + " Vamb=0", p});
+    }
+    return sr;
+}
+
+TEST(TableWriter, StudyTablesLeadWithTheStepValues)
+{
+    std::ostringstream op;
+    ams::write_stepped_op_table(op, study_of(operating_point(), 2));
+    EXPECT_EQ(op.str(), "Operating points: divider\n"
+                        "r  Vamb  V(mid) (V)  I(v1) (A)\n"
+                        "1     0         2.5   -0.00125\n"
+                        "2     0         3.5    0.99875\n");
+    std::ostringstream sweep;
+    ams::write_stepped_sweep_table(sweep, study_of(nested_sweep(), 2));
+    EXPECT_EQ(sweep.str(), "r  Vamb  V1  I2  V(b)\n"
+                           "1     0   0   0     0\n"
+                           "1     0   1   0   0.5\n"
+                           "1     0   0   1  0.25\n"
+                           "1     0   1   1  0.75\n"
+                           "\n"
+                           "2     0   0   0     1\n"
+                           "2     0   1   0   1.5\n"
+                           "2     0   0   1  1.25\n"
+                           "2     0   1   1  1.75\n");
 }
 
 // ---- output paths ---------------------------------------------------------------
@@ -408,6 +507,47 @@ TEST(PlotScript, AcDrawsDecibelsAndDegreesOnLogFrequency)
     EXPECT_NE(q->find("set output 'it''s.png'\n"), std::string::npos);
 }
 
+size_t count(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
+{
+    // Few points: a colour per point, a dash per signal, each curve named.
+    ams::Expected<std::string> few = ams::family_plot_script(study_of(transient(), 3), "x.svg");
+    ASSERT_TRUE(few) << few.error().message;
+    EXPECT_EQ(count(*few, " with lines"), 9u) << *few;
+    EXPECT_NE(few->find("$data index 2 using 1:3 with lines linecolor rgb '#2ca02c' dashtype 2 title "
+                        "'I(v1) r=3 Vamb=0'"),
+              std::string::npos)
+        << *few;
+    EXPECT_NE(few->find("set title 'rc step (tran), 3 points'"), std::string::npos) << *few;
+    // A data block per point, apart by two blank lines.
+    EXPECT_EQ(count(*few, "\n\n\n"), 2u) << *few;
+
+    // Many points: a colour per signal and one legend entry for its curves.
+    ams::Expected<std::string> many = ams::family_plot_script(study_of(transient(), 13), "x.svg");
+    ASSERT_TRUE(many) << many.error().message;
+    EXPECT_EQ(count(*many, " with lines"), 39u);
+    EXPECT_EQ(count(*many, " title '"), 3u + 1u) << *many; // and the plot's own title
+    EXPECT_EQ(count(*many, " notitle"), 36u);
+    EXPECT_NE(many->find("$data index 0 using 1:2 with lines linecolor 1 title 'V(out), 13 points'"),
+              std::string::npos)
+        << *many;
+
+    ams::Expected<std::string> ac = ams::family_plot_script(study_of(ac_sweep(), 2), "x.png");
+    ASSERT_TRUE(ac) << ac.error().message;
+    EXPECT_NE(ac->find("set logscale x"), std::string::npos);
+    EXPECT_EQ(count(*ac, "$data index 1 using 1:"), 2u) << "magnitude and phase"; // one signal, two panels
+
+    ams::SteppedResults none;
+    EXPECT_FALSE(ams::family_plot_script(none, "x.png"));
+}
+
 TEST_F(TempDir, GnuplotWritesPngAndSvg)
 {
     if (std::system("command -v gnuplot >/dev/null 2>&1") != 0)
@@ -423,6 +563,11 @@ TEST_F(TempDir, GnuplotWritesPngAndSvg)
     ASSERT_GE(png_bytes.size(), 8u);
     EXPECT_EQ(png_bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_NE(read_file(svg).find("<svg"), std::string::npos);
+
+    const std::string family = dir_ + "/family.png";
+    s = ams::write_family_plot_file(family, study_of(transient(), 3));
+    ASSERT_TRUE(s) << s.error().message;
+    EXPECT_EQ(read_file(family).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 
     s = ams::write_plot_file(dir_ + "/missing/dir/x.png", transient());
     ASSERT_FALSE(s);

@@ -34,23 +34,30 @@ std::string csv_number(double v)
 
 } // namespace
 
-void write_csv(std::ostream &out, const Results &r)
+void write_csv_header(std::ostream &out, const Results &r, const std::vector<std::string> &lead_names)
 {
-    const bool has_scale = r.analysis != "op";
-    std::vector<std::string> header;
-    if (has_scale)
-        header = scale_columns(r);
+    std::vector<std::string> header = lead_names;
+    if (r.analysis != "op")
+        for (std::string &name : scale_columns(r))
+            header.push_back(std::move(name));
     for (std::string &name : value_columns(r))
         header.push_back(std::move(name));
     for (size_t c = 0; c < header.size(); ++c)
         out << (c ? "," : "") << csv_field(header[c]);
     out << '\n';
+}
+
+void write_csv_rows(std::ostream &out, const Results &r, const std::vector<double> &lead)
+{
+    const bool has_scale = r.analysis != "op";
     for (size_t p = 0; p < r.scale.size(); ++p) {
         bool first = true;
         auto cell = [&](double v) {
             out << (first ? "" : ",") << csv_number(v);
             first = false;
         };
+        for (double v : lead)
+            cell(v);
         if (has_scale)
             cell(r.scale[p]);
         if (!r.outer_name.empty())
@@ -65,6 +72,12 @@ void write_csv(std::ostream &out, const Results &r)
         }
         out << '\n';
     }
+}
+
+void write_csv(std::ostream &out, const Results &r)
+{
+    write_csv_header(out, r);
+    write_csv_rows(out, r);
 }
 
 Status write_csv_file(const std::string &path, const Results &results)

@@ -13,16 +13,12 @@
 #include <sstream>
 #include <string>
 
+#include "output/gnuplot.h"
 #include "output/output.h"
 
 namespace ams {
 
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-// gnuplot's single-quoted strings know one escape: '' for a quote.
-std::string quoted(const std::string &s)
+std::string gnuplot_quoted(const std::string &s)
 {
     std::string q = "'";
     for (char c : s) {
@@ -36,7 +32,7 @@ std::string quoted(const std::string &s)
     return q + "'";
 }
 
-std::string data_number(double v)
+std::string gnuplot_number(double v)
 {
     if (!std::isfinite(v))
         return "NaN"; // gnuplot leaves a gap
@@ -44,6 +40,55 @@ std::string data_number(double v)
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
 }
+
+std::string gnuplot_db_and_degrees(std::complex<double> z)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    const double mag = std::abs(z);
+    return gnuplot_number(mag > 0.0 ? 20.0 * std::log10(mag) : NAN) + ' ' +
+           gnuplot_number(std::atan2(z.imag(), z.real()) * 180.0 / kPi);
+}
+
+void gnuplot_rows(std::ostream &out, const Results &r)
+{
+    for (size_t p = 0; p < r.scale.size(); ++p) {
+        // A nested .dc draws one curve per outer value: a blank line lifts the pen.
+        if (!r.outer_name.empty() && p > 0 && r.outer[p] != r.outer[p - 1])
+            out << '\n';
+        out << gnuplot_number(r.scale[p]);
+        for (size_t s = 0; s < r.signals.size(); ++s) {
+            if (r.is_complex)
+                out << ' ' << gnuplot_db_and_degrees(r.cplx[p][s]);
+            else
+                out << ' ' << gnuplot_number(r.real[p][s]);
+        }
+        out << '\n';
+    }
+}
+
+void gnuplot_panels(std::ostream &out, const Results &r, const std::string &title, bool log_frequency,
+                    const std::function<void(size_t first_column, size_t stride)> &plot)
+{
+    if (r.is_complex) {
+        if (log_frequency)
+            out << "set logscale x\n";
+        out << "set multiplot layout 2,1 title " << gnuplot_quoted(title) << '\n';
+        out << "set ylabel 'magnitude (dB)'\n";
+        plot(2, 2);
+        out << "set xlabel 'frequency (Hz)'\nset ylabel 'phase (degrees)'\n";
+        plot(3, 2);
+        out << "unset multiplot\n";
+        return;
+    }
+    out << "set title " << gnuplot_quoted(title) << '\n';
+    std::string xlabel = r.analysis == "tran" ? std::string("time (s)") : r.scale_name;
+    if (!r.outer_name.empty())
+        xlabel += " (a curve for each value of " + r.outer_name + ")";
+    out << "set xlabel " << gnuplot_quoted(xlabel) << '\n';
+    plot(2, 1);
+}
+
+namespace {
 
 bool ends_with_nocase(const std::string &s, const std::string &suffix)
 {
@@ -61,7 +106,7 @@ void plot_columns(std::ostream &out, const Results &r, size_t first_column, size
     for (size_t s = 0; s < r.signals.size(); ++s) {
         if (s)
             out << ", \\\n     ";
-        out << "$data using 1:" << first_column + s * stride << " with lines title " << quoted(r.signals[s].name);
+        out << "$data using 1:" << first_column + s * stride << " with lines title " << gnuplot_quoted(r.signals[s].name);
     }
     out << '\n';
 }
@@ -88,7 +133,7 @@ std::string first_line(const std::string &text)
 
 } // namespace
 
-Expected<std::string> plot_script(const Results &r, const std::string &path)
+Expected<std::string> gnuplot_terminal(const std::string &path)
 {
     std::ostringstream out;
     if (ends_with_nocase(path, ".svg")) {
@@ -103,50 +148,29 @@ Expected<std::string> plot_script(const Results &r, const std::string &path)
     } else {
         return Error{"plot file '" + path + "' must end in .png or .svg"};
     }
+    out << "set output " << gnuplot_quoted(path) << '\n';
+    return out.str();
+}
+
+Expected<std::string> plot_script(const Results &r, const std::string &path)
+{
+    std::ostringstream out;
+    Expected<std::string> terminal = gnuplot_terminal(path);
+    if (!terminal)
+        return terminal;
     if (r.scale.empty() || r.signals.empty())
         return Error{"nothing to plot for the " + r.analysis + " analysis"};
-    out << "set output " << quoted(path) << '\n';
+    out << *terminal;
     out << "set grid\nset key outside right top\n";
     const std::string title = r.title.empty() ? r.analysis : r.title + " (" + r.analysis + ")";
     out << "$data << EOD\n";
-    for (size_t p = 0; p < r.scale.size(); ++p) {
-        // A nested .dc draws one curve per outer value: a blank line lifts the pen.
-        if (!r.outer_name.empty() && p > 0 && r.outer[p] != r.outer[p - 1])
-            out << '\n';
-        out << data_number(r.scale[p]);
-        for (size_t s = 0; s < r.signals.size(); ++s) {
-            if (r.is_complex) {
-                const std::complex<double> z = r.cplx[p][s];
-                const double mag = std::abs(z);
-                out << ' ' << data_number(mag > 0.0 ? 20.0 * std::log10(mag) : NAN) << ' '
-                    << data_number(std::atan2(z.imag(), z.real()) * 180.0 / kPi);
-            } else {
-                out << ' ' << data_number(r.real[p][s]);
-            }
-        }
-        out << '\n';
-    }
+    gnuplot_rows(out, r);
     out << "EOD\n";
-    if (r.is_complex) {
-        bool positive = true;
-        for (double f : r.scale)
-            positive = positive && f > 0.0;
-        if (positive)
-            out << "set logscale x\n";
-        out << "set multiplot layout 2,1 title " << quoted(title) << '\n';
-        out << "set ylabel 'magnitude (dB)'\n";
-        plot_columns(out, r, 2, 2);
-        out << "set xlabel 'frequency (Hz)'\nset ylabel 'phase (degrees)'\n";
-        plot_columns(out, r, 3, 2);
-        out << "unset multiplot\n";
-    } else {
-        out << "set title " << quoted(title) << '\n';
-        std::string xlabel = r.analysis == "tran" ? std::string("time (s)") : r.scale_name;
-        if (!r.outer_name.empty())
-            xlabel += " (a curve for each value of " + r.outer_name + ")";
-        out << "set xlabel " << quoted(xlabel) << '\n';
-        plot_columns(out, r, 2, 1);
-    }
+    bool positive = true;
+    for (double f : r.scale)
+        positive = positive && f > 0.0;
+    gnuplot_panels(out, r, title, positive,
+                   [&](size_t first_column, size_t stride) { plot_columns(out, r, first_column, stride); });
     out << "set output\n";
     return out.str();
 }
@@ -175,7 +199,11 @@ Status write_plot_file(const std::string &path, const Results &results)
     Expected<std::string> script = plot_script(results, path);
     if (!script)
         return script.error();
+    return run_gnuplot(*script, path);
+}
 
+Status run_gnuplot(const std::string &text, const std::string &path)
+{
     int to_child[2];
     int exec_report[2]; // close-on-exec: stays silent unless exec fails
     if (::pipe(to_child) != 0)
@@ -220,7 +248,6 @@ Status write_plot_file(const std::string &path, const Results &results)
     struct sigaction ignore_pipe{}, previous{};
     ignore_pipe.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore_pipe, &previous);
-    const std::string &text = *script;
     size_t sent = 0;
     while (sent < text.size()) {
         const ssize_t n = ::write(to_child[1], text.data() + sent, text.size() - sent);

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -56,13 +57,13 @@ std::string raw_number(double v)
 
 } // namespace
 
-void write_raw(std::ostream &out, const Results &r, const std::string &date)
+void write_raw(std::ostream &out, const Results &r, const std::string &date, const std::string &plot_note)
 {
     // An operating point carries no scale vector.
     const bool has_scale = r.analysis != "op";
     out << "Title: " << r.title << '\n';
     out << "Date: " << date << '\n';
-    out << "Plotname: " << plot_name(r.analysis) << '\n';
+    out << "Plotname: " << plot_name(r.analysis) << (plot_note.empty() ? "" : " (" + plot_note + ")") << '\n';
     out << "Flags: " << (r.is_complex ? "complex" : "real") << '\n';
     const bool nested = !r.outer_name.empty();
     out << "No. Variables: " << r.signals.size() + (has_scale ? 1 : 0) + (nested ? 1 : 0) << '\n';
@@ -99,17 +100,35 @@ void write_raw(std::ostream &out, const Results &r, const std::string &date)
     }
 }
 
+std::string raw_date()
+{
+    // Reproducible output when asked for: the date of SOURCE_DATE_EPOCH, in UTC.
+    std::tm when{};
+    bool have = false;
+    if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        char *end = nullptr;
+        errno = 0;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        have = *epoch && *end == '\0' && errno == 0 && seconds >= 0 && static_cast<long long>(t) == seconds &&
+               gmtime_r(&t, &when);
+    }
+    if (!have) {
+        const std::time_t now = std::time(nullptr);
+        have = localtime_r(&now, &when) != nullptr;
+    }
+    char date[64] = "";
+    if (have)
+        std::strftime(date, sizeof date, "%a %b %d %H:%M:%S  %Y", &when);
+    return date;
+}
+
 Status write_raw_file(const std::string &path, const Results &results)
 {
     std::ofstream out(path, std::ios::binary);
     if (!out)
         return Error{"cannot write '" + path + "': " + std::strerror(errno)};
-    const std::time_t now = std::time(nullptr);
-    char date[64] = "";
-    std::tm tm_now{};
-    if (localtime_r(&now, &tm_now))
-        std::strftime(date, sizeof date, "%a %b %d %H:%M:%S  %Y", &tm_now);
-    write_raw(out, results, date);
+    write_raw(out, results, raw_date());
     out.flush();
     if (!out)
         return Error{"error writing '" + path + "'"};

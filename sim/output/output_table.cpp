@@ -51,14 +51,16 @@ void write_op_table(std::ostream &out, const Results &r)
     }
 }
 
-void write_sweep_table(std::ostream &out, const Results &r)
+namespace {
+
+// The rows of one sweep's results, each led by `lead`.
+void sweep_rows(const Results &r, const std::vector<double> &lead, std::vector<std::vector<std::string>> &rows)
 {
-    std::vector<std::string> header = scale_columns(r);
-    for (std::string &name : value_columns(r))
-        header.push_back(std::move(name));
-    std::vector<std::vector<std::string>> rows;
     for (size_t p = 0; p < r.scale.size(); ++p) {
-        std::vector<std::string> row{format_value(r.scale[p])};
+        std::vector<std::string> row;
+        for (double v : lead)
+            row.push_back(format_value(v));
+        row.push_back(format_value(r.scale[p]));
         if (!r.outer_name.empty())
             row.push_back(format_value(r.outer[p]));
         for (size_t s = 0; s < r.signals.size(); ++s) {
@@ -71,11 +73,18 @@ void write_sweep_table(std::ostream &out, const Results &r)
         }
         rows.push_back(std::move(row));
     }
+}
+
+// Right-aligned columns; an empty row is a blank line.
+void write_aligned(std::ostream &out, const std::vector<std::string> &header,
+                   const std::vector<std::vector<std::string>> &rows)
+{
     std::vector<size_t> width(header.size());
     for (size_t c = 0; c < header.size(); ++c) {
         width[c] = header[c].size();
         for (const auto &row : rows)
-            width[c] = std::max(width[c], row[c].size());
+            if (c < row.size())
+                width[c] = std::max(width[c], row[c].size());
     }
     auto emit = [&](const std::vector<std::string> &cells) {
         for (size_t c = 0; c < cells.size(); ++c) {
@@ -88,6 +97,62 @@ void write_sweep_table(std::ostream &out, const Results &r)
     emit(header);
     for (const auto &row : rows)
         emit(row);
+}
+
+std::vector<std::string> sweep_header(const std::vector<std::string> &lead_names, const Results &r)
+{
+    std::vector<std::string> header = lead_names;
+    for (std::string &name : scale_columns(r))
+        header.push_back(std::move(name));
+    for (std::string &name : value_columns(r))
+        header.push_back(std::move(name));
+    return header;
+}
+
+} // namespace
+
+void write_sweep_table(std::ostream &out, const Results &r)
+{
+    std::vector<std::vector<std::string>> rows;
+    sweep_rows(r, {}, rows);
+    write_aligned(out, sweep_header({}, r), rows);
+}
+
+void write_stepped_sweep_table(std::ostream &out, const SteppedResults &results)
+{
+    if (results.points.empty())
+        return;
+    std::vector<std::vector<std::string>> rows;
+    for (const SteppedResults::Point &p : results.points) {
+        if (!rows.empty())
+            rows.emplace_back();
+        sweep_rows(p.results, p.values, rows);
+    }
+    write_aligned(out, sweep_header(results.step_names, results.points.front().results), rows);
+}
+
+void write_stepped_op_table(std::ostream &out, const SteppedResults &results)
+{
+    if (results.points.empty())
+        return;
+    const Results &first = results.points.front().results;
+    out << "Operating points";
+    if (!first.title.empty())
+        out << ": " << first.title;
+    out << '\n';
+    std::vector<std::string> header = results.step_names;
+    for (const Signal &s : first.signals)
+        header.push_back(s.unit.empty() ? s.name : s.name + " (" + s.unit + ")");
+    std::vector<std::vector<std::string>> rows;
+    for (const SteppedResults::Point &p : results.points) {
+        std::vector<std::string> row;
+        for (double v : p.values)
+            row.push_back(format_value(v));
+        for (size_t s = 0; s < p.results.signals.size(); ++s)
+            row.push_back(p.results.real.empty() ? std::string("?") : format_value(p.results.real[0][s]));
+        rows.push_back(std::move(row));
+    }
+    write_aligned(out, header, rows);
 }
 
 } // namespace ams
