@@ -1,0 +1,57 @@
+// Where a study's results go, analysis by analysis: the files of -o, -r and
+// --plot and the tables on standard output. A study without steps writes
+// exactly what a single run writes. A stepped one writes one CSV per
+// analysis with the step values as leading columns and a raw file with one
+// plot per point, both appended and flushed point by point so that they are
+// valid files whenever the study stops; tables and the family plot follow
+// when it ends.
+#ifndef AMS_SIM_STUDY_OUTPUTS_H
+#define AMS_SIM_STUDY_OUTPUTS_H
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/expected.h"
+#include "output/output.h"
+#include "study/study_points.h"
+#include "study/point_record.h"
+#include "study/study_sink.h"
+
+namespace ams {
+
+class StudyOutputs : public StudySink {
+public:
+    using Written = std::function<void(const std::string &path)>;
+
+    StudyOutputs(const StudyPoints &points, std::vector<AnalysisOutputs> outputs, std::ostream &table,
+                 Written written);
+    ~StudyOutputs() override;
+
+    // One analysis of a point; points come in order.
+    Status add(size_t point, size_t analysis, const Results &results);
+    Status take(const PointRecord &record) override;
+    // Tables and plots of a stepped study.
+    Status finish();
+
+private:
+    struct Analysis;
+    bool stepped() const { return !points_.axes().empty(); }
+    Status add_plain(Analysis &a, const Results &results);
+    Status add_stepped(Analysis &a, size_t point, const Results &results);
+    void separate_table();
+
+    const StudyPoints &points_;
+    std::vector<std::unique_ptr<Analysis>> analyses_;
+    std::ostream &table_;
+    Written written_;
+    bool printed_ = false; // a table went out already
+    std::string date_;     // of every plot of the raw files
+};
+
+} // namespace ams
+
+#endif
