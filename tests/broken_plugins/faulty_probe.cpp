@@ -1,7 +1,9 @@
 // A model that misuses the host services on request (generic 0, "mode"),
 // so the host's checks can be seen to catch each misuse. Mode 0 behaves
 // like a converter: flow K*q from pin 1 to pin 2; mode 12 makes the flow
-// K*q^2, a nonlinear device.
+// K*q^2, a nonlinear device; mode 13 crashes the process that evaluates it.
+#include <csignal>
+
 #include "ams_host_services.h"
 #include "ams_records.h"
 
@@ -20,6 +22,7 @@ enum Mode {
     LOCATION_TWICE = 9,
     UNRESERVED_TERM_AC_ONLY = 10,
     NONLINEAR = 12,
+    CRASHES = 13,
 };
 
 int mode_of(const ams_instance *inst) { return static_cast<int>(ams_generic_value(inst, 0)); }
@@ -38,6 +41,8 @@ static void iterate(ams_instance *inst, int32_t jacobian)
         VPin(3);
     if (mode == REPORTS_MESSAGE)
         ac_gcc_error_message(0, "Divide by 0 error");
+    if (mode == CRASHES)
+        raise(SIGSEGV);
     const double flow = mode == NONLINEAR ? k * q * q : k * q;
     const double slope = mode == NONLINEAR ? 2.0 * k * q : k;
     *ams_qty(inst, 1)->value = flow;
