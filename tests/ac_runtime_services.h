@@ -71,13 +71,13 @@ protected:
         const char *what;
         std::function<ac_complex()> call;
         ac_complex expected;
-        std::vector<std::string> messages;
+        std::vector<std::string> messages = {}; // most rows send none
     };
     struct RealCallRow {
         const char *what;
         std::function<double()> call;
         double expected;
-        std::vector<std::string> messages;
+        std::vector<std::string> messages = {};
     };
 
     static void check(const std::vector<CallRow> &rows)

@@ -45,10 +45,12 @@ TEST(EngineLoader, SearchPathOrder)
     setenv("AMS_MODEL_PATH", "/env/a::/env/b", 1);
     const auto path = ams::model_search_path(nl, {"/cli/1", "/cli/2"});
     unsetenv("AMS_MODEL_PATH");
-    ASSERT_GE(path.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(path.begin(), path.begin() + 6),
-              (std::vector<std::string>{"/cli/1", "/cli/2", "/env/a", "/env/b", "/some/where", AMS_BUILTIN_MODEL_DIR}));
-    EXPECT_NE(path.back().find("/../lib/ams-models"), std::string::npos);
+    ASSERT_EQ(path.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(path.begin(), path.begin() + 5),
+              (std::vector<std::string>{"/cli/1", "/cli/2", "/env/a", "/env/b", "/some/where"}));
+    // The folder installed beside the executable comes before the build tree's.
+    EXPECT_EQ(path[5], ams::executable_dir() + "/../lib/ams-models");
+    EXPECT_EQ(path[6], AMS_BUILTIN_MODEL_DIR);
 }
 
 struct BrokenCase {

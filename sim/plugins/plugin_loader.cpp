@@ -101,10 +101,12 @@ std::vector<std::string> model_search_path(const Netlist &netlist, const std::ve
     }
     if (!netlist.path.empty())
         path.push_back(parent_dir(netlist.path));
-    path.push_back(AMS_BUILTIN_MODEL_DIR);
+    // An installed host takes the models installed with it, even while the
+    // tree it was built in (and its models) still exists.
     const std::string exe = executable_dir();
     if (!exe.empty())
         path.push_back(exe + "/../lib/ams-models");
+    path.push_back(AMS_BUILTIN_MODEL_DIR);
     return path;
 }
 
