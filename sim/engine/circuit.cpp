@@ -399,15 +399,20 @@ private:
     }
 
     // Every node needs a DC path to ground, or the DC matrix is singular.
-    // Resistors, inductors and voltage sources conduct at DC; capacitors,
-    // current sources, VCCS outputs and plug-in pins (whose Jacobian has
-    // input columns only) do not.
+    // Resistors, inductors and voltage sources conduct at DC, and so does a
+    // plug-in between two pins where its flow at one depends on the other's
+    // value; capacitors, current sources, VCCS outputs and plug-in pins with
+    // input columns only do not.
     Status check_dc_paths()
     {
         Components comp(c_.node_names.size());
         for (const Element &e : nl_.elements)
             if (e.type == 'R' || e.type == 'L' || e.type == 'V')
                 comp.join(ids_lookup(e.nodes[0]), ids_lookup(e.nodes[1]));
+        for (const auto &pi : c_.instances)
+            for (const JacobianLocation &loc : pi->locations)
+                if (loc.column_pin >= 0)
+                    comp.join(pi->pin_node[loc.pin], pi->pin_node[loc.column_pin]);
         for (size_t id = 1; id < c_.node_names.size(); ++id)
             if (comp.find(static_cast<int>(id)) != comp.find(0))
                 return Error{located(*first_use_[id], "node " + c_.node_names[id] + " has no DC path to ground")};

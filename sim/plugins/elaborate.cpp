@@ -11,6 +11,15 @@ void bind_locations(PluginInstance &pi)
     for (JacobianLocation &loc : pi.locations) {
         loc.row = pi.pin_unknown[loc.pin];
         loc.ncols = 0;
+        if (loc.column_pin >= 0) {
+            const int u = pi.pin_unknown[loc.column_pin];
+            if (u != kGround) {
+                loc.col[0] = u;
+                loc.sign[0] = 1.0;
+                loc.ncols = 1;
+            }
+            continue;
+        }
         const InputBindingResolved &in = pi.inputs[loc.input];
         if (in.constant)
             continue; // a constant has no unknown: the term has nowhere to go

@@ -160,21 +160,24 @@ void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row, int3
               std::to_string(pi->records->pin_count()) + ")");
         return;
     }
-    if (col_letter != AMS_COL_QUANTITY) {
+    if (col_letter != AMS_COL_QUANTITY && col_letter != AMS_COL_PIN) {
         fault(what + "unknown column letter code " + std::to_string(col_letter) +
-              " (columns are 'C' input quantities)");
+              " (columns are 'C' input quantities or 'P' pins)");
         return;
     }
-    const int ninputs = static_cast<int>(pi->inputs.size());
-    if (col < 1 || col > ninputs) {
-        fault(what + "column 'C' " + std::to_string(col) + ": no such input quantity (the model has " +
-              std::to_string(ninputs) + ")");
+    const bool pin_column = col_letter == AMS_COL_PIN;
+    const int ncols = pin_column ? pi->records->pin_count() : static_cast<int>(pi->inputs.size());
+    if (col < 1 || col > ncols) {
+        fault(what + (pin_column ? "column 'P' " + std::to_string(col) + ": no such pin (the model has "
+                                 : "column 'C' " + std::to_string(col) + ": no such input quantity (the model has ") +
+              std::to_string(ncols) + ")");
         return;
     }
     JacobianLocation loc;
     loc.number = location;
     loc.pin = row - 1;
-    loc.input = col - 1;
+    loc.input = pin_column ? -1 : col - 1;
+    loc.column_pin = pin_column ? col - 1 : -1;
     pi->location_slot[location] = static_cast<int>(pi->locations.size());
     pi->locations.push_back(loc);
     pi->term.push_back(0.0);

@@ -1,7 +1,8 @@
 // A model that misuses the host services on request (generic 0, "mode"),
 // so the host's checks can be seen to catch each misuse. Mode 0 behaves
 // like a converter: flow K*q from pin 1 to pin 2; mode 12 makes the flow
-// K*q^2, a nonlinear device.
+// K*q^2, a nonlinear device; mode 13 a conductance K between its pins, with
+// its Jacobian on the pins' own columns.
 #include "ams_host_services.h"
 #include "ams_records.h"
 
@@ -20,6 +21,7 @@ enum Mode {
     LOCATION_TWICE = 9,
     UNRESERVED_TERM_AC_ONLY = 10,
     NONLINEAR = 12,
+    PIN_CONDUCTANCE = 13,
 };
 
 int mode_of(const ams_instance *inst) { return static_cast<int>(ams_generic_value(inst, 0)); }
@@ -38,6 +40,18 @@ static void iterate(ams_instance *inst, int32_t jacobian)
         VPin(3);
     if (mode == REPORTS_MESSAGE)
         ac_gcc_error_message(0, "Divide by 0 error");
+    if (mode == PIN_CONDUCTANCE) {
+        const double flow = k * (VPin(1) - VPin(2));
+        Set_Ipin_Real(1, flow);
+        Set_Ipin_Real(2, -flow);
+        if (jacobian) {
+            fas_add_mat_term_index(1, k);
+            fas_add_mat_term_index(2, -k);
+            fas_add_mat_term_index(3, -k);
+            fas_add_mat_term_index(4, k);
+        }
+        return;
+    }
     const double flow = mode == NONLINEAR ? k * q * q : k * q;
     const double slope = mode == NONLINEAR ? 2.0 * k * q : k;
     *ams_qty(inst, 1)->value = flow;
@@ -79,7 +93,7 @@ static void entry(ams_instance *, int32_t phase)
 static void elab_1(ams_instance *inst)
 {
     inst->object_index = index_objet_courant();
-    Set_Deriv(2);
+    Set_Deriv(mode_of(inst) == PIN_CONDUCTANCE ? 4 : 2);
 }
 
 static void elab_2(ams_instance *) {}
@@ -102,6 +116,12 @@ static void elab_3(ams_instance *inst)
     case LOCATION_TWICE:
         fdr_reserve_mat_loc(1, AMS_ROW_PIN, 1, AMS_COL_QUANTITY, 1);
         fdr_reserve_mat_loc(1, AMS_ROW_PIN, 2, AMS_COL_QUANTITY, 1);
+        break;
+    case PIN_CONDUCTANCE:
+        fdr_reserve_mat_loc(1, AMS_ROW_PIN, 1, AMS_COL_PIN, 1);
+        fdr_reserve_mat_loc(2, AMS_ROW_PIN, 1, AMS_COL_PIN, 2);
+        fdr_reserve_mat_loc(3, AMS_ROW_PIN, 2, AMS_COL_PIN, 1);
+        fdr_reserve_mat_loc(4, AMS_ROW_PIN, 2, AMS_COL_PIN, 2);
         break;
     default:
         fdr_reserve_mat_loc(1, AMS_ROW_PIN, 1, AMS_COL_QUANTITY, 1);
