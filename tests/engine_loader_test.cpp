@@ -297,7 +297,11 @@ TEST(EngineInterface, BadFilesNameTheFileAndTheProblem)
         std::string text;
         const char *problem;
     } cases[] = {
-        {"{ not json", "not valid JSON"},
+        {"{ not json", "not valid JSON at line 1, column 4: syntax error while parsing object key"},
+        {"", "not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input"},
+        {"{\n  \"pins\": [\n\t{\"name\": \"p\",}\n  ]\n}",
+         "not valid JSON at line 3, column 15: syntax error while parsing object key - unexpected '}'"},
+        {"{\"pins\": []}\n\n  x", "not valid JSON at line 3, column 3: syntax error while parsing value - invalid literal"},
         {"[]", "top level must be an object"},
         {R"({"quantities":[]})", "missing \"pins\""},
         {R"({"pins":{}, "quantities":[]})", "\"pins\" must be an array"},
