@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"WRONG_SHAPE", "malformed elab_funcs descriptor: AC iteration function is null"},
                       // Both would end the host if it loaded or read them itself.
                       BrokenCase{"CRASHES_ON_LOAD", "CRASHES_ON_LOAD.so: loading it crashed ("},
+                      BrokenCase{"CRASHES_ON_UNLOAD", "CRASHES_ON_UNLOAD.so: loading it crashed ("},
                       BrokenCase{"OUTSIDE_TABLE", "malformed elab_funcs descriptor: slot 5 (iteration table) "
                                                   "points outside the library"}),
     [](const auto &info) { return std::string(info.param.model); });

@@ -1,7 +1,8 @@
-// A plug-in loaded first in a throw-away child process. The system loader
-// trusts what it maps, and a damaged file (relocations or constructors gone
-// wrong) can fault inside dlopen, where no check can reach; in the child
-// that is an error for the host to report, not the end of the host.
+// A plug-in loaded and closed first in a throw-away child process. The
+// system loader trusts what it maps, and a damaged file (relocations,
+// constructors or finalizers gone wrong) can fault inside dlopen or dlclose,
+// where no check can reach; in the child that is an error for the host to
+// report, not the end of the host.
 #ifndef AMS_SIM_TRIAL_LOAD_H
 #define AMS_SIM_TRIAL_LOAD_H
 
@@ -11,9 +12,9 @@
 
 namespace ams {
 
-// Ok when dlopen in a child returned (loaded or refused: the real load tells
-// why); an error when the child crashed or had not finished after
-// `timeout_seconds`.
+// Ok when dlopen and dlclose in a child returned, or dlopen refused the
+// file (the real load tells why); an error when the child crashed or had not
+// finished after `timeout_seconds`.
 Status trial_load(const std::string &so_path, unsigned timeout_seconds = 30);
 
 } // namespace ams
