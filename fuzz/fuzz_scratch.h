@@ -1,5 +1,6 @@
-// A private folder for a fuzz target's files, made once per process and
-// removed at exit.
+// A private folder for a fuzz target's files, made once per process under
+// TMPDIR and removed at exit when the process exits normally (libFuzzer's
+// bounded runs do not: scripts/fuzz.sh points TMPDIR into its own folder).
 #ifndef AMS_FUZZ_SCRATCH_H
 #define AMS_FUZZ_SCRATCH_H
 

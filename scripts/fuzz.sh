@@ -16,6 +16,9 @@ scale="${AMS_FUZZ_SCALE:-1}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# libFuzzer ends a run without the targets' exit handlers: their scratch
+# folders go with this one.
+export TMPDIR="$work"
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 
