@@ -141,7 +141,7 @@ Expected<CliOptions> parse_cli(const std::vector<std::string> &args)
     return o;
 }
 
-std::string version_text() { return "ams-host 0.1.0\n"; }
+std::string version_text() { return std::string("ams-host ") + AMS_VERSION + "\n"; }
 
 std::string help_text() { return CommandLine().app.help(); }
 
