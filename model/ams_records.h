@@ -88,7 +88,9 @@ typedef struct ams_descriptor {
 } ams_descriptor;
 
 enum { AMS_ITER_REAL = 0, AMS_ITER_AC = 1 };
-enum { AMS_ROW_PIN = 'P', AMS_COL_QUANTITY = 'C' };
+/* Jacobian locations: rows are pins; a column is an input quantity ('C')
+ * or, for a model whose flows depend on its pin values, a pin ('P'). */
+enum { AMS_ROW_PIN = 'P', AMS_COL_QUANTITY = 'C', AMS_COL_PIN = 'P' };
 
 #ifdef __cplusplus
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the examples need,
+# Installs the Debian packages the build, the tests (64- and 32-bit, under
+# the sanitizers, fuzzing, valgrind) and the examples need,
 # only those missing, so a machine that has them all needs no root.
 set -euo pipefail
 
 packages=(
   build-essential cmake g++-multilib
-  libgtest-dev libbenchmark-dev
+  libgtest-dev googletest libbenchmark-dev
   libsuitesparse-dev nlohmann-json3-dev libmpfr-dev libcli11-dev libmuparser-dev
   ngspice gnuplot-nox parallel
+  clang-14 libclang-rt-14-dev valgrind
 )
 
 missing=()

@@ -71,7 +71,7 @@ protected:
         const char *what;
         std::function<ac_complex()> call;
         ac_complex expected;
-        std::vector<std::string> messages = {};
+        std::vector<std::string> messages = {}; // most rows send none
     };
     struct RealCallRow {
         const char *what;

@@ -1,9 +1,16 @@
 // Finding, loading and checking plug-ins, and reading their interface files.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "engine_netlists.h"
 #include "plugins/model_interface.h"
@@ -45,10 +52,12 @@ TEST(EngineLoader, SearchPathOrder)
     setenv("AMS_MODEL_PATH", "/env/a::/env/b", 1);
     const auto path = ams::model_search_path(nl, {"/cli/1", "/cli/2"});
     unsetenv("AMS_MODEL_PATH");
-    ASSERT_GE(path.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(path.begin(), path.begin() + 6),
-              (std::vector<std::string>{"/cli/1", "/cli/2", "/env/a", "/env/b", "/some/where", AMS_BUILTIN_MODEL_DIR}));
-    EXPECT_NE(path.back().find("/../lib/ams-models"), std::string::npos);
+    ASSERT_EQ(path.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(path.begin(), path.begin() + 5),
+              (std::vector<std::string>{"/cli/1", "/cli/2", "/env/a", "/env/b", "/some/where"}));
+    // The folder installed beside the executable comes before the build tree's.
+    EXPECT_EQ(path[5], ams::executable_dir() + "/../lib/ams-models");
+    EXPECT_EQ(path[6], AMS_BUILTIN_MODEL_DIR);
 }
 
 struct BrokenCase {
@@ -81,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"UNRESOLVED_SYMBOL", "undefined symbol: ams_service_nobody_provides"},
                       BrokenCase{"NO_DESCRIPTOR", "has no elab_funcs descriptor"},
                       // Its entries abort: the shape is refused before any runs.
-                      BrokenCase{"WRONG_SHAPE", "malformed elab_funcs descriptor: AC iteration function is null"}),
+                      BrokenCase{"WRONG_SHAPE", "malformed elab_funcs descriptor: AC iteration function is null"},
+                      // Both would end the host if it loaded or read them itself.
+                      BrokenCase{"CRASHES_ON_LOAD", "CRASHES_ON_LOAD.so: loading it crashed ("},
+                      BrokenCase{"CRASHES_ON_UNLOAD", "CRASHES_ON_UNLOAD.so: loading it crashed ("},
+                      BrokenCase{"OUTSIDE_TABLE", "malformed elab_funcs descriptor: slot 5 (iteration table) "
+                                                  "points outside the library"}),
     [](const auto &info) { return std::string(info.param.model); });
 
 void noop_elab(ams_instance *) {}
@@ -116,6 +130,136 @@ TEST(EngineLoader, DescriptorShapes)
     };
     for (const auto &c : cases)
         EXPECT_NE(ams::descriptor_shape_problem(c.d).find(c.problem), std::string::npos) << c.problem;
+}
+
+std::string file_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <class T>
+void poke(std::string &bytes, size_t offset, T value)
+{
+    std::memcpy(&bytes[offset], &value, sizeof value);
+}
+
+// Damaged or foreign copies of the real plug-in: each is refused with its
+// reason before the system loader sees it.
+TEST(EngineLoader, FilesTheSystemLoaderMustNotSeeAreRefused)
+{
+    const std::string good = file_bytes(AMS_PLUGIN_PATH);
+    ASSERT_GT(good.size(), sizeof(Elf64_Ehdr));
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, good.data(), sizeof eh);
+    size_t segments_end = 0; // where the last loadable byte ends
+    for (int i = 0; i < eh.e_phnum; ++i) {
+        Elf64_Phdr ph;
+        std::memcpy(&ph, good.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_LOAD)
+            segments_end = std::max<size_t>(segments_end, ph.p_offset + ph.p_filesz);
+    }
+    ASSERT_GT(segments_end, 0u);
+
+    auto with = [&](auto change) {
+        std::string b = good;
+        change(b);
+        return b;
+    };
+    struct {
+        const char *what;
+        std::string bytes;
+        const char *problem;
+    } cases[] = {
+        {"empty", "", "not an ELF shared library (no ELF header)"},
+        {"text", "#!/bin/sh\necho not a library\n", "not an ELF shared library (no ELF header)"},
+        {"32-bit", with([](std::string &b) { b[EI_CLASS] = ELFCLASS32; }), "a 32-bit library; this ams-host is 64-bit"},
+        {"big-endian", with([](std::string &b) { b[EI_DATA] = ELFDATA2MSB; }), "a big-endian library"},
+        {"machine", with([](std::string &b) { poke<Elf64_Half>(b, offsetof(Elf64_Ehdr, e_machine), EM_386); }),
+         "built for i386; this ams-host runs on x86-64"},
+        {"executable", with([](std::string &b) { poke<Elf64_Half>(b, offsetof(Elf64_Ehdr, e_type), ET_EXEC); }),
+         "an executable, not a shared library"},
+        {"header cut", good.substr(0, 40), "the file (40 bytes) ends inside its ELF header"},
+        {"program headers cut", good.substr(0, sizeof(Elf64_Ehdr) + 10), "the program headers end past the end"},
+        {"header entry size",
+         with([](std::string &b) { poke<Elf64_Half>(b, offsetof(Elf64_Ehdr, e_phentsize), 12); }),
+         "program header size 12"},
+        {"segment cut", good.substr(0, segments_end - 1), "ends past the end of the file"},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file(std::string("COPY_") + std::to_string(&c - cases) + ".so");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        auto loaded = ams::load_plugin(path);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().message.rfind("cannot load model plug-in " + path + ": ", 0), 0u)
+            << loaded.error().message;
+        EXPECT_NE(loaded.error().message.find(c.problem), std::string::npos) << loaded.error().message;
+    }
+
+    // Cut anywhere: refused, or still whole where only what is never
+    // loaded (section headers, symbol tables) is missing.
+    for (size_t n = 0; n < good.size(); n += 97) {
+        SCOPED_TRACE("cut at " + std::to_string(n));
+        const std::string path = dir.file("CUT_" + std::to_string(n) + ".so");
+        std::ofstream(path, std::ios::binary) << good.substr(0, n);
+        auto loaded = ams::load_plugin(path);
+        EXPECT_EQ(bool(loaded), n >= segments_end) << (loaded ? "" : loaded.error().message);
+    }
+}
+
+// Descriptors in this executable's own image: a pointer leaving it is
+// refused before anything reads or calls through it.
+const ams_elab_table kImageElab = {{noop_elab, noop_elab, noop_elab, nullptr, nullptr}};
+const ams_iter_table kImageIter = {{noop_iter, noop_iter, nullptr}};
+const ams_descriptor kImageGood = {noop_phase, nullptr, nullptr, nullptr, &kImageElab, &kImageIter};
+
+TEST(EngineLoader, DescriptorPointersStayInsideTheLibrary)
+{
+    void *self = dlopen(nullptr, RTLD_NOW);
+    ASSERT_NE(self, nullptr);
+    auto image = ams::LibraryImage::of(self);
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(ams::descriptor_address_problem(&kImageGood, *image), "");
+
+    const auto heap_elab = std::make_unique<ams_elab_table>(kImageElab);
+    const auto heap_iter = std::make_unique<ams_iter_table>(kImageIter);
+    const auto heap_descriptor = std::make_unique<ams_descriptor>(kImageGood);
+    auto libc_code = reinterpret_cast<ams_elab_fn>(&std::abort);
+    static const ams_elab_table elab_calls_out = {{noop_elab, libc_code, noop_elab, nullptr, nullptr}};
+    static const ams_iter_table iter_calls_out = {{noop_iter, reinterpret_cast<ams_iter_fn>(&std::abort), nullptr}};
+    // Data is not code: a function slot pointing at a table is refused too.
+    static const ams_elab_table elab_into_data = {
+        {noop_elab, noop_elab, reinterpret_cast<ams_elab_fn>(const_cast<ams_iter_table *>(&kImageIter)), nullptr,
+         nullptr}};
+    static const ams_descriptor entry_out = {reinterpret_cast<ams_elab_phase_fn>(&std::abort), nullptr, nullptr,
+                                             nullptr, &kImageElab, &kImageIter};
+    struct {
+        ams_descriptor d;
+        const char *problem;
+    } cases[] = {
+        {entry_out, "slot 0 (elaboration entry) points outside the library's code"},
+        {{noop_phase, nullptr, nullptr, nullptr, heap_elab.get(), &kImageIter},
+         "slot 4 (elaboration table) points outside the library"},
+        {{noop_phase, nullptr, nullptr, nullptr, &kImageElab, heap_iter.get()},
+         "slot 5 (iteration table) points outside the library"},
+        {{noop_phase, nullptr, nullptr, nullptr, &elab_calls_out, &kImageIter},
+         "elaboration function 2 points outside the library's code"},
+        {{noop_phase, nullptr, nullptr, nullptr, &elab_into_data, &kImageIter},
+         "elaboration function 3 points outside the library's code"},
+        {{noop_phase, nullptr, nullptr, nullptr, &kImageElab, &iter_calls_out},
+         "AC iteration function points outside the library's code"},
+    };
+    for (const auto &c : cases) {
+        // Each descriptor must itself lie in the image to get past the first check.
+        static ams_descriptor in_image;
+        in_image = c.d;
+        EXPECT_EQ(ams::descriptor_address_problem(&in_image, *image), c.problem);
+    }
+    EXPECT_NE(ams::descriptor_address_problem(heap_descriptor.get(), *image).find("elab_funcs lies outside"),
+              std::string::npos);
+    dlclose(self);
 }
 
 TEST(EngineInterface, ReadsTheProjectsOwnFile)
@@ -154,7 +298,11 @@ TEST(EngineInterface, BadFilesNameTheFileAndTheProblem)
         std::string text;
         const char *problem;
     } cases[] = {
-        {"{ not json", "not valid JSON"},
+        {"{ not json", "not valid JSON at line 1, column 4: syntax error while parsing object key"},
+        {"", "not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input"},
+        {"{\n  \"pins\": [\n\t{\"name\": \"p\",}\n  ]\n}",
+         "not valid JSON at line 3, column 15: syntax error while parsing object key - unexpected '}'"},
+        {"{\"pins\": []}\n\n  x", "not valid JSON at line 3, column 3: syntax error while parsing value - invalid literal"},
         {"[]", "top level must be an object"},
         {R"({"quantities":[]})", "missing \"pins\""},
         {R"({"pins":{}, "quantities":[]})", "\"pins\" must be an array"},

@@ -6,6 +6,7 @@
 
 #include "ams_host_services.h"
 #include "engine_netlists.h"
+#include "plugins/record_guards.h"
 
 namespace engine_test {
 namespace {
@@ -55,7 +56,10 @@ TEST(EngineServices, ElaborationLeavesWhatTheModelAnnounced)
         EXPECT_EQ(inst->pins[1]->node, c->node_records->node(0)); // ground
         EXPECT_EQ(inst->quantities[1]->plus, inst->pins[0]);
         EXPECT_EQ(inst->quantities[2]->minus, inst->pins[1]);
-        EXPECT_EQ(inst->quantities[0]->plus, nullptr);
+        // An input quantity has no branch: its terminals are guards.
+        ASSERT_TRUE(ams::RecordGuards::shared().identify(inst->quantities[0]->plus));
+        EXPECT_EQ(ams::RecordGuards::shared().identify(inst->quantities[0]->plus)->kind,
+                  ams::GuardUse::Kind::InputBranch);
         EXPECT_NE(inst->quantities[0]->value, c->instances[(i + 1) % 20]->records->instance()->quantities[0]->value);
     }
 }
@@ -129,16 +133,28 @@ TEST_P(ServiceMisuse, IsAnErrorNamingTheInstance)
 INSTANTIATE_TEST_SUITE_P(
     Engine, ServiceMisuse,
     ::testing::Values(Misuse{1, op(), true, "unknown row letter code 88"},
-                      Misuse{2, op(), true, "row 'P' 3: no such pin"},
-                      Misuse{3, op(), true, "column 'C' 2: no such input quantity"},
+                      Misuse{2, op(), true, "row 'P' 3: the model uses pin 3, its interface file declares 2"},
+                      Misuse{3, op(), true,
+                             "column 'C' 2: the model uses input quantity 2, its interface file declares 1"},
+                      Misuse{11, op(), true, "column 'P' 3: the model uses pin 3, its interface file declares 2"},
                       Misuse{8, op(), true, "fdr_reserve_mat_loc(3): location out of range (1 to 2)"},
                       Misuse{9, op(), true, "location reserved twice"},
-                      Misuse{4, op(), false, "at operating point: fas_add_mat_term_index: Jacobian term at location 9"},
-                      Misuse{5, op(), false, "VPin: pin 3 out of range"},
-                      Misuse{6, tran(1e-3, 1e-2), false, "Set_Ipin_Real: pin 0 out of range"},
-                      Misuse{10, ac(Analysis::AcSweep::Lin, 1, 50, 50), false,
-                             "at frequency=50: fas_add_mat_term_index_cmplx: Jacobian term at location 9, which "
-                             "was never reserved"}),
+                      Misuse{15, op(), true, "add_endComputed: the callback points outside the model's library"},
+                      Misuse{17, op(), true,
+                             "vams_calloc: 2147483647 x 2147483647 bytes is more than the host gives a model"},
+                      Misuse{18, op(), true, "sim_update_qexplt: the quantity is not one of this instance's"},
+                      // Evaluation faults show in the trial evaluation, before any analysis...
+                      Misuse{4, op(), true, "at trial evaluation: fas_add_mat_term_index: Jacobian term at location 9"},
+                      Misuse{5, op(), true, "VPin: the model uses pin 3, its interface file declares 2"},
+                      Misuse{6, op(), true, "Set_Ipin_Real: pin 0 out of range (pins count from 1)"},
+                      Misuse{10, op(), true,
+                             "at trial AC evaluation: fas_add_mat_term_index_cmplx: Jacobian term at location 9, "
+                             "which was never reserved"},
+                      Misuse{16, op(), true, "at trial evaluation: add_endComputed called outside elaboration"},
+                      Misuse{19, op(), true, "at trial AC evaluation: VPin_Complex: null value pointer"},
+                      // ... or where the analysis is when they depend on it.
+                      Misuse{14, tran(1e-3, 1e-2), false,
+                             "at operating point: VPin: the model uses pin 3, its interface file declares 2"}),
     [](const auto &info) { return "mode_" + std::to_string(info.param.mode); });
 
 TEST(EngineServices, RepeatedMessagesAreCountedOnce)

@@ -193,5 +193,18 @@ TEST(EngineThermal, NonlinearPluginConvergesAndLinearises)
     EXPECT_NEAR(cplx_at(*a, 0, "V(t)").real(), 1 / (1 + 2 * 0.5 * v), 1e-6);
 }
 
+// Terms on the pins' own columns ('P'): a conductance K = 2 from a (held at
+// 1) to b, which has no other path to ground. 1 A into b leaves through the
+// plug-in: V(b) = 1 + 1/K.
+TEST(EngineThermal, PluginConductingBetweenItsPinsIsAPathToGround)
+{
+    Deck d;
+    d.V("V1", "a", "0", 1).I("I1", "0", "b", 1);
+    d.N("N1", "FAULTY_PROBE", {"a", "b"}, {{"mode", 13}, {"k", 2}}, {bind_v("q", "a")});
+    auto r = simulate(d.netlist(), op(), {}, {}, {AMS_BROKEN_PLUGIN_DIR});
+    ASSERT_TRUE(r) << error_of(r);
+    EXPECT_NEAR(real_at(*r, 0, "V(b)"), 1.5, 1e-12);
+}
+
 } // namespace
 } // namespace engine_test

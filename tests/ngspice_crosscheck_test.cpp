@@ -1,9 +1,12 @@
 // ams-host against ngspice on the examples, on decks of controlled sources,
 // a nested .dc and .ic, and on seeded random thermal RC networks. Each deck is read once with the netlist reader and written again
 // for ngspice with every plug-in instance N<x> p m IDEAL-Q_TO_HEAT_FLOW K=k
-// q=V(a,b) as its equivalent "G<x> p m a b k". Operating points, DC sweeps
-// and AC must agree to 1e-9 relative; transients, computed with the same
-// method and maximum step, to 1e-3 of each signal's swing.
+// q=V(a,b) as its equivalent "G<x> p m a b k", and every N<x> p m
+// GREY-RADIATION_EXCHANGE eps=e area=a (the compiled model built out of the
+// tree) as a B source with the same flow, in series with a zero-volt source
+// that shows the flow. Operating points, DC sweeps and AC must agree to 1e-9
+// relative; transients, computed with the same method and maximum step, to
+// 1e-3 of each signal's swing.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -34,6 +37,8 @@ using Complex = std::complex<double>;
 const std::string kHost = AMS_HOST_PATH;
 const std::string kExamples = AMS_EXAMPLES_DIR;
 const std::string kPluginModel = "IDEAL-Q_TO_HEAT_FLOW";
+const std::string kRadiationModel = "GREY-RADIATION_EXCHANGE";
+const double kStefanBoltzmann = 5.670374419e-8;
 
 std::string lower(std::string s)
 {
@@ -136,7 +141,7 @@ std::string waveform_text(const ams::Waveform &w)
 double generic(const ams::Element &e, const std::string &name, bool &found)
 {
     for (const auto &[n, v] : e.generics)
-        if (n == name) {
+        if (lower(n) == name) {
             found = true;
             return v;
         }
@@ -151,6 +156,9 @@ std::string control_section(const ams::Netlist &n, const std::string &dir)
     std::ostringstream d;
     // ngspice has no Euler option; first-order gear is backward Euler.
     d << (n.options.method == ams::Options::Method::Euler ? ".options method=gear maxord=1\n" : ".options method=trap\n");
+    // The same Newton tolerances, which settle a nonlinear circuit.
+    d << ".options reltol=" << num(n.options.reltol) << " abstol=" << num(n.options.abstol)
+      << " vntol=" << num(n.options.vntol) << "\n";
     d << ".control\nset filetype=ascii\n";
     for (size_t i = 0; i < n.analyses.size(); ++i) {
         const ams::Analysis &a = n.analyses[i];
@@ -181,6 +189,26 @@ std::string control_section(const ams::Netlist &n, const std::string &dir)
     return d.str();
 }
 
+bool is_radiation(const ams::Element &e) { return e.type == 'N' && lower(e.model) == lower(kRadiationModel); }
+
+// The zero-volt source in series with a radiation instance's B source.
+std::string flow_meter(const ams::Element &e) { return "vflow_" + lower(e.name); }
+
+// B source and meter for sigma*eps*area*(V(p)^4 - V(m)^4), or empty.
+std::string radiation_twin(const ams::Element &e)
+{
+    bool has_eps = false, has_area = false;
+    const double eps = generic(e, "eps", has_eps);
+    const double area = generic(e, "area", has_area);
+    if (!has_area || e.nodes.size() != 2)
+        return "";
+    const double k = kStefanBoltzmann * (has_eps ? eps : 1.0) * area;
+    const std::string p = "V(" + e.nodes[0] + ")", m = "V(" + e.nodes[1] + ")";
+    const std::string between = "x_" + lower(e.name);
+    return "B" + e.name + " " + e.nodes[0] + " " + between + " I=" + num(k) + "*(" + p + "*" + p + "*" + p + "*" + p +
+           "-" + m + "*" + m + "*" + m + "*" + m + ")\n" + flow_meter(e) + " " + between + " " + e.nodes[1] +
+           " DC 0\n";
+}
 
 // Returns an empty string when the netlist holds something with no ngspice twin.
 std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::string &problem)
@@ -216,6 +244,15 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
             d << waveform_text(e.wave) << "\n";
             break;
         case 'N': {
+            if (is_radiation(e)) {
+                const std::string twin = radiation_twin(e);
+                if (twin.empty()) {
+                    problem = "no ngspice twin for " + e.name;
+                    return "";
+                }
+                d << twin;
+                break;
+            }
             bool has_k = false, has_q = false;
             const double k = generic(e, "k", has_k);
             const double q = generic(e, "q", has_q);
@@ -321,6 +358,28 @@ std::vector<Expectation> expectations(const ams::Netlist &n, const ams::Analysis
         out.push_back(outer);
     }
     for (const ams::Element &e : n.elements) {
+        if (is_radiation(e)) {
+            const std::string name = lower(e.name);
+            const int meter = ng.index("i(" + flow_meter(e) + ")");
+            if (meter < 0) {
+                problem = "ngspice result lacks the flow of " + e.name;
+                return {};
+            }
+            Expectation tp{name + ".tp", {}}, tm{name + ".tm", {}}, flow_m{name + ".flow(m)", {}};
+            bool ok = true;
+            for (size_t p = 0; p < points; ++p) {
+                tp.reference.push_back(node_value(ng, lower(e.nodes[0]), p, ok));
+                tm.reference.push_back(node_value(ng, lower(e.nodes[1]), p, ok));
+                flow_m.reference.push_back(-ng.values[static_cast<size_t>(meter)][p]);
+            }
+            if (!ok) {
+                problem = "ngspice result lacks a node of " + e.name;
+                return {};
+            }
+            const std::vector<Complex> &flow = ng.values[static_cast<size_t>(meter)];
+            out.insert(out.end(), {tp, tm, {name + ".flow", flow}, {name + ".flow(p)", flow}, flow_m});
+            continue;
+        }
         if (e.type != 'N')
             continue;
         bool has_k = false, has_q = false, ok = true;
@@ -457,14 +516,14 @@ protected:
 
     // Runs both simulators on the deck, ngspice on its flat twin, and
     // compares every analysis.
-    void check(const std::string &deck_path)
+    void check(const std::string &deck_path, const std::string &host = kHost)
     {
         ams::Expected<ams::Netlist> parsed = ams::read_netlist_file(deck_path);
         ASSERT_TRUE(parsed) << parsed.error().message;
         std::string problem;
         const std::string twin = ngspice_deck(*parsed, dir_, problem);
         ASSERT_FALSE(twin.empty()) << problem;
-        compare_runs(*parsed, deck_path, write("ngspice.cir", twin));
+        compare_runs(*parsed, deck_path, write("ngspice.cir", twin), host);
     }
 
     // ngspice reads the deck's own text, so it expands the subcircuits and
@@ -495,7 +554,8 @@ protected:
         compare_runs(*parsed, deck_path, deck_path);
     }
 
-    void compare_runs(const ams::Netlist &n, const std::string &deck_path, const std::string &ngspice_path)
+    void compare_runs(const ams::Netlist &n, const std::string &deck_path, const std::string &ngspice_path,
+                      const std::string &host = kHost)
     {
         ASSERT_FALSE(n.analyses.empty());
         const ams_test::ProcessResult ng = ams_test::run_process({"ngspice", "-b", ngspice_path}, dir_);
@@ -503,7 +563,7 @@ protected:
         // own, so its raw files, checked below, are what tells success.
         ASSERT_GE(ng.exit_code, 0) << ng.out << ng.err;
         const std::string raw = dir_ + "/ams.raw";
-        const ams_test::ProcessResult ours = ams_test::run_process({kHost, "-q", "-r", raw, deck_path}, dir_);
+        const ams_test::ProcessResult ours = ams_test::run_process({host, "-q", "-r", raw, deck_path}, dir_);
         ASSERT_EQ(ours.exit_code, 0) << ours.err;
 
         std::string problem;
@@ -661,6 +721,15 @@ TEST_F(Crosscheck, PwlFromAFileAgainstTheSameWaveformInline)
     std::string inline_deck = deck;
     inline_deck.replace(inline_deck.find("PWL FILE=power.csv"), 18, "PWL(0 0 0.5 0 0.52 10 8 10 8.02 2 20 2)");
     check_as_written(write("pwl_file.cir", deck), inline_deck);
+}
+
+// The nonlinear model built against the installed package, run by the
+// installed ams-host, which finds it among the models installed beside it:
+// Newton on the plug-in's Jacobian in op, dc and tran, AC linearised at the
+// operating point.
+TEST_F(Crosscheck, CompiledModelExample)
+{
+    check(kExamples + "/compiled_model/radiation.cir", AMS_INSTALLED_HOST_PATH);
 }
 
 // ---- seeded random networks -----------------------------------------------------

@@ -206,10 +206,10 @@ TEST_F(StudyTest, ACrashingPlugInCostsItsPointOnly)
 {
     const std::string deck = write("crash.cir", "crash\nV1 a 0 1\nR1 a 0 1\nR2 t 0 1\n"
                                                 "N1 t 0 FAULTY_PROBE mode={m} k=1 q=V(a)\n.param m=0\n"
-                                                ".step param m list 0 13 0\n.op\n");
+                                                ".step param m list 0 21 0\n.op\n");
     ProcessResult r = host({"--models", kBrokenPlugins, "-o", "c.csv", deck});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("ams-host: error: point 2 of 3 (m=13): the process running it was killed by signal 11 "
+    EXPECT_NE(r.err.find("ams-host: error: point 2 of 3 (m=21): the process running it was killed by signal 11 "
                          "(Segmentation fault)\n"),
               std::string::npos)
         << r.err;

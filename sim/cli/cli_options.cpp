@@ -247,7 +247,7 @@ Expected<MergeOptions> parse_merge_cli(const std::vector<std::string> &args)
 
 std::string merge_help_text() { return MergeCommandLine().app.help(); }
 
-std::string version_text() { return "ams-host 0.1.0\n"; }
+std::string version_text() { return std::string("ams-host ") + AMS_VERSION + "\n"; }
 
 std::string help_text() { return CommandLine().app.help(); }
 

@@ -115,11 +115,13 @@ struct IndependentSource {
 };
 
 // A location reserved by fdr_reserve_mat_loc, tied to the matrix: the row of
-// the pin's node and the columns of the input quantity's binding.
+// the pin's node and the columns of the input quantity's binding, or the
+// column of a pin's node.
 struct JacobianLocation {
     int number;    // as the plug-in numbers it
     int pin;       // 0-based
-    int input;     // 0-based among the inputs
+    int input;     // 0-based among the inputs; -1 for a pin column
+    int column_pin = -1; // 0-based pin whose node is the column, or -1
     int row = kGround;
     int ncols = 0; // 0 when the input is a constant
     int col[2] = {kGround, kGround};

@@ -57,6 +57,12 @@ Status check_dc_paths(const Netlist &netlist, const Circuit &c, const NodeTable 
     for (const Element &e : netlist.elements)
         if (conducts_at_dc(e.type))
             comp.join(nodes.find(e.nodes[0]), nodes.find(e.nodes[1]));
+    // A plug-in whose flow at one pin depends on another pin's value
+    // conducts between the two.
+    for (const auto &pi : c.instances)
+        for (const JacobianLocation &loc : pi->locations)
+            if (loc.column_pin >= 0)
+                comp.join(pi->pin_node[static_cast<size_t>(loc.pin)], pi->pin_node[static_cast<size_t>(loc.column_pin)]);
     for (size_t id = 1; id < c.node_names.size(); ++id)
         if (comp.find(static_cast<int>(id)) != comp.find(0))
             return Error{located(nodes.first_use(static_cast<int>(id)),

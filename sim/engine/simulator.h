@@ -17,8 +17,9 @@ namespace ams {
 class Circuit; // owns the loaded plug-ins, the instance records and the unknowns
 
 // Folders searched for NAME.so and NAME.json, in order: the --models folders,
-// then AMS_MODEL_PATH (colon-separated), the netlist's folder, and the folder
-// where the project's own plug-in is built or installed.
+// then AMS_MODEL_PATH (colon-separated), the netlist's folder, the models
+// installed beside the executable (../lib/ams-models), and the folder where
+// the project's own plug-in is built.
 std::vector<std::string> model_search_path(const Netlist &netlist,
                                            const std::vector<std::string> &cli_dirs);
 

@@ -1,6 +1,7 @@
 // Elaboration of a plug-in instance: its entries run with the instance
 // current, then each Jacobian location it reserved is tied to a matrix row
-// (the pin's node) and columns (the unknowns its input is bound to).
+// (the pin's node) and columns (the unknowns its input is bound to), and a
+// trial evaluation checks the model against its interface file.
 #ifndef AMS_SIM_ELABORATE_H
 #define AMS_SIM_ELABORATE_H
 

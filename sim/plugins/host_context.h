@@ -25,6 +25,7 @@ struct HostContext {
     // Services return void: the first misuse is kept here and turned into an
     // Error by the engine once the plug-in's call returns.
     std::string fault;
+    bool quiet = false; // a trial evaluation: the model's messages are dropped
 };
 
 HostContext &host_context();

@@ -2,42 +2,15 @@
 // circuit installed in the host context.
 #include "ams_host_services.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "engine/circuit.h"
 #include "plugins/cube_root.h"
 #include "plugins/host_context.h"
-
-namespace ams {
-
-HostContext &host_context()
-{
-    static HostContext context;
-    return context;
-}
-
-HostScope::HostScope(Circuit &circuit, HostMode mode) : saved_(host_context())
-{
-    HostContext &ctx = host_context();
-    ctx = HostContext{};
-    ctx.circuit = &circuit;
-    ctx.mode = mode;
-}
-
-HostScope::~HostScope() { host_context() = saved_; }
-
-Status take_fault()
-{
-    HostContext &ctx = host_context();
-    if (ctx.fault.empty())
-        return ok_status();
-    Error e{ctx.fault};
-    ctx.fault.clear();
-    return e;
-}
-
-} // namespace ams
+#include "plugins/record_guards.h"
 
 namespace {
 
@@ -64,6 +37,19 @@ void fault(const std::string &message)
         ctx.fault = "model plug-in: " + message;
 }
 
+// Why pin (1-based) is not one of the instance's, empty when it is: past
+// the pins its interface file declares, or no pin number at all.
+std::string pin_problem(const PluginInstance &pi, int32_t pin)
+{
+    const int pins = pi.records->pin_count();
+    if (pin > pins)
+        return guard_use_message(GuardUse{GuardUse::Kind::Pin, pin - pins - 1}, pi.model->interface,
+                                 pi.model->plugin->interface_path());
+    if (pin < 1)
+        return "pin " + std::to_string(pin) + " out of range (pins count from 1)";
+    return {};
+}
+
 // The current instance when `pin` (1-based) is one of its pins.
 PluginInstance *instance_with_pin(int32_t pin, const char *service)
 {
@@ -72,9 +58,8 @@ PluginInstance *instance_with_pin(int32_t pin, const char *service)
         fault(std::string(service) + " called with no current instance");
         return nullptr;
     }
-    if (pin < 1 || pin > pi->records->pin_count()) {
-        fault(std::string(service) + ": pin " + std::to_string(pin) + " out of range (the model has " +
-              std::to_string(pi->records->pin_count()) + " pins)");
+    if (const std::string problem = pin_problem(*pi, pin); !problem.empty()) {
+        fault(std::string(service) + ": " + problem);
         return nullptr;
     }
     return pi;
@@ -93,6 +78,9 @@ int reserved_slot(PluginInstance *pi, int32_t location, const char *service)
 }
 
 constexpr int32_t kMaxLocations = 1 << 20; // no model needs more; stops runaway numbers
+// A model's blocks are a few bytes; a larger request is a bad argument, and
+// refusing it beats an allocator that aborts or a host that swaps.
+constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 30;
 
 } // namespace
 
@@ -155,26 +143,34 @@ void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row, int3
         fault(what + "unknown row letter code " + std::to_string(row_letter) + " (rows are 'P' pins)");
         return;
     }
-    if (row < 1 || row > pi->records->pin_count()) {
-        fault(what + "row 'P' " + std::to_string(row) + ": no such pin (the model has " +
-              std::to_string(pi->records->pin_count()) + ")");
+    if (const std::string problem = pin_problem(*pi, row); !problem.empty()) {
+        fault(what + "row 'P' " + std::to_string(row) + ": " + problem);
         return;
     }
-    if (col_letter != AMS_COL_QUANTITY) {
+    if (col_letter != AMS_COL_QUANTITY && col_letter != AMS_COL_PIN) {
         fault(what + "unknown column letter code " + std::to_string(col_letter) +
-              " (columns are 'C' input quantities)");
+              " (columns are 'C' input quantities or 'P' pins)");
         return;
     }
-    const int ninputs = static_cast<int>(pi->inputs.size());
-    if (col < 1 || col > ninputs) {
-        fault(what + "column 'C' " + std::to_string(col) + ": no such input quantity (the model has " +
-              std::to_string(ninputs) + ")");
+    const bool pin_column = col_letter == AMS_COL_PIN;
+    if (pin_column) {
+        if (const std::string problem = pin_problem(*pi, col); !problem.empty()) {
+            fault(what + "column 'P' " + std::to_string(col) + ": " + problem);
+            return;
+        }
+    } else if (const int ninputs = static_cast<int>(pi->inputs.size()); col < 1 || col > ninputs) {
+        fault(what + "column 'C' " + std::to_string(col) + ": " +
+              (col > ninputs ? "the model uses input quantity " + std::to_string(col) +
+                                   ", its interface file declares " + std::to_string(ninputs) + " (" +
+                                   pi->model->plugin->interface_path() + ")"
+                             : std::string("input quantities count from 1")));
         return;
     }
     JacobianLocation loc;
     loc.number = location;
     loc.pin = row - 1;
-    loc.input = col - 1;
+    loc.input = pin_column ? -1 : col - 1;
+    loc.column_pin = pin_column ? col - 1 : -1;
     pi->location_slot[location] = static_cast<int>(pi->locations.size());
     pi->locations.push_back(loc);
     pi->term.push_back(0.0);
@@ -188,7 +184,10 @@ void sim_update_qexplt(struct ams_quantity *q)
         return;
     const int index = pi->records->quantity_index(q);
     if (index < 0) {
-        fault("sim_update_qexplt: the quantity is not one of this instance's");
+        const std::optional<GuardUse> guard = RecordGuards::shared().identify(q);
+        fault("sim_update_qexplt: " + (guard ? guard_use_message(*guard, pi->model->interface,
+                                                                 pi->model->plugin->interface_path())
+                                             : std::string("the quantity is not one of this instance's")));
         return;
     }
     pi->explicit_quantities.push_back(index);
@@ -206,6 +205,11 @@ void *vams_calloc(int32_t count, int32_t size)
     // At least one byte, so every successful call gets its own block.
     const size_t n = count == 0 ? 1 : static_cast<size_t>(count);
     const size_t s = size == 0 ? 1 : static_cast<size_t>(size);
+    if (static_cast<uint64_t>(count) * static_cast<uint64_t>(size) > kMaxBlockBytes) {
+        fault("vams_calloc: " + std::to_string(count) + " x " + std::to_string(size) +
+              " bytes is more than the host gives a model in one block (1 GiB)");
+        return nullptr;
+    }
     void *block = std::calloc(n, s);
     if (!block) {
         fault("vams_calloc: out of memory");
@@ -224,9 +228,18 @@ void add_endComputed(struct ams_instance *inst, ams_end_computed_fn callback, in
         fault("add_endComputed: null callback");
         return;
     }
+    // The callbacks are run from a list this would grow while it is walked.
+    if (ctx.mode != HostMode::Elaborate) {
+        fault("add_endComputed called outside elaboration");
+        return;
+    }
     const auto &instances = ctx.circuit->instances;
     for (size_t i = 0; i < instances.size(); ++i) {
         if (instances[i]->records->instance() == inst) {
+            if (!instances[i]->model->plugin->image().holds_code(callback)) {
+                fault("add_endComputed: the callback points outside the model's library");
+                return;
+            }
             ctx.circuit->end_computed.push_back(EndComputed{static_cast<int>(i), callback});
             return;
         }
@@ -248,8 +261,12 @@ void VPin_Complex(ac_complex *value, int32_t pin)
 {
     PluginInstance *pi = instance_with_pin(pin, "VPin_Complex");
     const HostContext &ctx = host_context();
-    if (!pi || !value)
+    if (!pi)
         return;
+    if (!value) {
+        fault("VPin_Complex: null value pointer");
+        return;
+    }
     std::complex<double> v = 0.0;
     const int u = pi->pin_unknown[pin - 1];
     if (ctx.xc && u != kGround)
@@ -293,7 +310,7 @@ void fas_add_mat_term_index_cmplx(int32_t location, ac_complex term)
 void ac_gcc_error_message(int32_t /*word*/, const char *message)
 {
     HostContext &ctx = host_context();
-    if (!ctx.circuit)
+    if (!ctx.circuit || ctx.quiet)
         return;
     const PluginInstance *pi = current_instance();
     ctx.circuit->warnings.add(pi ? pi->name : "model plug-in", ctx.circuit->point_label, message ? message : "(no message)");

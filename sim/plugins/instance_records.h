@@ -1,7 +1,9 @@
 // The host-owned records a plug-in instance reads and writes. Every array is
 // allocated once at construction and never resized, and the owners are not
 // movable, so the addresses handed to the plug-in stay valid for the life of
-// the circuit.
+// the circuit. The pin, quantity and generic arrays go on past the items the
+// interface file declares with guard items (record_guards.h), and an input
+// quantity's branch terminals are guards too.
 #ifndef AMS_SIM_INSTANCE_RECORDS_H
 #define AMS_SIM_INSTANCE_RECORDS_H
 

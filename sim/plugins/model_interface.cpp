@@ -1,5 +1,6 @@
 #include "plugins/model_interface.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -164,6 +165,24 @@ struct Parser {
     }
 };
 
+// "at line 3, column 18: syntax error while parsing object key - unexpected
+// '}'; expected string literal", counting from 1, a tab as one column.
+std::string json_error_place(const std::string &text, const json::parse_error &e)
+{
+    const size_t last = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size()); // last byte read
+    size_t line = 1, line_start = 0;
+    for (size_t i = 0; i < last; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    const std::string what = e.what();
+    const size_t lead = what.find("parse error");
+    const size_t colon = lead == std::string::npos ? std::string::npos : what.find(": ", lead);
+    const std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
+    return "at line " + std::to_string(line) + ", column " + std::to_string(last - line_start + 1) + ": " + reason;
+}
+
 } // namespace
 
 int ModelInterface::find_pin(const std::string &n) const { return find_by_name(pins, n); }
@@ -181,9 +200,12 @@ std::vector<int> ModelInterface::inputs() const
 
 Expected<ModelInterface> parse_model_interface(const std::string &text, const std::string &path)
 {
-    json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded())
-        return Error{"bad model interface file " + path + ": not valid JSON"};
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error &e) {
+        return Error{"bad model interface file " + path + ": not valid JSON " + json_error_place(text, e)};
+    }
     ModelInterface mi;
     Parser parser;
     if (!parser.parse(root, mi))

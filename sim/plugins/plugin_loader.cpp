@@ -8,12 +8,15 @@
 #include <cstdlib>
 
 #include "engine/simulator.h"
+#include "plugins/elf_check.h"
+#include "plugins/trial_load.h"
 
 namespace ams {
 
 LoadedPlugin::LoadedPlugin(std::string model, std::string so_path, void *handle,
-                           const ams_descriptor *descriptor)
-    : model_(std::move(model)), so_path_(std::move(so_path)), handle_(handle), descriptor_(descriptor)
+                           const ams_descriptor *descriptor, LibraryImage image)
+    : model_(std::move(model)), so_path_(std::move(so_path)), handle_(handle), descriptor_(descriptor),
+      image_(std::move(image))
 {
 }
 
@@ -101,10 +104,12 @@ std::vector<std::string> model_search_path(const Netlist &netlist, const std::ve
     }
     if (!netlist.path.empty())
         path.push_back(parent_dir(netlist.path));
-    path.push_back(AMS_BUILTIN_MODEL_DIR);
+    // An installed host takes the models installed with it, even while the
+    // tree it was built in (and its models) still exists.
     const std::string exe = executable_dir();
     if (!exe.empty())
         path.push_back(exe + "/../lib/ams-models");
+    path.push_back(AMS_BUILTIN_MODEL_DIR);
     return path;
 }
 
@@ -127,52 +132,44 @@ Expected<std::string> find_plugin(const std::string &name, const std::vector<std
                  (searched.empty() ? "an empty model path" : searched)};
 }
 
-std::string descriptor_shape_problem(const ams_descriptor &d)
-{
-    if (!d.elab_desent)
-        return "slot 0 (elaboration entry) is null";
-    if (d.slot1 || d.slot2 || d.slot3)
-        return "slots 1 to 3 must be null";
-    if (!d.elab_orvo)
-        return "slot 4 (elaboration table) is null";
-    if (!d.each_iter)
-        return "slot 5 (iteration table) is null";
-    for (int i = 0; i < 3; ++i)
-        if (!d.elab_orvo->fn[i])
-            return "elaboration function " + std::to_string(i + 1) + " is null";
-    if (d.elab_orvo->fn[3] || d.elab_orvo->fn[4])
-        return "elaboration table must end with two null slots";
-    if (!d.each_iter->fn[AMS_ITER_REAL])
-        return "real-mode iteration function is null";
-    if (!d.each_iter->fn[AMS_ITER_AC])
-        return "AC iteration function is null";
-    if (d.each_iter->fn[2])
-        return "iteration table must end with a null slot";
-    return {};
-}
-
 Expected<std::unique_ptr<LoadedPlugin>> load_plugin(const std::string &so_path)
 {
+    const std::string cannot = "cannot load model plug-in " + so_path + ": ";
+    // A library already loaded is not read again by dlopen.
+    if (void *loaded = dlopen(so_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+        dlclose(loaded);
+    else {
+        if (Status s = check_elf_file(so_path); !s)
+            return Error{cannot + s.error().message};
+        if (Status s = trial_load(so_path); !s)
+            return Error{cannot + s.error().message};
+    }
     dlerror();
     void *handle = dlopen(so_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *why = dlerror();
         return Error{"cannot load model plug-in: " + std::string(why ? why : so_path)};
     }
+    auto refuse = [&](const std::string &message) -> Error {
+        dlclose(handle);
+        return Error{message};
+    };
+    auto image = LibraryImage::of(handle);
+    if (!image)
+        return refuse(cannot + image.error().message);
     dlerror();
     void *symbol = dlsym(handle, "elab_funcs");
     const char *why = dlerror();
-    if (why || !symbol) {
-        dlclose(handle);
-        return Error{"model plug-in " + so_path + " has no elab_funcs descriptor"};
-    }
+    if (why || !symbol)
+        return refuse("model plug-in " + so_path + " has no elab_funcs descriptor");
     const auto *descriptor = static_cast<const ams_descriptor *>(symbol);
-    const std::string problem = descriptor_shape_problem(*descriptor);
-    if (!problem.empty()) {
-        dlclose(handle);
-        return Error{"model plug-in " + so_path + ": malformed elab_funcs descriptor: " + problem};
-    }
-    return std::make_unique<LoadedPlugin>(without_so_suffix(base_name(so_path)), so_path, handle, descriptor);
+    std::string problem = descriptor_address_problem(descriptor, *image);
+    if (problem.empty())
+        problem = descriptor_shape_problem(*descriptor);
+    if (!problem.empty())
+        return refuse("model plug-in " + so_path + ": malformed elab_funcs descriptor: " + problem);
+    return std::make_unique<LoadedPlugin>(without_so_suffix(base_name(so_path)), so_path, handle, descriptor,
+                                          std::move(*image));
 }
 
 } // namespace ams

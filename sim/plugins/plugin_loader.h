@@ -9,6 +9,8 @@
 
 #include "ams_records.h"
 #include "common/expected.h"
+#include "plugins/descriptor_check.h"
+#include "plugins/library_image.h"
 
 namespace ams {
 
@@ -16,7 +18,8 @@ namespace ams {
 // callback that came from it must be gone first.
 class LoadedPlugin {
 public:
-    LoadedPlugin(std::string model, std::string so_path, void *handle, const ams_descriptor *descriptor);
+    LoadedPlugin(std::string model, std::string so_path, void *handle, const ams_descriptor *descriptor,
+                 LibraryImage image);
     ~LoadedPlugin();
     LoadedPlugin(const LoadedPlugin &) = delete;
     LoadedPlugin &operator=(const LoadedPlugin &) = delete;
@@ -25,6 +28,7 @@ public:
     const std::string &so_path() const { return so_path_; } // the .so that was opened
     std::string interface_path() const;                     // NAME.json beside the .so
     const ams_descriptor &descriptor() const { return *descriptor_; }
+    const LibraryImage &image() const { return image_; } // where its code and data lie
 
     ams_elab_phase_fn elab_desent() const { return descriptor_->elab_desent; }
     ams_elab_fn elab_function(int i) const { return descriptor_->elab_orvo->fn[i]; }
@@ -35,16 +39,15 @@ private:
     std::string so_path_;
     void *handle_;
     const ams_descriptor *descriptor_;
+    LibraryImage image_;
 };
 
 // First NAME.so on the path, trying each folder with the name as written,
 // then upper-cased. The error names every folder searched.
 Expected<std::string> find_plugin(const std::string &name, const std::vector<std::string> &search_path);
 
-// Error text when the descriptor is malformed, empty when it is usable.
-// Reads only the descriptor's slots and tables; calls nothing.
-std::string descriptor_shape_problem(const ams_descriptor &d);
-
+// The file is checked (ELF headers, a trial load in a child process) before
+// the host loads it, and the descriptor before any of its code runs.
 Expected<std::unique_ptr<LoadedPlugin>> load_plugin(const std::string &so_path);
 
 // Folder of the running executable, empty when it cannot be told.
