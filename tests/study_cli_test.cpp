@@ -22,6 +22,20 @@
 
 namespace {
 
+// How a crash ends a worker: AddressSanitizer catches the signal and exits.
+#if defined(__SANITIZE_ADDRESS__)
+#define AMS_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AMS_TEST_UNDER_ASAN 1
+#endif
+#endif
+#ifdef AMS_TEST_UNDER_ASAN
+const char *const kCrashEnding = "exited with status 1";
+#else
+const char *const kCrashEnding = "was killed by signal 11 (Segmentation fault)";
+#endif
+
 using ams_test::ProcessResult;
 using ams_test::run_process;
 
@@ -209,8 +223,8 @@ TEST_F(StudyTest, ACrashingPlugInCostsItsPointOnly)
                                                 ".step param m list 0 21 0\n.op\n");
     ProcessResult r = host({"--models", kBrokenPlugins, "-o", "c.csv", deck});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("ams-host: error: point 2 of 3 (m=21): the process running it was killed by signal 11 "
-                         "(Segmentation fault)\n"),
+    EXPECT_NE(r.err.find(std::string("ams-host: error: point 2 of 3 (m=21): the process running it ") + kCrashEnding +
+                         "\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(lines_of(read_file(file("c.csv"))).size(), 3u);

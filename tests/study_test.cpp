@@ -23,6 +23,20 @@
 
 namespace {
 
+// How a crash ends a worker: AddressSanitizer catches the signal and exits.
+#if defined(__SANITIZE_ADDRESS__)
+#define AMS_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AMS_TEST_UNDER_ASAN 1
+#endif
+#endif
+#ifdef AMS_TEST_UNDER_ASAN
+const char *const kCrashEnding = "exited with status 1";
+#else
+const char *const kCrashEnding = "was killed by signal 11 (Segmentation fault)";
+#endif
+
 using ams::PointRecord;
 using ams::Results;
 using ams::StudyPoints;
@@ -314,7 +328,7 @@ TEST(WorkerPool, ACrashCostsItsPointOnly)
         answers[e->point] = e->kind == ams::WorkerPool::Event::Kind::Done ? e->bytes : "lost: " + e->why;
         ++done;
     }
-    EXPECT_EQ(answers[3], "lost: the process running it was killed by signal 11 (Segmentation fault)");
+    EXPECT_EQ(answers[3], std::string("lost: the process running it ") + kCrashEnding);
     EXPECT_EQ(answers[5], "lost: the process running it exited with status 7");
     for (size_t p : {0u, 1u, 2u, 4u, 6u, 7u}) {
         EXPECT_EQ(answers[p].rfind("point " + std::to_string(p) + " in ", 0), 0u) << answers[p];
