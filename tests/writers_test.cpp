@@ -538,6 +538,7 @@ TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
     EXPECT_NE(many->find("$data index 0 using 1:2 with lines linecolor 1 title 'V(out), 13 points'"),
               std::string::npos)
         << *many;
+    EXPECT_NE(many->find("set title 'rc step (tran), 13 points: r=1..13 Vamb=0'"), std::string::npos) << *many;
 
     ams::Expected<std::string> ac = ams::family_plot_script(study_of(ac_sweep(), 2), "x.png");
     ASSERT_TRUE(ac) << ac.error().message;

@@ -1,4 +1,6 @@
 // A study's sweep drawn as a family of curves: each signal at each point.
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -16,6 +18,25 @@ constexpr size_t kNamedPoints = 12;
 const char *const kPointColours[kNamedPoints] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728",
                                                  "#9467bd", "#8c564b", "#e377c2", "#7f7f7f",
                                                  "#bcbd22", "#17becf", "#000000", "#aec7e8"};
+
+// "r=1..3 run=1..200": what the steps cover, for a legend without labels.
+std::string step_ranges(const SteppedResults &sr)
+{
+    std::string out;
+    for (size_t k = 0; k < sr.step_names.size(); ++k) {
+        double low = sr.points.front().values[k], high = low;
+        for (const SteppedResults::Point &p : sr.points) {
+            low = std::min(low, p.values[k]);
+            high = std::max(high, p.values[k]);
+        }
+        low += 0.0; // no "-0" in a title
+        high += 0.0;
+        char range[64];
+        std::snprintf(range, sizeof range, low == high ? "%.6g" : "%.6g..%.6g", low, high);
+        out += (k ? " " : "") + sr.step_names[k] + "=" + range;
+    }
+    return out;
+}
 
 // One "plot" command: for each signal, a curve per point (data block index).
 void plot_family(std::ostream &out, const SteppedResults &sr, size_t first_column, size_t stride)
@@ -63,6 +84,8 @@ Expected<std::string> family_plot_script(const SteppedResults &sr, const std::st
     out << "set grid\nset key outside right top\n";
     std::string title = first.title.empty() ? first.analysis : first.title + " (" + first.analysis + ")";
     title += ", " + std::to_string(sr.points.size()) + (sr.points.size() == 1 ? " point" : " points");
+    if (sr.points.size() > kNamedPoints)
+        title += ": " + step_ranges(sr);
     // One data block per point; two blank lines start the next.
     out << "$data << EOD\n";
     for (size_t k = 0; k < sr.points.size(); ++k) {
