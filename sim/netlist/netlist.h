@@ -102,8 +102,10 @@ struct Options {
     int itl1 = 100; // DC iteration limit
     int itl4 = 50;  // transient iteration limit per time point
     double temp = 27.0; // circuit temperature in degrees Celsius (.temp, .options temp=)
-    enum class Method { Trapezoidal, Euler };
-    Method method = Method::Trapezoidal; // .options method=trap|euler (gear not supported)
+    enum class Method { Trapezoidal, Euler, Gear };
+    Method method = Method::Trapezoidal; // .options method=trap|euler|gear
+    int maxord = 2;                      // highest order of the method (trap and gear: 2)
+    bool interp = false;                 // .options interp: output on the tstep grid
 };
 
 // .ic V(node)=value or .nodeset V(node)=value

@@ -18,7 +18,7 @@ const std::set<std::string> &ignored_flags()
 {
     static const std::set<std::string> names = {
         "acct",     "noacct",     "noinit",    "norefvalue", "list",     "nomod",    "nopage",
-        "node",     "opts",       "keepopinfo", "savecurrents", "sparse", "interp",   "nodamping",
+        "node",     "opts",       "keepopinfo", "savecurrents", "sparse", "nodamping",
         "oldlimit", "oldstepping", "noopiter", "noopac",      "autostop", "trytocompact"};
     return names;
 }
@@ -26,7 +26,7 @@ const std::set<std::string> &ignored_flags()
 const std::set<std::string> &ignored_values()
 {
     static const std::set<std::string> names = {
-        "itl2", "itl3",   "itl5",   "itl6",  "tnom",  "pivtol", "pivrel", "gminsteps", "srcsteps",  "maxord",
+        "itl2", "itl3",   "itl5",   "itl6",  "tnom",  "pivtol", "pivrel", "gminsteps", "srcsteps",
         "rshunt", "cshunt", "rseries", "numdgt", "seed", "maxwarns", "defad", "defas",   "defl",      "defw",
         "scale", "xmu",    "ramptime", "warn",  "maxevtiter", "maxopalter"};
     return names;
@@ -46,6 +46,7 @@ const std::map<std::string, int Options::*> &whole_options()
     static const std::map<std::string, int Options::*> ints = {
         {"itl1", &Options::itl1},
         {"itl4", &Options::itl4},
+        {"maxord", &Options::maxord},
     };
     return ints;
 }
@@ -77,8 +78,10 @@ Status valued_option(const Line &l, size_t &i, NetlistBuilder &out)
             o.method = Options::Method::Trapezoidal;
         else if (val.is_word("euler"))
             o.method = Options::Method::Euler;
+        else if (val.is_word("gear"))
+            o.method = Options::Method::Gear;
         else
-            return error_at(val, "unsupported integration method (use trap or euler)");
+            return error_at(val, "unsupported integration method (use trap, gear or euler)");
         return ok_status();
     }
     const bool known = applies(name);
@@ -99,7 +102,13 @@ Status valued_option(const Line &l, size_t &i, NetlistBuilder &out)
         o.*real_options().at(name) = *v;
         return ok_status();
     }
-    return whole_option(val, name, *v, o.*whole_options().at(name));
+    if (Status s = whole_option(val, name, *v, o.*whole_options().at(name)); !s)
+        return s;
+    if (name == "maxord" && o.maxord > 2) {
+        out.note_once("option maxord", val.where(), "integration above second order is not available; maxord=2 used");
+        o.maxord = 2;
+    }
+    return ok_status();
 }
 
 } // namespace
@@ -121,7 +130,9 @@ Status read_options(const Line &l, NetlistBuilder &out)
             continue;
         }
         const std::string name = to_lower(key.text);
-        if (name != "klu") {
+        if (name == "interp") {
+            out.netlist().options.interp = true;
+        } else if (name != "klu") {
             if (!ignored_flags().count(name))
                 return error_at(key, applies(name) || ignored_values().count(name) ? "expected name=value"
                                                                                     : "unknown option");
