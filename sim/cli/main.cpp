@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "output/output.h"
 #include "output/progress_bar.h"
 #include "engine/simulator.h"
+#include "output/sinks.h"
 
 namespace {
 
@@ -141,38 +143,47 @@ int run(const std::vector<std::string> &args)
     for (size_t i = 0; i < analyses.size(); ++i) {
         const ams::Analysis &a = analyses[i];
         const bool is_op = a.kind == ams::Analysis::Kind::Op;
-        ams::Expected<ams::Results> results = [&] {
+        // The deck's outputs go to every file and, without files, to the
+        // terminal, as the points are computed.
+        ams::SinkFanout outputs;
+        std::vector<std::unique_ptr<ams::ResultSink>> files;
+        for (const ams::FileOutput &out : plan[i]) {
+            if (out.kind == ams::FileOutput::Kind::Measurements)
+                continue;
+            auto sink = ams::open_output(out);
+            if (!sink) {
+                report_error(sink.error().message);
+                return kFailed;
+            }
+            files.push_back(std::move(*sink));
+            outputs.attach(*files.back());
+        }
+        const bool to_terminal = is_op || !file_output;
+        if (to_terminal && printed)
+            std::cout << '\n';
+        ams::TerminalWriter terminal(std::cout);
+        if (to_terminal)
+            outputs.attach(terminal);
+        ams::ReportedOnly reported(outputs);
+
+        ams::Expected<ams::RunReport> run = [&] {
             ams::ProgressBar bar(tags[i], show_progress && !is_op);
-            return ams::run_analysis(**circuit, a, netlist->options, netlist->outputs,
+            return ams::run_analysis(**circuit, a, netlist->options, netlist->outputs, {}, reported,
                                      [&bar](double fraction) { bar.update(fraction); });
         }();
-        if (!results) {
-            report_error(results.error().message);
+        std::cout.flush();
+        printed = printed || to_terminal;
+        if (!run) {
+            report_error(run.error().message);
             return kFailed;
         }
-        for (const std::string &w : results->warnings) {
+        for (const std::string &w : run->warnings) {
             const std::string line = one_line(w);
             // The engine may already mark its lines as warnings.
             std::cerr << "ams-host: " << (line.rfind("warning: ", 0) == 0 ? "" : "warning: ") << line << '\n';
         }
-
-        if (is_op || !file_output) {
-            if (printed)
-                std::cout << '\n';
-            if (is_op)
-                ams::write_op_table(std::cout, *results);
-            else
-                ams::write_sweep_table(std::cout, *results);
-            std::cout.flush();
-            printed = true;
-        }
-        for (const ams::FileOutput &out : plan[i]) {
-            if (ams::Status s = out.write(out.path, *results); !s) {
-                report_error(s.error().message);
-                return kFailed;
-            }
+        for (const ams::FileOutput &out : plan[i])
             note(cli, "wrote " + out.path);
-        }
     }
     return kOk;
 }
