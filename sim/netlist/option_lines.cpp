@@ -6,6 +6,7 @@
 
 #include "netlist/command_lines.h"
 #include "netlist/fields.h"
+#include "netlist/signal_field.h"
 
 namespace ams {
 
@@ -143,9 +144,7 @@ Status read_options(const Line &l, NetlistBuilder &out)
     return ok_status();
 }
 
-// Signals: V(a), V(a,b), I(element), inst.quantity, inst.flow(pin). An
-// instance inside a subcircuit has dots in its name (n.x1.n1), so the
-// member is what follows the last dot.
+// Signals: V(a), V(a,b), I(element), inst.quantity, inst.flow(pin).
 Status read_outputs(const Line &l, NetlistBuilder &out)
 {
     size_t i = 1;
@@ -153,52 +152,11 @@ Status read_outputs(const Line &l, NetlistBuilder &out)
         ++i;
     if (i + 1 == l.size() && l[i].is_word("all"))
         return ok_status();
-    const char *expected = "expected V(node), I(source), instance.quantity or instance.flow(pin)";
     while (i < l.size()) {
-        const Token &t = l[i];
-        if (!t.is_word())
-            return error_at(t, "expected an output signal");
-        const bool call = i + 1 < l.size() && l[i + 1].kind == Token::Kind::Open;
-        const std::string lower = to_lower(t.text);
-        const size_t dot = t.text.rfind('.');
-        if (!call) {
-            if (dot == std::string::npos || dot == 0 || dot + 1 == t.text.size())
-                return error_at(t, expected);
-            out.add_signal({'q', {t}, t.text.substr(0, dot), to_lower(t.text.substr(dot + 1))});
-            ++i;
-            continue;
-        }
-        std::vector<const Token *> args;
-        size_t j = i + 2;
-        while (j < l.size() && l[j].is_word()) {
-            args.push_back(&l[j]);
-            ++j;
-        }
-        if (j >= l.size() || l[j].kind != Token::Kind::Close)
-            return error_at(t, "missing ')'");
-        if (lower == "v") {
-            if (args.empty() || args.size() > 2)
-                return error_at(t, "V() takes one or two nodes");
-            PendingSignal p{'v', {}, "", ""};
-            for (const Token *a : args) {
-                Expected<std::string> node = node_field(*a);
-                if (!node)
-                    return node.error();
-                p.refs.push_back(*a);
-            }
-            out.add_signal(std::move(p));
-        } else if (lower == "i") {
-            if (args.size() != 1)
-                return error_at(t, "I() takes one voltage source");
-            out.add_signal({'i', {*args[0]}, "", ""});
-        } else if (dot != std::string::npos && dot > 0 && lower.substr(dot + 1) == "flow") {
-            if (args.size() != 1)
-                return error_at(t, "flow() takes one pin name");
-            out.add_signal({'f', {t}, t.text.substr(0, dot), to_lower(args[0]->text)});
-        } else {
-            return error_at(t, expected);
-        }
-        i = j + 1;
+        Expected<PendingSignal> signal = read_signal(l, i);
+        if (!signal)
+            return signal.error();
+        out.add_signal(std::move(*signal));
     }
     return ok_status();
 }

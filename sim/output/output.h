@@ -13,6 +13,7 @@
 
 #include "common/expected.h"
 #include "analyses/results.h"
+#include "measure/measurements.h"
 
 namespace ams {
 
@@ -59,6 +60,8 @@ private:
 };
 
 // ---- CSV ----
+// A field as CSV holds it: quoted when it has a comma, a quote or a newline.
+std::string csv_field(const std::string &s);
 // One header row, then one row per point; values at full binary64 precision.
 // Complex signals take two columns, "re(NAME)" and "im(NAME)". An operating
 // point has no scale column; a nested .dc has the outer source's after it.
@@ -110,6 +113,12 @@ private:
 void write_raw(std::ostream &out, const Results &results, const std::string &date);
 Status write_raw_file(const std::string &path, const Results &results);
 Expected<std::unique_ptr<ResultSink>> open_raw_file(const std::string &path);
+
+// ---- measurements ----
+// "name,value", then one row per measurement; the value is empty for one
+// that could not be made.
+void write_measurements_csv(std::ostream &out, const std::vector<MeasureResult> &results);
+Status write_measurements_file(const std::string &path, const std::vector<MeasureResult> &results);
 
 // Whether a file can be written at `path`, found without writing it: an
 // existing file must be a writable regular file, a new one needs a

@@ -7,8 +7,6 @@
 
 namespace ams {
 
-namespace {
-
 // Names such as V(a,b) hold commas, so fields are quoted when needed.
 std::string csv_field(const std::string &s)
 {
@@ -22,8 +20,6 @@ std::string csv_field(const std::string &s)
     }
     return q + "\"";
 }
-
-} // namespace
 
 Status CsvWriter::begin(const ResultShape &r)
 {
