@@ -151,21 +151,30 @@ TEST_F(StudyTest, NestedStepMatchesSeparateRunsPointByPoint)
 
 const char *const kTolerance = ".options seed=2024\n"
                                ".param k=limit(0.8, 0.05) rjc=gauss(0.5, 0.1, 3) rsa=unif(2, 0.05)\n"
-                               ".op\n.tran 0.1 1\n";
+                               ".op\n.tran 0.1 1\n"
+                               ".meas tran tjmax MAX V(j)\n.meas tran hot WHEN V(j)=1e6\n";
 
 TEST_F(StudyTest, ToleranceStudyIsTheSameForAnyJobsAndAsMergedShards)
 {
     const std::string deck = write("mc.cir", std::string(kLadder) + kTolerance + ".step param run 1 30 1\n");
-    ProcessResult one = host({"-q", "-j", "1", "-o", "j1.csv", "-r", "j1.raw", deck});
+    ProcessResult one = host({"-j", "1", "-o", "j1.csv", "-r", "j1.raw", deck});
     ASSERT_EQ(one.exit_code, 0) << one.err;
     ProcessResult eight = host({"-q", "-j", "8", "-o", "j8.csv", "-r", "j8.raw", deck});
     ASSERT_EQ(eight.exit_code, 0) << eight.err;
-    for (const char *f : {".op.csv", ".tran.csv", ".op.raw", ".tran.raw"})
+    const char *const files[] = {".op.csv", ".tran.csv", ".tran.meas.csv", ".op.raw", ".tran.raw"};
+    for (const char *f : files)
         EXPECT_EQ(read_file(file(std::string("j1") + f)), read_file(file(std::string("j8") + f))) << f;
     EXPECT_EQ(one.out, eight.out);
     const std::vector<std::string> op = lines_of(read_file(file("j1.op.csv")));
     ASSERT_EQ(op.size(), 31u);
     EXPECT_NE(op[1].substr(2), op[2].substr(2)) << "the runs draw different values";
+    // A row of measurements per run; one that is never made stays empty.
+    const std::vector<std::string> meas = lines_of(read_file(file("j1.tran.meas.csv")));
+    ASSERT_EQ(meas.size(), 31u);
+    EXPECT_EQ(meas[0], "run,tjmax,hot");
+    EXPECT_EQ(meas[5].rfind("5,", 0), 0u);
+    EXPECT_EQ(meas[5].back(), ',');
+    EXPECT_NE(one.err.find("note: point 5 of 30 (run=5): measurement hot not made: "), std::string::npos) << one.err;
 
     // The same study as three shards run by GNU parallel, then merged.
     if (!ams_test::program_on_path("parallel"))
@@ -177,7 +186,7 @@ TEST_F(StudyTest, ToleranceStudyIsTheSameForAnyJobsAndAsMergedShards)
     ProcessResult merged = host({"merge", "-q", "-o", "m.csv", "-r", "m.raw", "mc.part-3-of-3", "mc.part-1-of-3",
                                  "mc.part-2-of-3"});
     ASSERT_EQ(merged.exit_code, 0) << merged.err;
-    for (const char *f : {".op.csv", ".tran.csv", ".op.raw", ".tran.raw"})
+    for (const char *f : files)
         EXPECT_EQ(read_file(file(std::string("j1") + f)), read_file(file(std::string("m") + f))) << f;
     EXPECT_EQ(merged.out, one.out);
     // Without files, the merge prints the tables the study prints.
@@ -359,9 +368,9 @@ TEST_F(StudyTest, MistakesAreReportedOnce)
         {{"merge"}, 2, "ams-host: error: no part files given (see ams-host merge --help)\n"},
         {{"merge", "--plot", "x.jpg", "a.part"}, 2, "ams-host: error: --plot file 'x.jpg' must end in .png or .svg\n"},
         {{"merge", "--frob", "a.part"}, 2, "ams-host: error: unknown option '--frob' (see ams-host merge --help)\n"},
-        {{typo}, 1, typo + ":16:1: error: unsupported element type: 'Q1'\n"},
-        {{no_source}, 1, no_source + ":16:7: error: unknown V or I source in .step: 'Vnone'\n"},
-        {{swept}, 1, swept + ":17:7: error: swept by .dc, so it cannot be stepped too: 'Vamb'\n"},
+        {{typo}, 1, typo + ":18:1: error: unsupported element type: 'Q1'\n"},
+        {{no_source}, 1, no_source + ":18:7: error: unknown V or I source in .step: 'Vnone'\n"},
+        {{swept}, 1, swept + ":19:7: error: swept by .dc, so it cannot be stepped too: 'Vamb'\n"},
     };
     for (const Case &c : cases) {
         const ProcessResult r = host(c.args);

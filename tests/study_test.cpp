@@ -137,7 +137,20 @@ PointRecord sample_record()
     dc.scale = {0.0, 1.0};
     dc.outer = {2.0, 2.0};
     dc.real = {{0.5}, {0.75}};
+    tran.reported = 2;
+    tran.scale_first = 0.0;
+    tran.scale_last = 1e-3;
     r.analyses = {tran, ac, dc, Results{}};
+    ams::MeasureResult made;
+    made.name = "tmax";
+    made.made = true;
+    made.value = -0.0;
+    made.details = {{"at", 1e-3}};
+    made.where = {"deck.cir", 12, 1};
+    ams::MeasureResult missed;
+    missed.name = "hot";
+    missed.why_not = "V(j) never crosses 1e6";
+    r.measurements = {{made, missed}, {}, {}, {}};
     return r;
 }
 
@@ -147,6 +160,21 @@ void expect_same(const PointRecord &a, const PointRecord &b)
     EXPECT_EQ(a.failed, b.failed);
     EXPECT_EQ(a.error, b.error);
     EXPECT_EQ(a.notes, b.notes);
+    ASSERT_EQ(a.measurements.size(), b.measurements.size());
+    for (size_t i = 0; i < a.measurements.size(); ++i) {
+        ASSERT_EQ(a.measurements[i].size(), b.measurements[i].size());
+        for (size_t k = 0; k < a.measurements[i].size(); ++k) {
+            const ams::MeasureResult &x = a.measurements[i][k], &y = b.measurements[i][k];
+            EXPECT_EQ(x.name, y.name);
+            EXPECT_EQ(x.made, y.made);
+            EXPECT_TRUE(same_bits(x.value, y.value));
+            EXPECT_EQ(x.details, y.details);
+            EXPECT_EQ(x.why_not, y.why_not);
+            EXPECT_EQ(x.where.file, y.where.file);
+            EXPECT_EQ(x.where.line, y.where.line);
+            EXPECT_EQ(x.where.column, y.where.column);
+        }
+    }
     ASSERT_EQ(a.analyses.size(), b.analyses.size());
     for (size_t i = 0; i < a.analyses.size(); ++i) {
         const Results &x = a.analyses[i], &y = b.analyses[i];
@@ -160,6 +188,9 @@ void expect_same(const PointRecord &a, const PointRecord &b)
             EXPECT_EQ(x.signals[s].unit, y.signals[s].unit);
         }
         EXPECT_EQ(x.outer_name, y.outer_name);
+        EXPECT_EQ(x.reported, y.reported);
+        EXPECT_TRUE(same_bits(x.scale_first, y.scale_first));
+        EXPECT_TRUE(same_bits(x.scale_last, y.scale_last));
         EXPECT_EQ(x.warnings, y.warnings);
         ASSERT_EQ(x.scale.size(), y.scale.size());
         ASSERT_EQ(x.outer.size(), y.outer.size());
@@ -223,7 +254,7 @@ TEST_F(PartFiles, KeepEveryRecordAndSurviveACutEnd)
 {
     const std::string path = tmp_.file("s.part");
     ams::PartHeader header{0x1234, ams::Shard{2, 3}, "deck.cir", {{"r", {1, 2}}, {"run", {1, 2, 3}}},
-                           {ams::Analysis::Kind::Op, ams::Analysis::Kind::Tran}};
+                           {ams::Analysis::Kind::Op, ams::Analysis::Kind::Tran}, {false, true}};
     PointRecord a = sample_record(), b = sample_record();
     a.index = 1;
     b.index = 4;
@@ -249,6 +280,7 @@ TEST_F(PartFiles, KeepEveryRecordAndSurviveACutEnd)
         EXPECT_EQ((*r)->header().steps.size(), 2u);
         EXPECT_EQ((*r)->header().steps[1].values, (std::vector<double>{1, 2, 3}));
         EXPECT_EQ((*r)->header().analyses, header.analyses);
+        EXPECT_EQ((*r)->header().measured, header.measured);
         PointRecord rec;
         while (true) {
             ams::Expected<bool> got = (*r)->next(rec);

@@ -212,9 +212,11 @@ TEST_F(TempDir, StudyRawFileLoadsAsOnePlotPerPoint)
     {
         std::ofstream out(raw, std::ios::binary);
         Results r = transient();
-        ams::write_raw(out, r, "Thu Jan 01 00:00:00  1970", "r=1 run=1");
+        ams::RawWriter first(out, "Thu Jan 01 00:00:00  1970", 3, "r=1 run=1");
+        ASSERT_TRUE(ams::replay(r, first));
         r.real[2][0] = 7.0;
-        ams::write_raw(out, r, "Thu Jan 01 00:00:00  1970", "r=2 run=1");
+        ams::RawWriter second(out, "Thu Jan 01 00:00:00  1970", 3, "r=2 run=1");
+        ASSERT_TRUE(ams::replay(r, second));
     }
     std::ofstream(dir_ + "/load.cir") << "load test\n.control\nload " << raw
                                       << "\nsetplot\nprint tran1.v(out)[2] tran2.v(out)[2]\n.endc\n.end\n";
@@ -335,15 +337,22 @@ TEST(CsvWriter, NestedSweepCarriesBothSources)
 TEST(CsvWriter, StudyRowsLeadWithTheStepValues)
 {
     std::ostringstream out;
-    ams::write_csv_header(out, nested_sweep(), {"r", "Vamb"});
-    ams::write_csv_rows(out, nested_sweep(), {1000.0, 0.1});
-    ams::write_csv_header(out, operating_point(), {"run"});
-    ams::write_csv_rows(out, operating_point(), {-0.0});
+    ams::CsvWriter first(out, {"r", "Vamb"}, {1000.0, 0.1}, true);
+    ASSERT_TRUE(ams::replay(nested_sweep(), first));
+    ams::CsvWriter later(out, {"r", "Vamb"}, {2000.0, 0.1}, false);
+    Results one = nested_sweep();
+    one.scale.resize(1);
+    one.outer.resize(1);
+    one.real.resize(1);
+    ASSERT_TRUE(ams::replay(one, later));
+    ams::CsvWriter op(out, {"run"}, {-0.0}, true);
+    ASSERT_TRUE(ams::replay(operating_point(), op));
     EXPECT_EQ(out.str(), "r,Vamb,V1,I2,V(b)\n"
                          "1000,0.10000000000000001,0,0,0\n"
                          "1000,0.10000000000000001,1,0,0.5\n"
                          "1000,0.10000000000000001,0,1,0.25\n"
                          "1000,0.10000000000000001,1,1,0.75\n"
+                         "2000,0.10000000000000001,0,0,0\n"
                          "run,V(mid),I(v1)\n"
                          "-0,2.5,-0.00125\n");
 }
@@ -521,13 +530,12 @@ TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
     ams::Expected<std::string> few = ams::family_plot_script(study_of(transient(), 3), "x.svg");
     ASSERT_TRUE(few) << few.error().message;
     EXPECT_EQ(count(*few, " with lines"), 9u) << *few;
-    EXPECT_NE(few->find("$data index 2 using 1:3 with lines linecolor rgb '#2ca02c' dashtype 2 title "
-                        "'I(v1) r=3 Vamb=0'"),
+    EXPECT_NE(few->find("$p2 using 1:3 with lines linecolor rgb '#2ca02c' dashtype 2 title 'I(v1) r=3 Vamb=0'"),
               std::string::npos)
         << *few;
     EXPECT_NE(few->find("set title 'rc step (tran), 3 points'"), std::string::npos) << *few;
-    // A data block per point, apart by two blank lines.
-    EXPECT_EQ(count(*few, "\n\n\n"), 2u) << *few;
+    // A data block per point.
+    EXPECT_EQ(count(*few, " << EOD\n"), 3u) << *few;
 
     // Many points: a colour per signal and one legend entry for its curves.
     ams::Expected<std::string> many = ams::family_plot_script(study_of(transient(), 13), "x.svg");
@@ -535,7 +543,7 @@ TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
     EXPECT_EQ(count(*many, " with lines"), 39u);
     EXPECT_EQ(count(*many, " title '"), 3u + 1u) << *many; // and the plot's own title
     EXPECT_EQ(count(*many, " notitle"), 36u);
-    EXPECT_NE(many->find("$data index 0 using 1:2 with lines linecolor 1 title 'V(out), 13 points'"),
+    EXPECT_NE(many->find("$p0 using 1:2 with lines linecolor 1 title 'V(out), 13 points'"),
               std::string::npos)
         << *many;
     EXPECT_NE(many->find("set title 'rc step (tran), 13 points: r=1..13 Vamb=0'"), std::string::npos) << *many;
@@ -543,7 +551,7 @@ TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
     ams::Expected<std::string> ac = ams::family_plot_script(study_of(ac_sweep(), 2), "x.png");
     ASSERT_TRUE(ac) << ac.error().message;
     EXPECT_NE(ac->find("set logscale x"), std::string::npos);
-    EXPECT_EQ(count(*ac, "$data index 1 using 1:"), 2u) << "magnitude and phase"; // one signal, two panels
+    EXPECT_EQ(count(*ac, "$p1 using 1:"), 2u) << "magnitude and phase"; // one signal, two panels
 
     ams::SteppedResults none;
     EXPECT_FALSE(ams::family_plot_script(none, "x.png"));

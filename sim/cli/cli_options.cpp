@@ -291,7 +291,7 @@ std::string path_for_analysis(const std::string &path, const std::string &tag)
 }
 
 OutputPlan output_plan(const std::string &csv_path, const std::string &raw_path, const std::string &plot_path,
-                       const std::vector<Analysis::Kind> &analyses)
+                       const std::vector<Analysis::Kind> &analyses, const std::vector<bool> &measured)
 {
     const std::vector<std::string> tags = analysis_tags(analyses);
     size_t sweeps = 0;
@@ -309,6 +309,8 @@ OutputPlan output_plan(const std::string &csv_path, const std::string &raw_path,
         plan[i].raw = name(raw_path, analyses.size());
         plan[i].plot = is_op ? std::string() : name(plot_path, sweeps);
         plan[i].table = is_op || !files;
+        if (!plan[i].csv.empty() && i < measured.size() && measured[i])
+            plan[i].meas = path_for_analysis(plan[i].csv, "meas");
     }
     return plan;
 }
@@ -317,7 +319,7 @@ Status check_outputs(const OutputPlan &plan)
 {
     bool plots = false;
     for (const AnalysisOutputs &a : plan) {
-        for (const std::string *path : {&a.csv, &a.raw, &a.plot})
+        for (const std::string *path : {&a.csv, &a.raw, &a.plot, &a.meas})
             if (!path->empty())
                 if (Status s = check_writable(*path); !s)
                     return s;

@@ -2,6 +2,7 @@
 #ifndef AMS_SIM_CLI_OPTIONS_H
 #define AMS_SIM_CLI_OPTIONS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,13 @@ std::vector<Analysis::Kind> analysis_kinds(const std::vector<Analysis> &analyses
 // before the extension, out.csv -> out.tran.csv (out -> out.tran).
 std::string path_for_analysis(const std::string &path, const std::string &tag);
 
-// What each analysis writes for -o, -r and --plot, named as above; an
-// operating point is printed always, a sweep when no file is asked for.
+// What each analysis writes for -o, -r and --plot, named as above, and
+// beside its CSV file NAME.csv the measurements NAME.meas.csv when
+// `measured` says it has some (one flag per analysis); an operating point is
+// printed always, a sweep when no file is asked for.
 using OutputPlan = std::vector<AnalysisOutputs>; // per analysis
 OutputPlan output_plan(const std::string &csv_path, const std::string &raw_path, const std::string &plot_path,
-                       const std::vector<Analysis::Kind> &analyses);
+                       const std::vector<Analysis::Kind> &analyses, const std::vector<bool> &measured = {});
 // Every file of the plan can be written, and gnuplot is there for plots.
 Status check_outputs(const OutputPlan &plan);
 

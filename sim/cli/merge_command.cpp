@@ -66,7 +66,7 @@ int run_merge(const std::vector<std::string> &args)
     }
     const PartHeader &header = shards->header;
     const StudyPoints points(header.steps);
-    const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, header.analyses);
+    const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, header.analyses, header.measured);
     if (Status s = check_outputs(plan); !s) {
         report_error(s.error().message);
         return kFailed;

@@ -66,13 +66,13 @@ void report_warning(const std::string &message, const std::string &context)
     std::cerr << "ams-host: warning: " << context << rest << '\n';
 }
 
-void Notes::located(const std::vector<std::string> &notes)
+void Notes::located(const std::vector<std::string> &notes, const std::string &context)
 {
     if (quiet_)
         return;
     for (const std::string &m : notes)
-        if (shown_.insert(m).second)
-            print_marked(m, "note: ", "");
+        if (shown_.insert(context + m).second)
+            print_marked(m, "note: ", context);
 }
 
 void Notes::say(const std::string &message)

@@ -19,8 +19,9 @@ void report_warning(const std::string &message, const std::string &context = "")
 class Notes {
 public:
     explicit Notes(bool quiet) : quiet_(quiet) {}
-    // Located ones in the form of the errors: "file:line:col: note: ...".
-    void located(const std::vector<std::string> &notes);
+    // Located ones in the form of the errors: "file:line:col: note: ...",
+    // `context` after the marker.
+    void located(const std::vector<std::string> &notes, const std::string &context = "");
     void say(const std::string &message); // "ams-host: message"
 
 private:

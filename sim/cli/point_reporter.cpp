@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "measure/measurements.h"
+
 namespace ams {
 
 namespace {
@@ -38,12 +40,19 @@ std::string PointReporter::context(size_t point) const
 Status PointReporter::take(const PointRecord &record)
 {
     const size_t point = static_cast<size_t>(record.index);
-    bool anything = record.failed || !record.notes.empty();
+    // A measurement that could not be made is a note, as in a single run.
+    std::vector<std::string> not_made;
+    for (const std::vector<MeasureResult> &measurements : record.measurements)
+        for (const MeasureResult &m : measurements)
+            if (!m.made)
+                not_made.push_back(measurement_note(m));
+    bool anything = record.failed || !record.notes.empty() || !not_made.empty();
     for (const Results &r : record.analyses)
         anything = anything || !r.warnings.empty();
     if (anything && before_print_)
         before_print_();
     notes_.located(record.notes);
+    notes_.located(not_made, context(point));
     for (const Results &r : record.analyses)
         for (const std::string &w : r.warnings)
             report_warning(w, context(point));

@@ -7,7 +7,9 @@
 #include "cli/point_reporter.h"
 #include "netlist/study_plan.h"
 #include "output/progress_bar.h"
+#include "output/sinks.h"
 #include "study/part_file.h"
+#include "study/plain_output.h"
 #include "study/point_runner.h"
 #include "study/study_outputs.h"
 #include "study/study_runner.h"
@@ -40,10 +42,21 @@ Status check_deck(const Netlist &netlist, const std::string &path)
     return ok_status();
 }
 
+// The measurements each analysis has, one flag per analysis.
+std::vector<bool> measured(const Netlist &netlist)
+{
+    std::vector<bool> flags;
+    for (const Analysis &a : netlist.analyses)
+        flags.push_back(!MeasurementSink(netlist.measurements, a.kind).empty());
+    return flags;
+}
+
+// A deck without steps: each analysis streams its points to its outputs as
+// they are computed.
 int run_single(const CliOptions &cli, const StudySetup &setup, const Netlist &netlist, Notes &notes)
 {
-    const OutputPlan plan =
-        output_plan(cli.csv_path, cli.raw_path, cli.plot_path, analysis_kinds(netlist.analyses));
+    const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, analysis_kinds(netlist.analyses),
+                                        measured(netlist));
     if (Status s = check_outputs(plan); !s) {
         report_error(s.error().message);
         return kFailed;
@@ -61,24 +74,43 @@ int run_single(const CliOptions &cli, const StudySetup &setup, const Netlist &ne
         std::cerr << "ams-host: warning: --plot: no .dc, .ac or .tran analysis to draw\n";
     const bool show_progress = !cli.quiet && stderr_is_terminal();
     const std::vector<std::string> tags = analysis_tags(netlist.analyses);
-    StudyOutputs outputs(setup.points, plan, std::cout, [&](const std::string &p) { notes.say("wrote " + p); });
+    bool printed = false;
     for (size_t i = 0; i < netlist.analyses.size(); ++i) {
         const Analysis &a = netlist.analyses[i];
-        Expected<Results> results = [&] {
-            ProgressBar bar(tags[i], show_progress && a.kind != Analysis::Kind::Op);
-            return run_analysis(**circuit, a, netlist.options, netlist.outputs,
-                                [&bar](double fraction) { bar.update(fraction); });
-        }();
-        if (!results) {
-            report_error(results.error().message);
+        Expected<std::unique_ptr<PlainOutput>> out = PlainOutput::open(plan[i], std::cout, plan[i].table && printed);
+        if (!out) {
+            report_error(out.error().message);
             return kFailed;
         }
-        for (const std::string &w : results->warnings)
+        printed = printed || plan[i].table;
+        // The outputs take the deck's signals; the measurements see every
+        // signal they need.
+        ReportedOnly reported((*out)->points());
+        MeasurementSink measurements(netlist.measurements, a.kind);
+        SinkFanout all;
+        all.attach(reported);
+        if (!measurements.empty())
+            all.attach(measurements);
+        Expected<RunReport> run = [&] {
+            ProgressBar bar(tags[i], show_progress && a.kind != Analysis::Kind::Op);
+            return run_analysis(**circuit, a, netlist.options, netlist.outputs, measurements.watched(), all,
+                                [&bar](double fraction) { bar.update(fraction); });
+        }();
+        std::cout.flush();
+        if (!run) {
+            report_error(run.error().message);
+            return kFailed;
+        }
+        for (const std::string &w : run->warnings)
             report_warning(w);
-        if (Status s = outputs.add(0, i, *results); !s) {
+        std::vector<std::string> not_made;
+        if (Status s = (*out)->finish(measurements.results(), not_made); !s) {
             report_error(s.error().message);
             return kFailed;
         }
+        notes.located(not_made);
+        for (const std::string &path : (*out)->written())
+            notes.say("wrote " + path);
     }
     return kOk;
 }
@@ -93,7 +125,7 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
         cli.part_path.empty() ? default_part_path(cli.netlist, cli.shard_k, cli.shard_n) : cli.part_path;
     if (cli.sharded) {
         PartHeader header{study_fingerprint(setup.deck, setup.plan), Shard{cli.shard_k, cli.shard_n}, cli.netlist,
-                          setup.points.axes(), kinds};
+                          setup.points.axes(), kinds, measured(netlist)};
         Expected<std::unique_ptr<PartWriter>> created = PartWriter::create(part_path, header);
         if (!created) {
             report_error(created.error().message);
@@ -101,7 +133,7 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
         }
         part = std::move(*created);
     } else {
-        const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, kinds);
+        const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, kinds, measured(netlist));
         if (Status s = check_outputs(plan); !s) {
             report_error(s.error().message);
             return kFailed;

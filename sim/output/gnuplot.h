@@ -1,4 +1,5 @@
-// The pieces every gnuplot script of the writers shares.
+// The pieces of the writers' gnuplot scripts that a plot of one analysis
+// and a study's family of curves share.
 #ifndef AMS_SIM_OUTPUT_GNUPLOT_H
 #define AMS_SIM_OUTPUT_GNUPLOT_H
 
@@ -6,9 +7,11 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "analyses/results.h"
 #include "common/expected.h"
+#include "output/plot_data.h"
 
 namespace ams {
 
@@ -16,21 +19,21 @@ namespace ams {
 std::string gnuplot_quoted(const std::string &s);
 // A number in a data block; NaN (a gap in the curve) for one not finite.
 std::string gnuplot_number(double v);
-// An AC value as gnuplot draws it: magnitude in dB and phase in degrees.
-std::string gnuplot_db_and_degrees(std::complex<double> z);
-// The data rows of a sweep: the scale, then each signal (AC: dB and
-// degrees); a nested .dc's curves apart.
-void gnuplot_rows(std::ostream &out, const Results &r);
+// "set terminal" for a .png or .svg file (not yet "set output").
+Expected<std::string> gnuplot_terminal(const ResultShape &r, const std::string &path);
+// The curves' data: one block $NAME (empty name: $data) with the scale and a
+// column per curve, or, decimated, a block $NAMEc<curve> per curve.
+void gnuplot_data_blocks(std::ostream &out, const ResultShape &r, const PlotData &d, const std::string &name);
 // The panels of a plot of results like `r`, under `title`: for AC,
-// magnitude over phase (log frequency when every frequency is positive),
-// else one panel against the scale; `plot` writes each panel's plot command.
-void gnuplot_panels(std::ostream &out, const Results &r, const std::string &title, bool log_frequency,
-                    const std::function<void(size_t first_column, size_t stride)> &plot);
-// "set terminal" and "set output" for a .png or .svg file.
-Expected<std::string> gnuplot_terminal(const std::string &path);
+// magnitude over phase, else one panel against the scale; `draw` writes
+// each panel's plot command for its curves first, first + stride, ...
+void gnuplot_panels(std::ostream &out, const ResultShape &r, const std::string &title,
+                    const std::function<void(size_t first, size_t stride)> &draw);
+// AC values as gnuplot draws them: dB and degrees, two curves per signal.
+void gnuplot_curve_values(const std::vector<std::complex<double>> &values, std::vector<double> &ys);
 // Runs gnuplot on the script, fed through a pipe (no shell involved), and
 // checks that it wrote `path`.
-Status run_gnuplot(const std::string &script, const std::string &path);
+Status run_gnuplot(const std::string &path, const std::string &script);
 
 } // namespace ams
 

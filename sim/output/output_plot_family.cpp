@@ -1,6 +1,8 @@
 // A study's sweep drawn as a family of curves: each signal at each point.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -18,6 +20,29 @@ constexpr size_t kNamedPoints = 12;
 const char *const kPointColours[kNamedPoints] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728",
                                                  "#9467bd", "#8c564b", "#e377c2", "#7f7f7f",
                                                  "#bcbd22", "#17becf", "#000000", "#aec7e8"};
+
+// One point's curves, decimated when the run is long.
+std::unique_ptr<PlotData> curves_of(const Results &r)
+{
+    const size_t curves = r.signals.size() * (r.is_complex ? 2 : 1);
+    double first = 0.0, last = 0.0;
+    if (!r.scale.empty()) {
+        first = r.scale.front();
+        last = r.scale.back();
+    }
+    auto d = std::make_unique<PlotData>(curves, first, last, r.is_complex, r.outer_name.empty());
+    std::vector<double> ys;
+    for (size_t p = 0; p < r.scale.size(); ++p) {
+        const double outer = r.outer.empty() ? 0.0 : r.outer[p];
+        if (r.is_complex) {
+            gnuplot_curve_values(r.cplx[p], ys);
+            d->add(r.scale[p], outer, ys.data());
+        } else {
+            d->add(r.scale[p], outer, r.real[p].data());
+        }
+    }
+    return d;
+}
 
 // "r=1..3 run=1..200": what the steps cover, for a legend without labels.
 std::string step_ranges(const SteppedResults &sr)
@@ -38,21 +63,28 @@ std::string step_ranges(const SteppedResults &sr)
     return out;
 }
 
-// One "plot" command: for each signal, a curve per point (data block index).
-void plot_family(std::ostream &out, const SteppedResults &sr, size_t first_column, size_t stride)
+// One "plot" command: for each signal, a curve per point.
+void plot_family(std::ostream &out, const SteppedResults &sr, const std::vector<std::unique_ptr<PlotData>> &data,
+                 size_t first, size_t stride)
 {
-    const Results &first = sr.points.front().results;
-    const size_t signals = first.signals.size();
+    const Results &r = sr.points.front().results;
+    const size_t signals = r.signals.size();
     const bool named = sr.points.size() <= kNamedPoints;
     out << "plot ";
     bool any = false;
     for (size_t s = 0; s < signals; ++s) {
+        const size_t curve = first + s * stride;
         for (size_t k = 0; k < sr.points.size(); ++k) {
             if (any)
                 out << ", \\\n     ";
             any = true;
-            out << "$data index " << k << " using 1:" << first_column + s * stride << " with lines";
-            const std::string &signal = first.signals[s].name;
+            const std::string block = "$p" + std::to_string(k);
+            if (data[k]->decimated())
+                out << block << "c" << curve << " using 1:2";
+            else
+                out << block << " using 1:" << curve + 2;
+            out << " with lines";
+            const std::string &signal = r.signals[s].name;
             const std::string &label = sr.points[k].label;
             if (named) {
                 out << " linecolor rgb '" << kPointColours[k] << "' dashtype " << s + 1 << " title "
@@ -73,33 +105,35 @@ void plot_family(std::ostream &out, const SteppedResults &sr, size_t first_colum
 
 Expected<std::string> family_plot_script(const SteppedResults &sr, const std::string &path)
 {
-    Expected<std::string> terminal = gnuplot_terminal(path);
+    if (sr.points.empty())
+        return Error{"nothing to plot for the study"};
+    ResultShape shape = sr.points.front().results;
+    // The scale's range over every point: a frequency axis is logarithmic
+    // when all of it is positive.
+    shape.scale_first = INFINITY;
+    shape.scale_last = -INFINITY;
+    for (const SteppedResults::Point &p : sr.points)
+        for (double x : p.results.scale) {
+            shape.scale_first = std::min(shape.scale_first, x);
+            shape.scale_last = std::max(shape.scale_last, x);
+        }
+    Expected<std::string> terminal = gnuplot_terminal(shape, path);
     if (!terminal)
         return terminal;
-    if (sr.points.empty() || sr.points.front().results.signals.empty())
-        return Error{"nothing to plot for the study"};
-    const Results &first = sr.points.front().results;
     std::ostringstream out;
     out << *terminal;
+    out << "set output " << gnuplot_quoted(path) << '\n';
     out << "set grid\nset key outside right top\n";
-    std::string title = first.title.empty() ? first.analysis : first.title + " (" + first.analysis + ")";
+    std::string title = shape.title.empty() ? shape.analysis : shape.title + " (" + shape.analysis + ")";
     title += ", " + std::to_string(sr.points.size()) + (sr.points.size() == 1 ? " point" : " points");
     if (sr.points.size() > kNamedPoints)
         title += ": " + step_ranges(sr);
-    // One data block per point; two blank lines start the next.
-    out << "$data << EOD\n";
+    std::vector<std::unique_ptr<PlotData>> data;
     for (size_t k = 0; k < sr.points.size(); ++k) {
-        if (k)
-            out << "\n\n";
-        gnuplot_rows(out, sr.points[k].results);
+        data.push_back(curves_of(sr.points[k].results));
+        gnuplot_data_blocks(out, sr.points[k].results, *data.back(), "p" + std::to_string(k));
     }
-    out << "EOD\n";
-    bool positive = true;
-    for (const SteppedResults::Point &p : sr.points)
-        for (double f : p.results.scale)
-            positive = positive && f > 0.0;
-    gnuplot_panels(out, first, title, positive,
-                   [&](size_t first_column, size_t stride) { plot_family(out, sr, first_column, stride); });
+    gnuplot_panels(out, shape, title, [&](size_t first, size_t stride) { plot_family(out, sr, data, first, stride); });
     out << "set output\n";
     return out.str();
 }
@@ -109,7 +143,7 @@ Status write_family_plot_file(const std::string &path, const SteppedResults &res
     Expected<std::string> script = family_plot_script(results, path);
     if (!script)
         return script.error();
-    return run_gnuplot(*script, path);
+    return run_gnuplot(path, *script);
 }
 
 } // namespace ams

@@ -18,6 +18,7 @@ public:
     ProgressBar(const ProgressBar &) = delete;
     ProgressBar &operator=(const ProgressBar &) = delete;
 
+    // Erases the bar once the fraction reaches 1.
     void update(double fraction);
     // For studies: the bar shows points done of the total.
     void update_count(size_t done, size_t total);

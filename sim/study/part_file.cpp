@@ -60,8 +60,10 @@ std::string encode_header(const PartHeader &h)
         w.f64s(a.values);
     }
     w.u64(h.analyses.size());
-    for (Analysis::Kind k : h.analyses)
-        w.u8(static_cast<uint8_t>(k));
+    for (size_t i = 0; i < h.analyses.size(); ++i) {
+        w.u8(static_cast<uint8_t>(h.analyses[i]));
+        w.u8(i < h.measured.size() && h.measured[i] ? 1 : 0);
+    }
     return std::move(w.bytes());
 }
 
@@ -77,12 +79,14 @@ bool decode_header(std::string_view bytes, PartHeader &h)
         a.name = in.str();
         a.values = in.f64s();
     }
-    h.analyses.resize(in.count(1));
-    for (Analysis::Kind &k : h.analyses) {
+    h.analyses.resize(in.count(2));
+    h.measured.assign(h.analyses.size(), false);
+    for (size_t i = 0; i < h.analyses.size(); ++i) {
         const uint8_t v = in.u8();
         if (v > static_cast<uint8_t>(Analysis::Kind::Tran))
             return false;
-        k = static_cast<Analysis::Kind>(v);
+        h.analyses[i] = static_cast<Analysis::Kind>(v);
+        h.measured[i] = in.u8() != 0;
     }
     return in.ok() && in.at_end() && h.shard.n >= 1 && h.shard.k >= 1 && h.shard.k <= h.shard.n;
 }

@@ -26,6 +26,7 @@ struct PartHeader {
     std::string netlist; // as given on the command line, for messages
     std::vector<StepAxis> steps;
     std::vector<Analysis::Kind> analyses; // in deck order
+    std::vector<bool> measured;           // which analyses have measurements
 };
 
 // The same for every shard of one study and different for another deck,

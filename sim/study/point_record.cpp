@@ -6,12 +6,66 @@ namespace ams {
 
 namespace {
 
+void put_location(ByteWriter &w, const SourceLocation &where)
+{
+    w.str(where.file);
+    w.u64(static_cast<uint64_t>(static_cast<int64_t>(where.line)));
+    w.u64(static_cast<uint64_t>(static_cast<int64_t>(where.column)));
+}
+
+SourceLocation get_location(ByteReader &in)
+{
+    SourceLocation where;
+    where.file = in.str();
+    where.line = static_cast<int>(static_cast<int64_t>(in.u64()));
+    where.column = static_cast<int>(static_cast<int64_t>(in.u64()));
+    return where;
+}
+
+void put_measurements(ByteWriter &w, const std::vector<MeasureResult> &results)
+{
+    w.u64(results.size());
+    for (const MeasureResult &m : results) {
+        w.str(m.name);
+        w.u8(m.made ? 1 : 0);
+        w.f64(m.value);
+        w.u64(m.details.size());
+        for (const auto &[key, value] : m.details) {
+            w.str(key);
+            w.f64(value);
+        }
+        w.str(m.why_not);
+        put_location(w, m.where);
+    }
+}
+
+bool get_measurements(ByteReader &in, std::vector<MeasureResult> &results)
+{
+    results.resize(in.count(8 + 1 + 8 + 8 + 8 + 8 * 3));
+    for (MeasureResult &m : results) {
+        m.name = in.str();
+        m.made = in.u8() != 0;
+        m.value = in.f64();
+        m.details.resize(in.count(16));
+        for (auto &[key, value] : m.details) {
+            key = in.str();
+            value = in.f64();
+        }
+        m.why_not = in.str();
+        m.where = get_location(in);
+    }
+    return in.ok();
+}
+
 void put_results(ByteWriter &w, const Results &r)
 {
     w.str(r.analysis);
     w.str(r.title);
     w.str(r.scale_name);
     w.u8(r.is_complex ? 1 : 0);
+    w.u64(r.reported);
+    w.f64(r.scale_first);
+    w.f64(r.scale_last);
     w.u64(r.signals.size());
     for (const Signal &s : r.signals) {
         w.str(s.name);
@@ -40,6 +94,9 @@ bool get_results(ByteReader &in, Results &r)
     r.title = in.str();
     r.scale_name = in.str();
     r.is_complex = in.u8() != 0;
+    r.reported = static_cast<size_t>(in.u64());
+    r.scale_first = in.f64();
+    r.scale_last = in.f64();
     r.signals.resize(in.count(16));
     for (Signal &s : r.signals) {
         s.name = in.str();
@@ -84,6 +141,9 @@ std::string encode_record(const PointRecord &record)
     w.u64(record.analyses.size());
     for (const Results &r : record.analyses)
         put_results(w, r);
+    w.u64(record.measurements.size());
+    for (const std::vector<MeasureResult> &m : record.measurements)
+        put_measurements(w, m);
     return std::move(w.bytes());
 }
 
@@ -98,6 +158,10 @@ Expected<PointRecord> decode_record(std::string_view bytes)
     record.analyses.resize(in.count(64));
     for (Results &r : record.analyses)
         if (!get_results(in, r))
+            return Error{"a point record is damaged"};
+    record.measurements.resize(in.count(8));
+    for (std::vector<MeasureResult> &m : record.measurements)
+        if (!get_measurements(in, m))
             return Error{"a point record is damaged"};
     if (!in.ok() || !in.at_end())
         return Error{"a point record is damaged"};

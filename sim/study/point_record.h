@@ -10,12 +10,14 @@
 
 #include "analyses/results.h"
 #include "common/expected.h"
+#include "measure/measurements.h"
 
 namespace ams {
 
 struct PointRecord {
     uint64_t index = 0;            // the point's number in the study, from 0
     std::vector<Results> analyses; // those that completed, in deck order
+    std::vector<std::vector<MeasureResult>> measurements; // of each completed analysis
     std::vector<std::string> notes; // about the circuit as built at this point
     bool failed = false;
     std::string error; // why it failed: the first error, as the engine words it

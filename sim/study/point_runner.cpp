@@ -3,6 +3,7 @@
 #include "engine/circuit.h"
 #include "netlist/lexer.h"
 #include "netlist/tolerance_functions.h"
+#include "output/sinks.h"
 
 namespace ams {
 
@@ -61,8 +62,7 @@ Expected<Netlist> netlist_at(const StudySetup &setup, size_t index)
     return netlist;
 }
 
-PointRecord run_point(const StudySetup &setup, size_t index, const Progress &progress,
-                      const AnalysisDone &analysis_done)
+PointRecord run_point(const StudySetup &setup, size_t index)
 {
     PointRecord record;
     record.index = index;
@@ -79,12 +79,22 @@ PointRecord run_point(const StudySetup &setup, size_t index, const Progress &pro
         return fail(circuit.error());
     record.notes = build_notes(**circuit);
     for (const Analysis &a : netlist->analyses) {
-        Expected<Results> results = run_analysis(**circuit, a, netlist->options, netlist->outputs, progress);
-        if (!results)
-            return fail(results.error());
-        record.analyses.push_back(std::move(*results));
-        if (analysis_done)
-            analysis_done(record);
+        // The outputs kept whole (one run's memory), the measurements made
+        // as the points come.
+        Results results;
+        ResultTable table(results);
+        MeasurementSink measurements(netlist->measurements, a.kind);
+        SinkFanout all;
+        all.attach(table);
+        if (!measurements.empty())
+            all.attach(measurements);
+        Expected<RunReport> run = run_analysis(**circuit, a, netlist->options, netlist->outputs,
+                                               measurements.watched(), all, {});
+        if (!run)
+            return fail(run.error());
+        results.warnings = std::move(run->warnings);
+        record.analyses.push_back(std::move(results));
+        record.measurements.push_back(measurements.results());
     }
     return record;
 }

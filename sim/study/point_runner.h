@@ -4,7 +4,6 @@
 #ifndef AMS_SIM_STUDY_POINT_RUNNER_H
 #define AMS_SIM_STUDY_POINT_RUNNER_H
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,11 +31,8 @@ std::vector<StepAxis> step_axes(const StudyPlan &plan);
 // temperature set.
 Expected<Netlist> netlist_at(const StudySetup &setup, size_t index);
 
-// Called after each analysis that completes, with the record so far.
-using AnalysisDone = std::function<void(const PointRecord &)>;
-
-PointRecord run_point(const StudySetup &setup, size_t index, const Progress &progress = {},
-                      const AnalysisDone &analysis_done = {});
+// Each analysis's outputs kept whole, its measurements made as it runs.
+PointRecord run_point(const StudySetup &setup, size_t index);
 
 } // namespace ams
 

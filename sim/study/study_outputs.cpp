@@ -2,15 +2,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <sstream>
+
+#include "study/plain_output.h"
 
 namespace ams {
 
 struct StudyOutputs::Analysis {
     AnalysisOutputs files;
-    std::ofstream csv, raw;
+    std::ofstream csv, raw, meas;
     std::vector<std::string> columns; // the CSV header's, to check later points against
     SteppedResults collected;         // for the table and the plot
+    SteppedMeasurements measured;     // for the measurements' table
+    bool started = false;
 };
 
 namespace {
@@ -34,7 +39,7 @@ Status append(std::ofstream &out, const std::string &path, const std::string &bl
     return ok_status();
 }
 
-std::vector<std::string> all_columns(const Results &r)
+std::vector<std::string> all_columns(const ResultShape &r)
 {
     std::vector<std::string> c = scale_columns(r);
     for (std::string &name : value_columns(r))
@@ -52,91 +57,91 @@ StudyOutputs::StudyOutputs(const StudyPoints &points, std::vector<AnalysisOutput
         analyses_.push_back(std::make_unique<Analysis>());
         analyses_.back()->files = std::move(o);
         analyses_.back()->collected.step_names = points.names();
+        analyses_.back()->measured.step_names = points.names();
     }
 }
 
 StudyOutputs::~StudyOutputs() = default;
 
-void StudyOutputs::separate_table()
+Status StudyOutputs::take(const PointRecord &record)
 {
-    if (printed_)
-        table_ << '\n';
-    printed_ = true;
-}
-
-Status StudyOutputs::add(size_t point, size_t analysis, const Results &results)
-{
-    if (analysis >= analyses_.size())
-        return Error{"internal error: a point has more analyses than the deck"};
-    Analysis &a = *analyses_[analysis];
-    return stepped() ? add_stepped(a, point, results) : add_plain(a, results);
-}
-
-Status StudyOutputs::add_plain(Analysis &a, const Results &results)
-{
-    if (a.files.table) {
-        separate_table();
-        if (results.analysis == "op")
-            write_op_table(table_, results);
-        else
-            write_sweep_table(table_, results);
-        table_.flush();
-    }
-    const std::pair<const std::string &, Status (*)(const std::string &, const Results &)> files[] = {
-        {a.files.csv, write_csv_file}, {a.files.raw, write_raw_file}, {a.files.plot, write_plot_file}};
-    for (const auto &[path, write] : files) {
-        if (path.empty())
-            continue;
-        if (Status s = write(path, results); !s)
+    const size_t point = static_cast<size_t>(record.index);
+    for (size_t i = 0; i < record.analyses.size(); ++i) {
+        if (i >= analyses_.size())
+            return Error{"internal error: a point has more analyses than the deck"};
+        static const std::vector<MeasureResult> none;
+        const std::vector<MeasureResult> &m = i < record.measurements.size() ? record.measurements[i] : none;
+        Status s = stepped() ? add_stepped(*analyses_[i], point, record.analyses[i], m)
+                             : add_plain(i, record.analyses[i], m);
+        if (!s)
             return s;
-        written_(path);
     }
     return ok_status();
 }
 
-Status StudyOutputs::add_stepped(Analysis &a, size_t point, const Results &results)
+Status StudyOutputs::add_plain(size_t analysis, const Results &results, const std::vector<MeasureResult> &measurements)
+{
+    const AnalysisOutputs &files = analyses_[analysis]->files;
+    Expected<std::unique_ptr<PlainOutput>> out = PlainOutput::open(files, table_, files.table && printed_);
+    if (!out)
+        return out.error();
+    printed_ = printed_ || files.table;
+    if (Status s = replay(results, (*out)->points()); !s)
+        return s;
+    std::vector<std::string> not_made; // the point's report tells of them
+    if (Status s = (*out)->finish(measurements, not_made); !s)
+        return s;
+    for (const std::string &path : (*out)->written())
+        written_(path);
+    return ok_status();
+}
+
+Status StudyOutputs::add_stepped(Analysis &a, size_t point, const Results &results,
+                                 const std::vector<MeasureResult> &measurements)
 {
     const std::vector<double> values = points_.values(point);
     const std::vector<std::string> columns = all_columns(results);
-    if (a.columns.empty()) {
+    const bool first = !a.started;
+    if (first) {
+        a.started = true;
         a.columns = columns;
-        if (!a.files.csv.empty()) {
-            if (Status s = open_file(a.csv, a.files.csv); !s)
-                return s;
-            std::ostringstream header;
-            write_csv_header(header, results, points_.names());
-            if (Status s = append(a.csv, a.files.csv, header.str()); !s)
-                return s;
-        }
-        if (!a.files.raw.empty())
-            if (Status s = open_file(a.raw, a.files.raw); !s)
-                return s;
+        for (auto [file, path] : {std::pair{&a.csv, &a.files.csv}, {&a.raw, &a.files.raw}, {&a.meas, &a.files.meas}})
+            if (!path->empty())
+                if (Status s = open_file(*file, *path); !s)
+                    return s;
     } else if (columns != a.columns) {
         return Error{"point " + std::to_string(point + 1) + " (" + points_.label(point) +
                      ") has other signals than the points before it"};
     }
     if (a.csv.is_open()) {
         std::ostringstream rows;
-        write_csv_rows(rows, results, values);
+        CsvWriter writer(rows, points_.names(), values, first);
+        if (Status s = replay(results, writer); !s)
+            return s;
         if (Status s = append(a.csv, a.files.csv, rows.str()); !s)
             return s;
     }
     if (a.raw.is_open()) {
         std::ostringstream plot;
-        write_raw(plot, results, date_, points_.label(point));
+        // Laid out as a single run streams it, the count written back.
+        RawWriter writer(plot, date_, RawWriter::kCountUnknown, points_.label(point));
+        if (Status s = replay(results, writer); !s)
+            return s;
         if (Status s = append(a.raw, a.files.raw, plot.str()); !s)
+            return s;
+    }
+    if (a.meas.is_open() && !measurements.empty()) {
+        std::ostringstream row;
+        if (a.measured.points.empty())
+            write_stepped_measurements_header(row, points_.names(), measurements);
+        write_stepped_measurements_row(row, values, measurements);
+        if (Status s = append(a.meas, a.files.meas, row.str()); !s)
             return s;
     }
     if (a.files.table || !a.files.plot.empty())
         a.collected.points.push_back({values, points_.label(point), results});
-    return ok_status();
-}
-
-Status StudyOutputs::take(const PointRecord &record)
-{
-    for (size_t i = 0; i < record.analyses.size(); ++i)
-        if (Status s = add(static_cast<size_t>(record.index), i, record.analyses[i]); !s)
-            return s;
+    if (!measurements.empty())
+        a.measured.points.push_back({values, measurements});
     return ok_status();
 }
 
@@ -145,28 +150,38 @@ Status StudyOutputs::finish()
     if (!stepped())
         return ok_status();
     for (const std::unique_ptr<Analysis> &a : analyses_) {
-        if (!a->files.table || a->collected.points.empty())
-            continue;
-        separate_table();
-        if (a->collected.points.front().results.analysis == "op")
-            write_stepped_op_table(table_, a->collected);
-        else
-            write_stepped_sweep_table(table_, a->collected);
+        if (a->files.table && !a->collected.points.empty()) {
+            if (printed_)
+                table_ << '\n';
+            printed_ = true;
+            if (a->collected.points.front().results.analysis == "op")
+                write_stepped_op_table(table_, a->collected);
+            else
+                write_stepped_sweep_table(table_, a->collected);
+        }
+        if (!a->measured.points.empty()) {
+            if (printed_)
+                table_ << '\n';
+            printed_ = true;
+            write_stepped_measurements_table(table_, a->measured);
+        }
     }
     table_.flush();
     for (const std::unique_ptr<Analysis> &a : analyses_) {
-        for (std::ofstream *f : {&a->csv, &a->raw})
+        for (std::ofstream *f : {&a->csv, &a->raw, &a->meas})
             if (f->is_open())
                 f->close();
-        if (!a->files.csv.empty() && !a->columns.empty())
-            written_(a->files.csv);
-        if (!a->files.raw.empty() && !a->columns.empty())
-            written_(a->files.raw);
+        if (a->started)
+            for (const std::string *path : {&a->files.csv, &a->files.raw})
+                if (!path->empty())
+                    written_(*path);
         if (!a->files.plot.empty() && !a->collected.points.empty()) {
             if (Status s = write_family_plot_file(a->files.plot, a->collected); !s)
                 return s;
             written_(a->files.plot);
         }
+        if (!a->files.meas.empty() && !a->measured.points.empty())
+            written_(a->files.meas);
     }
     return ok_status();
 }

@@ -1,14 +1,14 @@
 // Where a study's results go, analysis by analysis: the files of -o, -r and
-// --plot and the tables on standard output. A study without steps writes
-// exactly what a single run writes. A stepped one writes one CSV per
-// analysis with the step values as leading columns and a raw file with one
-// plot per point, both appended and flushed point by point so that they are
-// valid files whenever the study stops; tables and the family plot follow
-// when it ends.
+// --plot, the measurements beside the CSV and the tables on standard
+// output. A study without steps writes exactly what a single run writes. A
+// stepped one writes one CSV per analysis with the step values as leading
+// columns, a raw file with one plot per point and a measurements CSV with a
+// row per point, all appended and flushed point by point so that they are
+// valid files whenever the study stops; the tables and the family plot
+// follow when it ends.
 #ifndef AMS_SIM_STUDY_OUTPUTS_H
 #define AMS_SIM_STUDY_OUTPUTS_H
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -17,8 +17,8 @@
 
 #include "common/expected.h"
 #include "output/output.h"
-#include "study/study_points.h"
 #include "study/point_record.h"
+#include "study/study_points.h"
 #include "study/study_sink.h"
 
 namespace ams {
@@ -31,8 +31,7 @@ public:
                  Written written);
     ~StudyOutputs() override;
 
-    // One analysis of a point; points come in order.
-    Status add(size_t point, size_t analysis, const Results &results);
+    // Each completed analysis of the point; points come in order.
     Status take(const PointRecord &record) override;
     // Tables and plots of a stepped study.
     Status finish();
@@ -40,9 +39,9 @@ public:
 private:
     struct Analysis;
     bool stepped() const { return !points_.axes().empty(); }
-    Status add_plain(Analysis &a, const Results &results);
-    Status add_stepped(Analysis &a, size_t point, const Results &results);
-    void separate_table();
+    Status add_plain(size_t analysis, const Results &results, const std::vector<MeasureResult> &measurements);
+    Status add_stepped(Analysis &a, size_t point, const Results &results,
+                       const std::vector<MeasureResult> &measurements);
 
     const StudyPoints &points_;
     std::vector<std::unique_ptr<Analysis>> analyses_;

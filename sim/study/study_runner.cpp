@@ -20,7 +20,10 @@ std::string run_encoded(const StudySetup &setup, uint64_t index)
     try {
         record = run_point(setup, static_cast<size_t>(index));
     } catch (const std::exception &e) {
-        record = PointRecord{index, {}, {}, true, std::string("internal error: ") + e.what()};
+        record = PointRecord{};
+        record.index = index;
+        record.failed = true;
+        record.error = std::string("internal error: ") + e.what();
     }
     return encode_record(record);
 }
