@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -265,44 +266,58 @@ TEST_F(StudyTest, AStoppedStudyLeavesValidFilesOfThePointsThatFinished)
     ProcessResult whole = host({"-q", "-o", "whole.csv", "-r", "whole.raw", path});
     ASSERT_EQ(whole.exit_code, 0) << whole.err;
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir_.c_str()) != 0)
-            ::_exit(126);
-        std::freopen("/dev/null", "w", stderr);
-        ::execl(kHost.c_str(), kHost.c_str(), "-q", "-j", "2", "-o", "cut.csv", "-r", "cut.raw", path.c_str(),
-                static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    // Stop it once a few points are in.
-    for (int waited = 0; waited < 3000 && csv_blocks(read_file(file("cut.csv"))).size() < 4; waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::kill(pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    // Ctrl-C reaches the whole terminal's process group; a scheduler may
+    // signal the study alone.
+    struct Case {
+        int signal;
+        bool group;
+    } cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGTERM, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.group ? " to the group" : " to the study"));
+        ::unlink(file("cut.csv").c_str());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            if (::chdir(dir_.c_str()) != 0 || !std::freopen("err.txt", "w", stderr))
+                ::_exit(126);
+            ::execl(kHost.c_str(), kHost.c_str(), "-q", "-j", "2", "-o", "cut.csv", "-r", "cut.raw", path.c_str(),
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // Stop it once a few points are in.
+        for (int waited = 0; waited < 3000 && csv_blocks(read_file(file("cut.csv"))).size() < 4; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(c.group ? -pid : pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+        const std::string err = read_file(file("err.txt"));
+        EXPECT_NE(err.find("ams-host: error: stopped by signal " + std::to_string(c.signal)), std::string::npos) << err;
+        EXPECT_EQ(err.find("failed"), std::string::npos) << "a point stopped with the study is not a failure:\n"
+                                                          << err;
 
-    // Every point it wrote is whole and as the full study has it, in order.
-    const std::vector<std::string> full = csv_blocks(read_file(file("whole.csv")));
-    const std::vector<std::string> cut = csv_blocks(read_file(file("cut.csv")));
-    ASSERT_GE(cut.size(), 4u);
-    ASSERT_LT(cut.size(), full.size()) << "the study finished before it was stopped";
-    size_t at = 0;
-    for (const std::string &block : cut) {
-        while (at < full.size() && full[at] != block)
-            ++at;
-        ASSERT_LT(at, full.size()) << "a block of the stopped study is not the full study's:\n" << block;
-    }
-    const std::vector<std::string> full_plots = raw_plots(read_file(file("whole.raw")));
-    const std::vector<std::string> cut_plots = raw_plots(read_file(file("cut.raw")));
-    ASSERT_EQ(cut_plots.size(), cut.size() - 1); // the CSV's header is a block of its own
-    at = 0;
-    for (const std::string &plot : cut_plots) {
-        while (at < full_plots.size() && full_plots[at] != plot)
-            ++at;
-        ASSERT_LT(at, full_plots.size()) << "a plot of the stopped study is not the full study's";
+        // Every point it wrote is whole and as the full study has it, in order.
+        const std::vector<std::string> full = csv_blocks(read_file(file("whole.csv")));
+        const std::vector<std::string> cut = csv_blocks(read_file(file("cut.csv")));
+        ASSERT_GE(cut.size(), 4u);
+        ASSERT_LT(cut.size(), full.size()) << "the study finished before it was stopped";
+        size_t at = 0;
+        for (const std::string &block : cut) {
+            while (at < full.size() && full[at] != block)
+                ++at;
+            ASSERT_LT(at, full.size()) << "a block of the stopped study is not the full study's:\n" << block;
+        }
+        const std::vector<std::string> full_plots = raw_plots(read_file(file("whole.raw")));
+        const std::vector<std::string> cut_plots = raw_plots(read_file(file("cut.raw")));
+        ASSERT_EQ(cut_plots.size(), cut.size() - 1); // the CSV's header is a block of its own
+        at = 0;
+        for (const std::string &plot : cut_plots) {
+            while (at < full_plots.size() && full_plots[at] != plot)
+                ++at;
+            ASSERT_LT(at, full_plots.size()) << "a plot of the stopped study is not the full study's";
+        }
     }
 }
 

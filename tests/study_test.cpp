@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "study/part_file.h"
@@ -370,16 +372,30 @@ TEST(WorkerPool, ACrashCostsItsPointOnly)
 
 TEST(WorkerPool, AStopSignalEndsTheWait)
 {
-    ams::StopSignals signals;
-    ams::WorkerPool pool(1, [](uint64_t) { ::pause(); return std::string(); }, signals);
-    ASSERT_TRUE(pool.start());
-    ASSERT_TRUE(pool.assign(0));
-    ::kill(::getpid(), SIGTERM); // held back until the pool waits
-    ams::Expected<ams::WorkerPool::Event> e = pool.next();
-    ASSERT_TRUE(e) << e.error().message;
-    EXPECT_EQ(e->kind, ams::WorkerPool::Event::Kind::Stopped);
-    EXPECT_EQ(ams::StopSignals::received(), SIGTERM);
-    pool.stop();
+    // Whether the worker is still at it or its answer (or its end, killed
+    // with the study) is already waiting: the stop comes first.
+    for (bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "answer waiting" : "worker busy");
+        ams::StopSignals signals;
+        ams::WorkerPool pool(
+            1,
+            [answered](uint64_t) {
+                if (!answered)
+                    ::pause();
+                return std::string("done");
+            },
+            signals);
+        ASSERT_TRUE(pool.start());
+        ASSERT_TRUE(pool.assign(0));
+        if (answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(::getpid(), SIGTERM); // held back until the pool waits
+        ams::Expected<ams::WorkerPool::Event> e = pool.next();
+        ASSERT_TRUE(e) << e.error().message;
+        EXPECT_EQ(e->kind, ams::WorkerPool::Event::Kind::Stopped);
+        EXPECT_EQ(ams::StopSignals::received(), SIGTERM);
+        pool.stop();
+    }
 }
 
 } // namespace

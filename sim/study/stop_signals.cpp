@@ -1,6 +1,7 @@
 #include "study/stop_signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace ams {
 
@@ -36,12 +37,11 @@ StopSignals::StopSignals()
     ignoring.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignoring, &saved_pipe_);
 
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
-    ::sigprocmask(SIG_BLOCK, &stops, &saved_mask_);
+    sigemptyset(&stops_);
+    sigaddset(&stops_, SIGINT);
+    sigaddset(&stops_, SIGTERM);
+    sigaddset(&stops_, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &stops_, &saved_mask_);
     wait_mask_ = saved_mask_;
     sigdelset(&wait_mask_, SIGINT);
     sigdelset(&wait_mask_, SIGTERM);
@@ -58,6 +58,21 @@ StopSignals::~StopSignals()
 }
 
 int StopSignals::received() { return g_received; }
+
+int StopSignals::take_pending() const
+{
+    sigset_t pending;
+    if (::sigpending(&pending) == 0)
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            if (sigismember(&pending, signal) && sigismember(&stops_, signal)) {
+                const timespec now{0, 0};
+                siginfo_t info;
+                if (::sigtimedwait(&stops_, &info, &now) > 0 && g_received == 0)
+                    g_received = info.si_signo;
+                break;
+            }
+    return g_received;
+}
 
 void StopSignals::reset_in_worker() const
 {

@@ -19,6 +19,9 @@ public:
 
     // The first stop signal caught, 0 while none was.
     static int received();
+    // Takes a stop signal that came while it was blocked: a wait that
+    // returns with answers ready leaves it pending. Then received().
+    int take_pending() const;
     // The signal mask for ppoll: the stop signals let through.
     const sigset_t &wait_mask() const { return wait_mask_; }
     // In a freshly forked worker: the handlers and mask the program started
@@ -28,6 +31,7 @@ public:
 private:
     sigset_t saved_mask_;
     sigset_t wait_mask_;
+    sigset_t stops_;
     struct sigaction saved_int_, saved_term_, saved_hup_, saved_pipe_;
 };
 

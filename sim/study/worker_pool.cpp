@@ -216,7 +216,7 @@ Status WorkerPool::assign(uint64_t point)
 Expected<WorkerPool::Event> WorkerPool::next()
 {
     while (true) {
-        if (StopSignals::received())
+        if (signals_.take_pending())
             return Event{Event::Kind::Stopped, 0, {}, {}};
         std::vector<pollfd> fds;
         std::vector<Worker *> owners;
@@ -233,6 +233,9 @@ Expected<WorkerPool::Event> WorkerPool::next()
                 continue;
             return Error{std::string("waiting for the worker processes: ") + std::strerror(errno)};
         }
+        // Workers killed along with the study are no failed points.
+        if (signals_.take_pending())
+            return Event{Event::Kind::Stopped, 0, {}, {}};
         for (size_t i = 0; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
