@@ -19,23 +19,12 @@
 #include <vector>
 
 #include "run_process.h"
+#include "crash_ending.h"
 #include "temp_dir.h"
 
 namespace {
 
-// How a crash ends a worker: AddressSanitizer catches the signal and exits.
-#if defined(__SANITIZE_ADDRESS__)
-#define AMS_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define AMS_TEST_UNDER_ASAN 1
-#endif
-#endif
-#ifdef AMS_TEST_UNDER_ASAN
-const char *const kCrashEnding = "exited with status 1";
-#else
-const char *const kCrashEnding = "was killed by signal 11 (Segmentation fault)";
-#endif
+using ams_test::kCrashEnding;
 
 using ams_test::ProcessResult;
 using ams_test::run_process;
