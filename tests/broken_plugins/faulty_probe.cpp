@@ -1,7 +1,8 @@
 // A model that misuses the host services on request (generic 0, "mode"),
 // so the host's checks can be seen to catch each misuse. Mode 0 behaves
 // like a converter: flow K*q from pin 1 to pin 2; mode 12 makes the flow
-// K*q^2, a nonlinear device.
+// K*q^2, a nonlinear device; mode 13 counts its end-of-computation
+// callbacks in its through quantity, which its iterations leave alone.
 #include "ams_host_services.h"
 #include "ams_records.h"
 
@@ -20,6 +21,7 @@ enum Mode {
     LOCATION_TWICE = 9,
     UNRESERVED_TERM_AC_ONLY = 10,
     NONLINEAR = 12,
+    COUNTS_CALLBACKS = 13,
 };
 
 int mode_of(const ams_instance *inst) { return static_cast<int>(ams_generic_value(inst, 0)); }
@@ -40,7 +42,8 @@ static void iterate(ams_instance *inst, int32_t jacobian)
         ac_gcc_error_message(0, "Divide by 0 error");
     const double flow = mode == NONLINEAR ? k * q * q : k * q;
     const double slope = mode == NONLINEAR ? 2.0 * k * q : k;
-    *ams_qty(inst, 1)->value = flow;
+    if (mode != COUNTS_CALLBACKS)
+        *ams_qty(inst, 1)->value = flow;
     Set_Ipin_Real(mode == SET_IPIN_OUT_OF_RANGE ? 0 : 1, flow);
     Set_Ipin_Real(2, -flow);
     if (jacobian) {
@@ -70,10 +73,15 @@ static void iterate_ac(ams_instance *inst, int32_t jacobian)
     }
 }
 
-static void entry(ams_instance *, int32_t phase)
+static void count_callback(ams_instance *inst) { *ams_qty(inst, 1)->value += 1.0; }
+
+static void entry(ams_instance *inst, int32_t phase)
 {
-    if (phase == 0)
+    if (phase == 0) {
         vams_calloc(1, 12);
+        if (mode_of(inst) == COUNTS_CALLBACKS)
+            add_endComputed(inst, count_callback, 3);
+    }
 }
 
 static void elab_1(ams_instance *inst)
