@@ -7,7 +7,7 @@ packages=(
   build-essential cmake g++-multilib
   libgtest-dev libbenchmark-dev
   libsuitesparse-dev nlohmann-json3-dev libmpfr-dev libcli11-dev libmuparser-dev
-  ngspice gnuplot-nox
+  ngspice gnuplot-nox time
 )
 
 missing=()
