@@ -372,10 +372,11 @@ TEST(TerminalWriter, TableOrSummary)
                              "  N1.through    -2.5  0.001  0.333333333333  0.0005  -2.5\n"
                              "(-o FILE.csv or -r FILE.raw writes every point)\n");
 
-    std::ostringstream op;
+    std::ostringstream op, op_expected;
     ams::TerminalWriter op_table(op, 0);
     ASSERT_TRUE(ams::replay(operating_point(), op_table));
-    EXPECT_EQ(op.str().rfind("Operating point: divider\n", 0), 0u);
+    ams::write_op_table(op_expected, operating_point());
+    EXPECT_EQ(op.str(), op_expected.str());
 }
 
 TEST(MeasurementsCsv, MadeOrEmpty)
