@@ -184,8 +184,19 @@ TEST_F(TempDir, RawFileLoadsIntoNgspice)
     sweep.signals[0].name = "V(out)"; // ngspice reads v(a,b) as a difference, not a name
     ASSERT_TRUE(ams::write_raw_file(ac, sweep));
     const std::string deck = dir_ + "/load.cir";
+    // Written as an analysis streams it: the count comes last, into room left for it.
+    const std::string streamed = dir_ + "/streamed.raw";
+    {
+        auto sink = ams::open_raw_file(streamed);
+        ASSERT_TRUE(sink);
+        ASSERT_TRUE(ams::replay(transient(), **sink));
+    }
+    EXPECT_NE(read_file(streamed).find("\nNo. Points: 3                   \nVariables:\n"), std::string::npos)
+        << read_file(streamed);
     std::ofstream(deck) << "load test\n.control\nset numdgt=15\nload " << tran << "\nprint v(out)[2] i(v1)[1]\n"
-                        << "load " << ac << "\nprint real(v(out))[1] imag(v(out))[1] frequency[1]\n.endc\n.end\n";
+                        << "load " << ac << "\nprint real(v(out))[1] imag(v(out))[1] frequency[1]\n"
+                        << "load " << streamed << "\nlet streamed_points = length(time)\nprint streamed_points\n"
+                        << ".endc\n.end\n";
     const std::string log = dir_ + "/log.txt";
     // ngspice's exit status says nothing here (no circuit to simulate); its printout does.
     std::system(("cd '" + dir_ + "' && ngspice -b load.cir >log.txt 2>&1").c_str());
@@ -202,6 +213,7 @@ TEST_F(TempDir, RawFileLoadsIntoNgspice)
     EXPECT_NEAR(value_after("real(v(out))[1]"), 0.1, 1e-15) << said;
     EXPECT_NEAR(value_after("imag(v(out))[1]"), -0.3, 1e-15) << said;
     EXPECT_NEAR(value_after("frequency[1]"), 100.0, 1e-12) << said;
+    EXPECT_EQ(value_after("streamed_points"), 3.0) << said;
 }
 
 TEST_F(TempDir, StudyRawFileLoadsAsOnePlotPerPoint)
@@ -447,6 +459,49 @@ TEST(TableWriter, StudyTablesLeadWithTheStepValues)
                            "2     0   1   1  1.75\n");
 }
 
+// Short sweeps print whole; past the limit the terminal gets each signal's
+// extremes and last value, and how to get every point.
+TEST(TerminalWriter, TableOrSummary)
+{
+    std::ostringstream whole;
+    ams::TerminalWriter table(whole, 3);
+    ASSERT_TRUE(ams::replay(transient(), table));
+    std::ostringstream expected;
+    ams::write_sweep_table(expected, transient());
+    EXPECT_EQ(whole.str(), expected.str());
+
+    std::ostringstream summary;
+    ams::TerminalWriter terminal(summary, 2);
+    ASSERT_TRUE(ams::replay(transient(), terminal));
+    EXPECT_EQ(summary.str(), "3 points, too many to print; each signal's lowest and highest value, at which time, and its last:\n"
+                             "  signal      lowest     at         highest      at  last\n"
+                             "  V(out)           0      0               1   0.001     1\n"
+                             "  I(v1)       -0.001      0               0   0.001     0\n"
+                             "  N1.through    -2.5  0.001  0.333333333333  0.0005  -2.5\n"
+                             "(-o FILE.csv or -r FILE.raw writes every point)\n");
+
+    std::ostringstream op, op_expected;
+    ams::TerminalWriter op_table(op, 0);
+    ASSERT_TRUE(ams::replay(operating_point(), op_table));
+    ams::write_op_table(op_expected, operating_point());
+    EXPECT_EQ(op.str(), op_expected.str());
+}
+
+TEST(MeasurementsCsv, MadeOrEmpty)
+{
+    ams::MeasureResult made, missed, odd;
+    made.name = "tdelay";
+    made.made = true;
+    made.value = 1.0 / 3.0;
+    missed.name = "never";
+    odd.name = "a\"b";
+    odd.made = true;
+    odd.value = -0.0;
+    std::ostringstream out;
+    ams::write_measurements_csv(out, {made, missed, odd});
+    EXPECT_EQ(out.str(), "name,value\ntdelay,0.33333333333333331\nnever,\n\"a\"\"b\",-0\n");
+}
+
 // ---- output paths ---------------------------------------------------------------
 
 TEST_F(TempDir, WritabilityIsKnownBeforeWriting)
@@ -555,6 +610,50 @@ TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
 
     ams::SteppedResults none;
     EXPECT_FALSE(ams::family_plot_script(none, "x.png"));
+}
+
+// Long runs with a one-point spike and a dip: the picture keeps
+// both, from a few points per pixel column, in the order they came.
+TEST(PlotScript, LongRunsAreDecimatedForThePictureOnly)
+{
+    Results r;
+    r.analysis = "tran";
+    r.scale_name = "time";
+    r.signals = {{"V(j)", "K"}, {"V(c)", "K"}};
+    const size_t n = 200000;
+    for (size_t p = 0; p < n; ++p) {
+        const double t = static_cast<double>(p) / (n - 1);
+        r.scale.push_back(t);
+        r.real.push_back({p == 123457 ? 99.0 : std::sin(20 * t), p == 154321 ? -42.0 : 0.5});
+    }
+    ams::Expected<std::string> s = ams::plot_script(r, "x.png");
+    ASSERT_TRUE(s) << s.error().message;
+    EXPECT_LT(s->size(), 400000u); // not tens of megabytes
+    for (const char *block : {"$c0 << EOD\n", "$c1 << EOD\n"})
+        EXPECT_NE(s->find(block), std::string::npos) << block;
+    EXPECT_NE(s->find("plot $c0 using 1:2 with lines title 'V(j)'"), std::string::npos);
+    EXPECT_NE(s->find(" 99\n"), std::string::npos);  // the spike
+    EXPECT_NE(s->find(" -42\n"), std::string::npos); // the dip
+    // Each curve's points in time order, from the first point to the last.
+    const size_t c1 = s->find("$c1 << EOD\n");
+    std::istringstream curve(s->substr(s->find("$c0 << EOD\n") + 11, c1));
+    double previous = -1.0, t = 0.0, v = 0.0, first = -1.0;
+    for (std::string line; std::getline(curve, line) && line != "EOD";) {
+        std::istringstream(line) >> t >> v;
+        if (first < 0)
+            first = t;
+        EXPECT_GT(t, previous);
+        previous = t;
+    }
+    EXPECT_EQ(first, 0.0);
+    EXPECT_EQ(previous, 1.0);
+
+    // A short run is drawn from every point.
+    r.scale.resize(100);
+    r.real.resize(100);
+    ams::Expected<std::string> few = ams::plot_script(r, "x.png");
+    ASSERT_TRUE(few);
+    EXPECT_NE(few->find("$data << EOD\n"), std::string::npos);
 }
 
 TEST_F(TempDir, GnuplotWritesPngAndSvg)

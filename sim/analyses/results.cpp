@@ -6,6 +6,7 @@ namespace ams {
 
 Status ResultTable::begin(const ResultShape &shape)
 {
+    r_ = Results{};
     static_cast<ResultShape &>(r_) = shape;
     r_.signals.resize(std::min(shape.reported, shape.signals.size()));
     r_.reported = r_.signals.size();

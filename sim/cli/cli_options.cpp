@@ -18,11 +18,14 @@ circuit of R, C, L, V, I, E, F, G and H elements and compiled plug-in
 instances (N<name> node... MODEL [generic=value ...] [input=V(node[,node])]).)";
 
 const char *const kFooter = R"(An operating point is printed as a table on stdout. A sweep is printed as
-a table on stdout unless -o, -r or --plot is given. When a netlist has
-several analyses, each output file gets the analysis name before its
-extension: out.csv becomes out.op.csv, out.ac.csv, out.tran.csv (a repeated
-kind is numbered: out.tran2.csv). Plots are drawn for sweeps only. Every
-output file is checked for writability before the first analysis runs.
+a table on stdout unless -o, -r or --plot is given (one of more than 10000
+points as a summary). Files are written as the points are computed. When a
+netlist has several analyses, each output file gets the analysis name
+before its extension: out.csv becomes out.op.csv, out.ac.csv, out.tran.csv
+(a repeated kind is numbered: out.tran2.csv). Plots are drawn for sweeps
+only. .meas results are printed after their analysis and, with -o, written
+to NAME.meas.csv beside NAME.csv. Every output file is checked for
+writability before the first analysis runs.
 
 A deck with .step lines is a study: every analysis runs at every point, the
 points run in parallel (-j), and the CSV and the tables lead with the step

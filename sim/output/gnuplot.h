@@ -31,9 +31,6 @@ void gnuplot_panels(std::ostream &out, const ResultShape &r, const std::string &
                     const std::function<void(size_t first, size_t stride)> &draw);
 // AC values as gnuplot draws them: dB and degrees, two curves per signal.
 void gnuplot_curve_values(const std::vector<std::complex<double>> &values, std::vector<double> &ys);
-// Runs gnuplot on the script, fed through a pipe (no shell involved), and
-// checks that it wrote `path`.
-Status run_gnuplot(const std::string &path, const std::string &script);
 
 } // namespace ams
 

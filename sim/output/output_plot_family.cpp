@@ -7,6 +7,7 @@
 #include <string>
 
 #include "output/gnuplot.h"
+#include "output/gnuplot_runner.h"
 #include "output/output.h"
 
 namespace ams {

@@ -209,7 +209,8 @@ void TerminalWriter::track(double scale, size_t signal, double v)
 template <class T>
 void TerminalWriter::keep(double scale, double outer, const std::vector<T> &values, std::vector<std::vector<T>> &rows)
 {
-    if (++points_ <= max_rows_) {
+    // An operating point is one row, however small the limit.
+    if (++points_ <= max_rows_ || table_.analysis == "op") {
         table_.scale.push_back(scale);
         if (!table_.outer_name.empty())
             table_.outer.push_back(outer);

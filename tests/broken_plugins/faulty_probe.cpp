@@ -5,7 +5,8 @@
 // like a converter: flow K*q from pin 1 to pin 2; mode 12 makes the flow
 // K*q^2, a nonlinear device; mode 13 a conductance K between its pins, with
 // its Jacobian on the pins' own columns; mode 21 crashes the process that
-// evaluates it.
+// evaluates it; mode 22 counts its end-of-computation callbacks in its
+// through quantity, which its iterations leave alone.
 #include <csignal>
 #include <cstdlib>
 
@@ -37,6 +38,7 @@ enum Mode {
     NULL_AC_VALUE = 19,
     TESTS_UNDECLARED_GENERIC = 20,
     CRASHES = 21,
+    COUNTS_CALLBACKS = 22,
 };
 
 // Real-mode evaluations since elaboration; the host's trials take 3.
@@ -79,7 +81,8 @@ static void iterate(ams_instance *inst, int32_t jacobian)
     const double slope = mode == NONLINEAR ? 2.0 * k * q : k;
     if (mode == TESTS_UNDECLARED_GENERIC && ams_generic_value(inst, 2) > 0.0)
         flow = -flow;
-    *ams_qty(inst, 1)->value = flow;
+    if (mode != COUNTS_CALLBACKS)
+        *ams_qty(inst, 1)->value = flow;
     Set_Ipin_Real(mode == SET_IPIN_OUT_OF_RANGE ? 0 : 1, flow);
     Set_Ipin_Real(2, -flow);
     if (jacobian) {
@@ -109,6 +112,8 @@ static void iterate_ac(ams_instance *inst, int32_t jacobian)
     }
 }
 
+static void count_callback(ams_instance *inst) { *ams_qty(inst, 1)->value += 1.0; }
+
 static void entry(ams_instance *inst, int32_t phase)
 {
     if (phase != 0)
@@ -123,6 +128,10 @@ static void entry(ams_instance *inst, int32_t phase)
         break;
     case FOREIGN_QUANTITY:
         sim_update_qexplt(nullptr);
+        break;
+    case COUNTS_CALLBACKS:
+        vams_calloc(1, 12);
+        add_endComputed(inst, count_callback, 3);
         break;
     default:
         vams_calloc(1, 12);
