@@ -1,6 +1,7 @@
-// Netlist text through the reader and the circuit builder, which loads and
-// elaborates the real plug-in when the deck names it: every input is a
-// circuit or an error, never a crash or undefined behaviour.
+// Netlist text through the reader (its .step lines and seed too) and the
+// circuit builder, which loads and elaborates the real plug-in when the deck
+// names it, at the first and the last point of the deck's study: every input
+// is a circuit or an error, never a crash or undefined behaviour.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,15 +9,27 @@
 #include "engine/simulator.h"
 #include "fuzz_scratch.h"
 #include "netlist/netlist_reader.h"
+#include "netlist/study_plan.h"
+#include "study/point_runner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string deck = ams_fuzz::scratch_dir() + "/fuzz.cir"; // anchors relative .include
+    static const std::string path = ams_fuzz::scratch_dir() + "/fuzz.cir"; // anchors relative .include
     const std::string text(reinterpret_cast<const char *>(data), size);
-    ams::Expected<ams::Netlist> netlist = ams::read_netlist_text(text, deck);
-    if (!netlist)
+    ams::Expected<ams::PreparedDeckPtr> deck = ams::prepare_deck_text(text, path);
+    if (!deck)
         return 0;
-    ams::Expected<ams::CircuitPtr> circuit = ams::build_circuit(*netlist, {AMS_MODELS_DIR});
-    (void)circuit;
+    ams::Expected<ams::StudyPlan> plan = ams::read_study_plan(**deck);
+    if (!plan)
+        return 0;
+    const ams::StudyPoints points(ams::step_axes(*plan));
+    const ams::StudySetup setup{**deck, *plan, points, {AMS_MODELS_DIR}};
+    for (size_t point : {size_t(0), points.count() - 1}) {
+        ams::Expected<ams::Netlist> netlist = ams::netlist_at(setup, point);
+        if (!netlist)
+            continue;
+        ams::Expected<ams::CircuitPtr> circuit = ams::build_circuit(*netlist, setup.model_search);
+        (void)circuit;
+    }
     return 0;
 }

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake g++-multilib
   libgtest-dev googletest libbenchmark-dev
   libsuitesparse-dev nlohmann-json3-dev libmpfr-dev libcli11-dev libmuparser-dev
-  ngspice gnuplot-nox
+  ngspice gnuplot-nox parallel time
   clang-14 libclang-rt-14-dev valgrind
 )
 

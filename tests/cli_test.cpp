@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -236,9 +237,16 @@ TEST_F(HostTest, ThermalExampleWritesEveryFileKind)
 
     const std::string raw = read_file(dir_ + "/out.tran.raw");
     EXPECT_EQ(raw.rfind("Title: Thermal network", 0), 0u);
-    EXPECT_NE(raw.find("Plotname: Transient Analysis\nFlags: real\nNo. Variables: 7\nNo. Points: " +
-                       std::to_string(tran.size() - 1) + "\n"),
-              std::string::npos);
+    // Written as the points come, so the count fills room left for it.
+    const std::string head = "Plotname: Transient Analysis\nFlags: real\nNo. Variables: 7\nNo. Points: ";
+    const size_t count_at = raw.find(head);
+    ASSERT_NE(count_at, std::string::npos);
+    std::istringstream count_line(raw.substr(count_at + head.size(), raw.find('\n', count_at + head.size()) - count_at - head.size()));
+    size_t count = 0;
+    std::string rest;
+    EXPECT_TRUE(count_line >> count);
+    EXPECT_EQ(count, tran.size() - 1);
+    EXPECT_FALSE(count_line >> rest) << rest;
     // The junction is a thermal node: a temperature.
     EXPECT_NE(raw.find("\t0\ttime\ttime\n\t1\tV(j)\ttemperature\n"), std::string::npos);
     EXPECT_NE(read_file(dir_ + "/out.ac.raw").find("Flags: complex\n"), std::string::npos);
@@ -276,6 +284,58 @@ TEST_F(HostTest, SweepWithoutFilesGoesToStdout)
         EXPECT_EQ(v1, k);
         EXPECT_NEAR(vb, 0.75 * k, 1e-12);
     }
+}
+
+// Too long for a terminal: a summary and how to get the table; the
+// measurements follow as ngspice prints them.
+TEST_F(HostTest, LongTransientWithoutFilesPrintsASummary)
+{
+    const std::string deck = write("long.cir", "RC\nV1 a 0 PULSE(0 1 1m 1u 1u 1 2)\nR1 a b 1k\nC1 b 0 1u\n"
+                                               ".tran 1u 20m\n.meas tran peak MAX V(b)\n");
+    const ProcessResult r = host({"-q", deck});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_LT(count_lines(r.out), 12u) << r.out;
+    EXPECT_EQ(r.out.find(" points, too many to print;"), r.out.find(' ')) << r.out;
+    EXPECT_GT(std::stol(r.out), 20000L);
+    EXPECT_NE(r.out.find("\n  V(b)  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(-o FILE.csv or -r FILE.raw writes every point)\n\npeak                =  1.000000e+00 at="),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(HostTest, MeasurementsPrintedAndWrittenBesideTheCsv)
+{
+    const std::string deck = write("meas.cir", "RC\nV1 a 0 PULSE(0 1 1m 1u 1u 5m 20m)\nR1 a b 1k\nC1 b 0 1u\n"
+                                               ".param vth=0.5\n.print V(a)\n.op\n.tran 10u 10m\n"
+                                               ".meas tran rise WHEN V(b)={vth} RISE=1\n"
+                                               ".meas tran never WHEN V(b)=5\n"
+                                               ".meas tran avg AVG V(b) FROM=2m TO=4m\n");
+    const ProcessResult r = host({"-o", "out.csv", deck});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // 1 ms + tau ln 2, where V(b) of the RC crosses 0.5.
+    std::istringstream lines(r.out.substr(r.out.find("rise")));
+    std::string name, eq;
+    double rise = 0.0;
+    lines >> name >> eq >> rise;
+    EXPECT_EQ(eq, "=");
+    EXPECT_NEAR(rise, 1e-3 + 1e-3 * std::log(2.0), 2e-6) << r.out;
+    EXPECT_EQ(r.out.find("never"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(deck + ":10:1: note: measurement never not made: V(b) never crosses 5\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("ams-host: wrote out.tran.meas.csv\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(dir_ + "/out.op.meas.csv")); // no measurement of an operating point
+    const auto meas = csv(dir_ + "/out.tran.meas.csv");
+    ASSERT_EQ(meas.size(), 4u);
+    EXPECT_EQ(meas[0], (std::vector<std::string>{"name", "value"}));
+    EXPECT_EQ(meas[1][0], "rise");
+    EXPECT_NEAR(std::stod(meas[1][1]), rise, 1e-9); // printed to seven digits, written to all
+    EXPECT_NE(read_file(dir_ + "/out.tran.meas.csv").find("\nnever,\n"), std::string::npos); // no value
+    // V(b) is measured though only V(a) is written.
+    EXPECT_EQ(csv(dir_ + "/out.tran.csv")[0], (std::vector<std::string>{"time", "V(a)"}));
+
+    const ProcessResult quiet = host({"-q", deck});
+    ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
 }
 
 TEST_F(HostTest, MultiInstanceExampleHeatsBothJunctions)

@@ -179,8 +179,9 @@ std::string control_section(const ams::Netlist &n, const std::string &dir)
               << " " << a.ac_points << " " << num(a.ac_fstart) << " " << num(a.ac_fstop) << "\n";
             break;
         case ams::Analysis::Kind::Tran:
-            d << "tran " << num(a.tstep) << " " << num(a.tstop) << " " << num(a.tstart) << " "
-              << num(a.tmax > 0.0 ? a.tmax : a.tstep) << (a.uic ? " uic" : "") << "\n";
+            // Without a tmax of its own ngspice chooses one, as ams-host does.
+            d << "tran " << num(a.tstep) << " " << num(a.tstop) << " " << num(a.tstart)
+              << (a.tmax > 0.0 ? " " + num(a.tmax) : std::string()) << (a.uic ? " uic" : "") << "\n";
             break;
         }
         d << "write " << dir << "/ngspice." << i << ".raw\n";
@@ -453,6 +454,11 @@ void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &our
         ASSERT_GT(our_points, 1u) << where;
         EXPECT_EQ(ours.values[0].front().real(), a.tstart) << where;
         EXPECT_NEAR(ours.values[0].back().real(), a.tstop, 1e-9 * a.tstop) << where;
+        // Both choose their steps: as many points within a factor of two.
+        const size_t their_points = ng.values[0].size();
+        EXPECT_LE(our_points, 2 * their_points) << where;
+        EXPECT_LE(their_points, 2 * our_points) << where;
+        std::printf("%s: %zu time points, ngspice %zu\n", where.c_str(), our_points, their_points);
     }
     // Without .print every signal is written and each ngspice vector must be
     // among them; with .print, each signal written must have a reference.
@@ -657,6 +663,48 @@ C3 d b 0.5u
 )"));
 }
 
+// Neither gives a maximum step: each chooses its own from tstep and the
+// span, and the steps between follow the truncation error.
+TEST_F(Crosscheck, PulseDrivenCauerLadderWithoutTmax)
+{
+    check(write("cauer.cir", R"(pulse-driven Cauer ladder
+Vp p 0 PULSE(0 10 1m 0.1m 0.1m 4m 20m)
+Vamb amb 0 25
+N1 amb j IDEAL-Q_TO_HEAT_FLOW K=0.9 q=V(p)
+Cj j 0 1m
+Rjc j c 0.5
+Cc c 0 5m
+Rcs c hs 1
+Chs hs 0 50m
+Rsa hs amb 2
+.tran 1m 200m
+.end
+)"));
+}
+
+// A 10 us power pulse on a junction, then a heatsink settling for minutes:
+// time constants from 10 us to 1000 s in one run of a few thousand steps.
+TEST_F(Crosscheck, ThermalTransientOverDecadesOfTime)
+{
+    check(write("decades.cir", R"(junction pulse and heatsink settling
+Vp p 0 PWL(0 0 1m 0 1.001m 50 1.01m 50 1.011m 0 10 0 10.01 5)
+Vamb amb 0 25
+N1 amb j IDEAL-Q_TO_HEAT_FLOW K=1 q=V(p)
+Cj j 0 20u
+Rj j d 0.5
+Cd d 0 2m
+Rd d c 0.5
+Cc c 0 0.2
+Rc c s 0.5
+Cs s 0 20
+Rs s h 0.5
+Ch h 0 2000
+Rh h amb 0.5
+.tran 1 3000
+.end
+)"));
+}
+
 // ---- the netlist language, read by both simulators ----------------------------
 
 TEST_F(Crosscheck, PackageSubcircuitExample) { check_as_written(kExamples + "/package_subcircuit.cir"); }
@@ -730,6 +778,112 @@ TEST_F(Crosscheck, PwlFromAFileAgainstTheSameWaveformInline)
 TEST_F(Crosscheck, CompiledModelExample)
 {
     check(kExamples + "/compiled_model/radiation.cir", AMS_INSTALLED_HOST_PATH);
+}
+
+// ---- measurements -----------------------------------------------------------------
+
+// Every kind of .meas in each analysis, on an RC low-pass and a series RLC
+// that rings: ngspice runs the same lines as meas commands after each
+// analysis and prints the results to 16 digits; ams-host writes them to
+// NAME.meas.csv at full precision. DC and AC agree to 1e-6 (ngspice keeps
+// seven digits), the transient, which has its own time points, to 1e-3.
+// (ngspice 39 makes no WHEN between two signals.)
+TEST_F(Crosscheck, MeasurementsOfEveryKind)
+{
+    struct Meas {
+        const char *analysis;
+        const char *line; // NAME then what ngspice and ams-host both read
+    };
+    const Meas measures[] = {
+        {"dc", "d_find FIND v(out) AT=2.5"},
+        {"dc", "d_when WHEN v(out)=3"},
+        {"dc", "d_fwhen FIND i(v1) WHEN v(out)=3"},
+        {"dc", "d_max MAX v(out) FROM=2 TO=7"},
+        {"dc", "d_min MIN v(out) FROM=2 TO=7"},
+        {"dc", "d_pp PP v(out)"},
+        {"dc", "d_avg AVG v(out) FROM=2 TO=7"},
+        // Simpson's rules along the even sweep: three eighths and a trapezoid, three eighths and one third.
+        {"dc", "d_rms4 RMS v(out) FROM=0 TO=4"},
+        {"dc", "d_rms5 RMS v(out) FROM=0 TO=5"},
+        {"dc", "d_integ INTEG v(out) FROM=1 TO=3.5"},
+        {"dc", "d_trig TRIG v(out) VAL=1 RISE=1 TARG v(out) VAL=4 RISE=1"},
+        {"ac", "a_find FIND vdb(out) AT=1k"},
+        {"ac", "a_findp FIND vp(out) AT=1k"},
+        {"ac", "a_when WHEN vdb(out)=-10"},
+        {"ac", "a_fwhen FIND vp(c) WHEN vdb(out)=-10"},
+        {"ac", "a_max MAX vm(c)"},
+        {"ac", "a_min MIN vm(b)"},
+        {"ac", "a_pp PP vdb(c)"},
+        {"ac", "a_avg AVG vm(c)"},
+        {"ac", "a_rms RMS vm(c) FROM=1 TO=10k"},
+        {"ac", "a_integ INTEG vm(c) FROM=10 TO=5k"},
+        {"ac", "a_trig TRIG vdb(c) VAL=0.5 RISE=1 TARG vdb(c) VAL=0.5 FALL=1"},
+        {"tran", "t_find FIND v(out) AT=3.3m"},
+        {"tran", "t_rise WHEN v(c)=1 RISE=2"},
+        {"tran", "t_fall WHEN v(c)=1 FALL=1"},
+        {"tran", "t_cross WHEN v(c)=1 CROSS=3"},
+        {"tran", "t_last WHEN v(c)=1 CROSS=LAST"},
+        {"tran", "t_td WHEN v(c)=1 RISE=1 TD=1.5m"},
+        {"tran", "t_fwhen FIND v(out) WHEN v(c)=1 FALL=2"},
+        {"tran", "t_max MAX v(c)"},
+        {"tran", "t_min MIN v(c) FROM=1m TO=15m"},
+        {"tran", "t_pp PP v(c) FROM=1m TO=15m"},
+        {"tran", "t_avg AVG v(out)"},
+        {"tran", "t_rms RMS v(c)"},
+        {"tran", "t_integ INTEG i(v1) FROM=0 TO=10m"},
+        {"tran", "t_trig TRIG v(out) VAL=0.1 RISE=1 TARG v(out) VAL=0.6 RISE=1"},
+        {"tran", "t_at TRIG AT=2m TARG v(out) VAL=0.3 FALL=1"},
+    };
+    const std::string circuit = "V1 in 0 DC 1 AC 1 PULSE(0 1 1m 0.1m 0.1m 5m 20m)\n"
+                                "R1 in out 1k\nC1 out 0 1u\nR2 out 0 3k\n"
+                                "R3 in b 100\nL1 b c 10m\nC2 c 0 1u\n";
+    const char *analyses[][2] = {{"dc", "dc V1 0 10 1"}, {"ac", "ac dec 10 1 1meg"}, {"tran", "tran 0.1m 20m"}};
+    std::string ours = "measurements\n" + circuit, theirs = ours + ".control\nset numdgt=16\n";
+    for (const auto &[kind, command] : analyses) {
+        ours += "." + std::string(command) + "\n";
+        theirs += std::string(command) + "\n";
+        for (const Meas &m : measures) {
+            if (std::string(m.analysis) != kind)
+                continue;
+            ours += ".meas " + std::string(kind) + " " + m.line + "\n";
+            theirs += "meas " + std::string(kind) + " " + m.line + "\n";
+            theirs += "print " + std::string(m.line).substr(0, std::string(m.line).find(' ')) + "\n";
+        }
+    }
+    theirs += ".endc\n.end\n";
+    const ams_test::ProcessResult ng = ams_test::run_process({"ngspice", "-b", write("ngspice.cir", theirs)}, dir_);
+    ASSERT_GE(ng.exit_code, 0) << ng.err;
+    std::map<std::string, double> reference;
+    static const std::regex printed(R"(^(\w+) = (\S+)$)");
+    std::istringstream lines(ng.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, printed))
+            reference.emplace(m[1].str(), std::strtod(m[2].str().c_str(), nullptr));
+    }
+    const ams_test::ProcessResult run =
+        ams_test::run_process({kHost, "-q", "-o", dir_ + "/out.csv", write("ours.cir", ours + ".end\n")}, dir_);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (const auto &[kind, command] : analyses) {
+        std::ifstream csv(dir_ + "/out." + kind + ".meas.csv");
+        ASSERT_TRUE(csv) << kind;
+        std::string line;
+        std::getline(csv, line);
+        EXPECT_EQ(line, "name,value");
+        const double tol = std::string(kind) == "tran" ? 1e-3 : 1e-6;
+        size_t made = 0;
+        while (std::getline(csv, line)) {
+            const std::string name = line.substr(0, line.find(','));
+            const std::string value = line.substr(line.find(',') + 1);
+            const auto it = reference.find(name);
+            ASSERT_NE(it, reference.end()) << name << ": no result from ngspice\n" << ng.out;
+            ASSERT_FALSE(value.empty()) << name << ": not made by ams-host\n" << run.err;
+            const double v = std::strtod(value.c_str(), nullptr);
+            EXPECT_NEAR(v, it->second, tol * std::fabs(it->second) + 1e-12) << name;
+            ++made;
+        }
+        EXPECT_GT(made, 5u) << kind;
+    }
 }
 
 // ---- seeded random networks -----------------------------------------------------

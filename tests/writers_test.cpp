@@ -184,8 +184,19 @@ TEST_F(TempDir, RawFileLoadsIntoNgspice)
     sweep.signals[0].name = "V(out)"; // ngspice reads v(a,b) as a difference, not a name
     ASSERT_TRUE(ams::write_raw_file(ac, sweep));
     const std::string deck = dir_ + "/load.cir";
+    // Written as an analysis streams it: the count comes last, into room left for it.
+    const std::string streamed = dir_ + "/streamed.raw";
+    {
+        auto sink = ams::open_raw_file(streamed);
+        ASSERT_TRUE(sink);
+        ASSERT_TRUE(ams::replay(transient(), **sink));
+    }
+    EXPECT_NE(read_file(streamed).find("\nNo. Points: 3                   \nVariables:\n"), std::string::npos)
+        << read_file(streamed);
     std::ofstream(deck) << "load test\n.control\nset numdgt=15\nload " << tran << "\nprint v(out)[2] i(v1)[1]\n"
-                        << "load " << ac << "\nprint real(v(out))[1] imag(v(out))[1] frequency[1]\n.endc\n.end\n";
+                        << "load " << ac << "\nprint real(v(out))[1] imag(v(out))[1] frequency[1]\n"
+                        << "load " << streamed << "\nlet streamed_points = length(time)\nprint streamed_points\n"
+                        << ".endc\n.end\n";
     const std::string log = dir_ + "/log.txt";
     // ngspice's exit status says nothing here (no circuit to simulate); its printout does.
     std::system(("cd '" + dir_ + "' && ngspice -b load.cir >log.txt 2>&1").c_str());
@@ -202,6 +213,56 @@ TEST_F(TempDir, RawFileLoadsIntoNgspice)
     EXPECT_NEAR(value_after("real(v(out))[1]"), 0.1, 1e-15) << said;
     EXPECT_NEAR(value_after("imag(v(out))[1]"), -0.3, 1e-15) << said;
     EXPECT_NEAR(value_after("frequency[1]"), 100.0, 1e-12) << said;
+    EXPECT_EQ(value_after("streamed_points"), 3.0) << said;
+}
+
+TEST_F(TempDir, StudyRawFileLoadsAsOnePlotPerPoint)
+{
+    if (std::system("command -v ngspice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ngspice is not installed";
+    const std::string raw = dir_ + "/study.raw";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        Results r = transient();
+        ams::RawWriter first(out, "Thu Jan 01 00:00:00  1970", 3, "r=1 run=1");
+        ASSERT_TRUE(ams::replay(r, first));
+        r.real[2][0] = 7.0;
+        ams::RawWriter second(out, "Thu Jan 01 00:00:00  1970", 3, "r=2 run=1");
+        ASSERT_TRUE(ams::replay(r, second));
+    }
+    std::ofstream(dir_ + "/load.cir") << "load test\n.control\nload " << raw
+                                      << "\nsetplot\nprint tran1.v(out)[2] tran2.v(out)[2]\n.endc\n.end\n";
+    std::system(("cd '" + dir_ + "' && ngspice -b load.cir >log.txt 2>&1").c_str());
+    const std::string said = read_file(dir_ + "/log.txt");
+    EXPECT_NE(said.find("tran1\trc step (Transient Analysis (r=1 run=1))"), std::string::npos) << said;
+    EXPECT_NE(said.find("tran2\trc step (Transient Analysis (r=2 run=1))"), std::string::npos) << said;
+    EXPECT_NE(said.find("tran1.v(out)[2] = 1.000000e+00"), std::string::npos) << said;
+    EXPECT_NE(said.find("tran2.v(out)[2] = 7.000000e+00"), std::string::npos) << said;
+}
+
+TEST(RawWriter, DateFromSourceDateEpoch)
+{
+    struct Case {
+        const char *epoch; // null: unset
+        bool fixed;
+    } cases[] = {{"1700000000", true}, {"0", true}, {"17e8", false}, {"-5", false}, {"", false}, {nullptr, false}};
+    const char *saved = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string keep = saved ? saved : "";
+    for (const Case &c : cases) {
+        if (c.epoch)
+            ::setenv("SOURCE_DATE_EPOCH", c.epoch, 1);
+        else
+            ::unsetenv("SOURCE_DATE_EPOCH");
+        const std::string date = ams::raw_date();
+        if (c.fixed)
+            EXPECT_EQ(date, std::string(c.epoch) == "0" ? "Thu Jan 01 00:00:00  1970" : "Tue Nov 14 22:13:20  2023");
+        else
+            EXPECT_EQ(date.size(), std::string("Thu Jan 01 00:00:00  1970").size()) << "now, for '" << c.epoch << "'";
+    }
+    if (saved)
+        ::setenv("SOURCE_DATE_EPOCH", keep.c_str(), 1);
+    else
+        ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
 // ---- csv --------------------------------------------------------------------
@@ -285,6 +346,29 @@ TEST(CsvWriter, NestedSweepCarriesBothSources)
     EXPECT_EQ(rows[3], (std::vector<std::string>{"0", "1", "0.25"}));
 }
 
+TEST(CsvWriter, StudyRowsLeadWithTheStepValues)
+{
+    std::ostringstream out;
+    ams::CsvWriter first(out, {"r", "Vamb"}, {1000.0, 0.1}, true);
+    ASSERT_TRUE(ams::replay(nested_sweep(), first));
+    ams::CsvWriter later(out, {"r", "Vamb"}, {2000.0, 0.1}, false);
+    Results one = nested_sweep();
+    one.scale.resize(1);
+    one.outer.resize(1);
+    one.real.resize(1);
+    ASSERT_TRUE(ams::replay(one, later));
+    ams::CsvWriter op(out, {"run"}, {-0.0}, true);
+    ASSERT_TRUE(ams::replay(operating_point(), op));
+    EXPECT_EQ(out.str(), "r,Vamb,V1,I2,V(b)\n"
+                         "1000,0.10000000000000001,0,0,0\n"
+                         "1000,0.10000000000000001,1,0,0.5\n"
+                         "1000,0.10000000000000001,0,1,0.25\n"
+                         "1000,0.10000000000000001,1,1,0.75\n"
+                         "2000,0.10000000000000001,0,0,0\n"
+                         "run,V(mid),I(v1)\n"
+                         "-0,2.5,-0.00125\n");
+}
+
 TEST_F(TempDir, CsvFileErrorsAreValues)
 {
     ams::Status s = ams::write_csv_file(dir_ + "/no/such/dir/out.csv", transient());
@@ -337,6 +421,85 @@ TEST(TableWriter, NestedSweepAndNoNegativeZero)
     std::ostringstream complex;
     ams::write_sweep_table(complex, ac);
     EXPECT_EQ(complex.str().find("-0 "), std::string::npos) << complex.str();
+}
+
+ams::SteppedResults study_of(const Results &r, size_t points)
+{
+    ams::SteppedResults sr;
+    sr.step_names = {"r", "Vamb"};
+    for (size_t k = 0; k < points; ++k) {
+        Results p = r;
+        for (auto &row : p.real)
+            for (double &v : row)
+                v += static_cast<double>(k);
+        sr.points.push_back({{static_cast<double>(k + 1), -0.0}, "r=" + std::to_string(k + 1) + " Vamb=0", p});
+    }
+    return sr;
+}
+
+TEST(TableWriter, StudyTablesLeadWithTheStepValues)
+{
+    std::ostringstream op;
+    ams::write_stepped_op_table(op, study_of(operating_point(), 2));
+    EXPECT_EQ(op.str(), "Operating points: divider\n"
+                        "r  Vamb  V(mid) (V)  I(v1) (A)\n"
+                        "1     0         2.5   -0.00125\n"
+                        "2     0         3.5    0.99875\n");
+    std::ostringstream sweep;
+    ams::write_stepped_sweep_table(sweep, study_of(nested_sweep(), 2));
+    EXPECT_EQ(sweep.str(), "r  Vamb  V1  I2  V(b)\n"
+                           "1     0   0   0     0\n"
+                           "1     0   1   0   0.5\n"
+                           "1     0   0   1  0.25\n"
+                           "1     0   1   1  0.75\n"
+                           "\n"
+                           "2     0   0   0     1\n"
+                           "2     0   1   0   1.5\n"
+                           "2     0   0   1  1.25\n"
+                           "2     0   1   1  1.75\n");
+}
+
+// Short sweeps print whole; past the limit the terminal gets each signal's
+// extremes and last value, and how to get every point.
+TEST(TerminalWriter, TableOrSummary)
+{
+    std::ostringstream whole;
+    ams::TerminalWriter table(whole, 3);
+    ASSERT_TRUE(ams::replay(transient(), table));
+    std::ostringstream expected;
+    ams::write_sweep_table(expected, transient());
+    EXPECT_EQ(whole.str(), expected.str());
+
+    std::ostringstream summary;
+    ams::TerminalWriter terminal(summary, 2);
+    ASSERT_TRUE(ams::replay(transient(), terminal));
+    EXPECT_EQ(summary.str(), "3 points, too many to print; each signal's lowest and highest value, at which time, and its last:\n"
+                             "  signal      lowest     at         highest      at  last\n"
+                             "  V(out)           0      0               1   0.001     1\n"
+                             "  I(v1)       -0.001      0               0   0.001     0\n"
+                             "  N1.through    -2.5  0.001  0.333333333333  0.0005  -2.5\n"
+                             "(-o FILE.csv or -r FILE.raw writes every point)\n");
+
+    std::ostringstream op, op_expected;
+    ams::TerminalWriter op_table(op, 0);
+    ASSERT_TRUE(ams::replay(operating_point(), op_table));
+    ams::write_op_table(op_expected, operating_point());
+    EXPECT_EQ(op.str(), op_expected.str());
+}
+
+TEST(MeasurementsCsv, MadeOrEmpty)
+{
+    ams::MeasureResult made, missed, odd;
+    made.name = "tdelay";
+    made.made = true;
+    made.value = 1.0 / 3.0;
+    missed.name = "never";
+    odd.name = "a\"b";
+    odd.made = true;
+    odd.value = -0.0;
+    std::ostringstream out;
+    ams::write_measurements_csv(out, {made, missed, odd});
+    EXPECT_EQ(out.str(), "name,value\ntdelay,0.33333333333333331\nnever,\n\"a\"\"b\",-0\n");
 }
 
 // ---- output paths ---------------------------------------------------------------
@@ -408,6 +571,91 @@ TEST(PlotScript, AcDrawsDecibelsAndDegreesOnLogFrequency)
     EXPECT_NE(q->find("set output 'it''s.png'\n"), std::string::npos);
 }
 
+size_t count(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
+{
+    // Few points: a colour per point, a dash per signal, each curve named.
+    ams::Expected<std::string> few = ams::family_plot_script(study_of(transient(), 3), "x.svg");
+    ASSERT_TRUE(few) << few.error().message;
+    EXPECT_EQ(count(*few, " with lines"), 9u) << *few;
+    EXPECT_NE(few->find("$p2 using 1:3 with lines linecolor rgb '#2ca02c' dashtype 2 title 'I(v1) r=3 Vamb=0'"),
+              std::string::npos)
+        << *few;
+    EXPECT_NE(few->find("set title 'rc step (tran), 3 points'"), std::string::npos) << *few;
+    // A data block per point.
+    EXPECT_EQ(count(*few, " << EOD\n"), 3u) << *few;
+
+    // Many points: a colour per signal and one legend entry for its curves.
+    ams::Expected<std::string> many = ams::family_plot_script(study_of(transient(), 13), "x.svg");
+    ASSERT_TRUE(many) << many.error().message;
+    EXPECT_EQ(count(*many, " with lines"), 39u);
+    EXPECT_EQ(count(*many, " title '"), 3u + 1u) << *many; // and the plot's own title
+    EXPECT_EQ(count(*many, " notitle"), 36u);
+    EXPECT_NE(many->find("$p0 using 1:2 with lines linecolor 1 title 'V(out), 13 points'"),
+              std::string::npos)
+        << *many;
+    EXPECT_NE(many->find("set title 'rc step (tran), 13 points: r=1..13 Vamb=0'"), std::string::npos) << *many;
+
+    ams::Expected<std::string> ac = ams::family_plot_script(study_of(ac_sweep(), 2), "x.png");
+    ASSERT_TRUE(ac) << ac.error().message;
+    EXPECT_NE(ac->find("set logscale x"), std::string::npos);
+    EXPECT_EQ(count(*ac, "$p1 using 1:"), 2u) << "magnitude and phase"; // one signal, two panels
+
+    ams::SteppedResults none;
+    EXPECT_FALSE(ams::family_plot_script(none, "x.png"));
+}
+
+// Long runs with a one-point spike and a dip: the picture keeps
+// both, from a few points per pixel column, in the order they came.
+TEST(PlotScript, LongRunsAreDecimatedForThePictureOnly)
+{
+    Results r;
+    r.analysis = "tran";
+    r.scale_name = "time";
+    r.signals = {{"V(j)", "K"}, {"V(c)", "K"}};
+    const size_t n = 200000;
+    for (size_t p = 0; p < n; ++p) {
+        const double t = static_cast<double>(p) / (n - 1);
+        r.scale.push_back(t);
+        r.real.push_back({p == 123457 ? 99.0 : std::sin(20 * t), p == 154321 ? -42.0 : 0.5});
+    }
+    ams::Expected<std::string> s = ams::plot_script(r, "x.png");
+    ASSERT_TRUE(s) << s.error().message;
+    EXPECT_LT(s->size(), 400000u); // not tens of megabytes
+    for (const char *block : {"$c0 << EOD\n", "$c1 << EOD\n"})
+        EXPECT_NE(s->find(block), std::string::npos) << block;
+    EXPECT_NE(s->find("plot $c0 using 1:2 with lines title 'V(j)'"), std::string::npos);
+    EXPECT_NE(s->find(" 99\n"), std::string::npos);  // the spike
+    EXPECT_NE(s->find(" -42\n"), std::string::npos); // the dip
+    // Each curve's points in time order, from the first point to the last.
+    const size_t c1 = s->find("$c1 << EOD\n");
+    std::istringstream curve(s->substr(s->find("$c0 << EOD\n") + 11, c1));
+    double previous = -1.0, t = 0.0, v = 0.0, first = -1.0;
+    for (std::string line; std::getline(curve, line) && line != "EOD";) {
+        std::istringstream(line) >> t >> v;
+        if (first < 0)
+            first = t;
+        EXPECT_GT(t, previous);
+        previous = t;
+    }
+    EXPECT_EQ(first, 0.0);
+    EXPECT_EQ(previous, 1.0);
+
+    // A short run is drawn from every point.
+    r.scale.resize(100);
+    r.real.resize(100);
+    ams::Expected<std::string> few = ams::plot_script(r, "x.png");
+    ASSERT_TRUE(few);
+    EXPECT_NE(few->find("$data << EOD\n"), std::string::npos);
+}
+
 TEST_F(TempDir, GnuplotWritesPngAndSvg)
 {
     if (std::system("command -v gnuplot >/dev/null 2>&1") != 0)
@@ -423,6 +671,11 @@ TEST_F(TempDir, GnuplotWritesPngAndSvg)
     ASSERT_GE(png_bytes.size(), 8u);
     EXPECT_EQ(png_bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_NE(read_file(svg).find("<svg"), std::string::npos);
+
+    const std::string family = dir_ + "/family.png";
+    s = ams::write_family_plot_file(family, study_of(transient(), 3));
+    ASSERT_TRUE(s) << s.error().message;
+    EXPECT_EQ(read_file(family).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 
     s = ams::write_plot_file(dir_ + "/missing/dir/x.png", transient());
     ASSERT_FALSE(s);

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "output/output.h"
+#include "study/study_points.h"
 
 namespace ams {
 
@@ -17,19 +18,32 @@ circuit of R, C, L, V, I, E, F, G and H elements and compiled plug-in
 instances (N<name> node... MODEL [generic=value ...] [input=V(node[,node])]).)";
 
 const char *const kFooter = R"(An operating point is printed as a table on stdout. A sweep is printed as
-a table on stdout unless -o, -r or --plot is given. When a netlist has
-several analyses, each output file gets the analysis name before its
-extension: out.csv becomes out.op.csv, out.ac.csv, out.tran.csv (a repeated
-kind is numbered: out.tran2.csv). Plots are drawn for sweeps only. Every
-output file is checked for writability before the first analysis runs.
+a table on stdout unless -o, -r or --plot is given (one of more than 10000
+points as a summary). Files are written as the points are computed. When a
+netlist has several analyses, each output file gets the analysis name
+before its extension: out.csv becomes out.op.csv, out.ac.csv, out.tran.csv
+(a repeated kind is numbered: out.tran2.csv). Plots are drawn for sweeps
+only. .meas results are printed after their analysis and, with -o, written
+to NAME.meas.csv beside NAME.csv. Every output file is checked for
+writability before the first analysis runs.
 
-Exit status: 0 on success, 1 on a netlist or simulation error, 2 on a
-command-line error.
+A deck with .step lines is a study: every analysis runs at every point, the
+points run in parallel (-j), and the CSV and the tables lead with the step
+values, the raw file holds one plot per point and a plot draws the family of
+curves. A study too large for one machine runs as shards, each writing a
+part file, which 'ams-host merge' joins into what the whole study writes:
+  ams-host --shard K/N [--part FILE] NETLIST     (for K = 1..N)
+  ams-host merge [-o FILE.csv] [-r FILE.raw] [--plot FILE] PART...
+
+Exit status: 0 on success, 1 on a netlist or simulation error or when a
+point of a study failed, 2 on a command-line error, 128+N when a study was
+stopped by signal N (the files then hold the points that finished).
 
 Examples:
   ams-host examples/thermal_network.cir
   ams-host -o out.csv -r out.raw --plot out.png examples/thermal_network.cir
   ams-host --models build/models --plot heat.svg examples/multi_instance.cir
+  ams-host -j 8 -o mc.csv --plot mc.png examples/tolerance_study.cir
 )";
 
 // Usage first, then what the program does, the options and the footer.
@@ -50,6 +64,8 @@ public:
 // The one definition of the options, for parsing and for --help.
 struct CommandLine {
     CliOptions o;
+    std::string jobs;
+    std::string shard;
     CLI::App app{kDescription, "ams-host"};
 
     CommandLine()
@@ -76,6 +92,16 @@ struct CommandLine {
         app.add_option("--plot", o.plot_path,
                        "draw sweeps with gnuplot; FILE ends in .png or .svg\n"
                        "(AC: magnitude in dB and phase in degrees)")
+            ->type_name("FILE")
+            ->take_last();
+        app.add_option("-j,--jobs", jobs, "run a study's points N at a time (default: every core)")
+            ->type_name("N")
+            ->take_last();
+        app.add_option("--shard", shard, "run only the study's points K, K+N, K+2N, ... (1 <= K <= N)\n"
+                                         "and write them to a part file for 'ams-host merge'")
+            ->type_name("K/N")
+            ->take_last();
+        app.add_option("--part", o.part_path, "the part file of --shard (default: NETLIST-NAME.part-K-of-N)")
             ->type_name("FILE")
             ->take_last();
         app.add_flag("-q,--quiet", o.quiet, "no progress bar and no notes on stderr");
@@ -138,22 +164,118 @@ Expected<CliOptions> parse_cli(const std::vector<std::string> &args)
         return Error{"no netlist given (see --help)"};
     if (!o.plot_path.empty() && !has_extension(o.plot_path, "png", "svg"))
         return Error{"--plot file '" + o.plot_path + "' must end in .png or .svg"};
+    if (!cl.jobs.empty()) {
+        const std::string &j = cl.jobs;
+        const bool digits = j.size() <= 6 && j.find_first_not_of("0123456789") == std::string::npos;
+        o.jobs = digits ? std::stoul(j) : 0;
+        if (o.jobs < 1)
+            return Error{"-j wants a whole number of jobs from 1 to 999999; got '" + j + "'"};
+    }
+    if (!cl.shard.empty()) {
+        Expected<Shard> shard = parse_shard(cl.shard);
+        if (!shard)
+            return shard.error();
+        o.sharded = true;
+        o.shard_k = shard->k;
+        o.shard_n = shard->n;
+        if (!o.csv_path.empty() || !o.raw_path.empty() || !o.plot_path.empty())
+            return Error{"--shard writes a part file; give -o, -r and --plot to 'ams-host merge'"};
+    } else if (!o.part_path.empty()) {
+        return Error{"--part goes with --shard"};
+    }
     return o;
 }
+
+namespace {
+
+const char *const kMergeDescription = R"(Joins the part files that the shards of one study wrote (ams-host --shard
+K/N NETLIST, for K = 1..N) into exactly the files and tables the whole study
+writes with the same -o, -r and --plot. The parts may come in any order; a
+missing shard's points are reported and the exit status is 1.)";
+
+class MergeHelpFormatter : public HelpFormatter {
+public:
+    std::string make_usage(const CLI::App *, std::string) const override
+    {
+        return "Usage: ams-host merge [options] PART...\n";
+    }
+};
+
+struct MergeCommandLine {
+    MergeOptions o;
+    CLI::App app{kMergeDescription, "ams-host merge"};
+
+    MergeCommandLine()
+    {
+        app.set_help_flag();
+        app.formatter(std::make_shared<MergeHelpFormatter>());
+        app.allow_extras();
+        app.add_option("-o", o.csv_path, "write the results as CSV")->type_name("FILE.csv")->take_last();
+        app.add_option("-r", o.raw_path, "write the results in the ASCII raw waveform format")
+            ->type_name("FILE.raw")
+            ->take_last();
+        app.add_option("--plot", o.plot_path, "draw the sweeps with gnuplot (.png or .svg)")
+            ->type_name("FILE")
+            ->take_last();
+        app.add_flag("-q,--quiet", o.quiet, "no notes on stderr");
+        app.add_flag("-h,--help", o.help, "show this help");
+    }
+};
+
+} // namespace
+
+Expected<MergeOptions> parse_merge_cli(const std::vector<std::string> &args)
+{
+    MergeCommandLine cl;
+    try {
+        cl.app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+    } catch (const CLI::ParseError &e) {
+        return Error{value_error(e, args)};
+    }
+    MergeOptions &o = cl.o;
+    for (const std::string &extra : cl.app.remaining()) {
+        if (extra.size() > 1 && extra[0] == '-' && extra != "--")
+            return Error{"unknown option '" + extra + "' (see ams-host merge --help)"};
+        if (extra != "--")
+            o.parts.push_back(extra);
+    }
+    if (o.help)
+        return o;
+    if (o.parts.empty())
+        return Error{"no part files given (see ams-host merge --help)"};
+    if (!o.plot_path.empty() && !has_extension(o.plot_path, "png", "svg"))
+        return Error{"--plot file '" + o.plot_path + "' must end in .png or .svg"};
+    return o;
+}
+
+std::string merge_help_text() { return MergeCommandLine().app.help(); }
 
 std::string version_text() { return std::string("ams-host ") + AMS_VERSION + "\n"; }
 
 std::string help_text() { return CommandLine().app.help(); }
 
+std::vector<Analysis::Kind> analysis_kinds(const std::vector<Analysis> &analyses)
+{
+    std::vector<Analysis::Kind> kinds;
+    for (const Analysis &a : analyses)
+        kinds.push_back(a.kind);
+    return kinds;
+}
+
 std::vector<std::string> analysis_tags(const std::vector<Analysis> &analyses)
+{
+    return analysis_tags(analysis_kinds(analyses));
+}
+
+std::vector<std::string> analysis_tags(const std::vector<Analysis::Kind> &analyses)
 {
     std::map<std::string, int> seen;
     std::vector<std::string> tags;
-    for (const Analysis &a : analyses) {
-        std::string kind = a.kind == Analysis::Kind::Op   ? "op"
-                           : a.kind == Analysis::Kind::Dc ? "dc"
-                           : a.kind == Analysis::Kind::Ac ? "ac"
-                                                          : "tran";
+    for (Analysis::Kind k : analyses) {
+        std::string kind = k == Analysis::Kind::Op   ? "op"
+                           : k == Analysis::Kind::Dc ? "dc"
+                           : k == Analysis::Kind::Ac ? "ac"
+                                                     : "tran";
         const int n = ++seen[kind];
         tags.push_back(n == 1 ? kind : kind + std::to_string(n));
     }
@@ -171,26 +293,27 @@ std::string path_for_analysis(const std::string &path, const std::string &tag)
     return path.substr(0, dot) + "." + tag + path.substr(dot);
 }
 
-OutputPlan output_plan(const CliOptions &cli, const std::vector<Analysis> &analyses,
-                       const std::vector<std::string> &tags)
+OutputPlan output_plan(const std::string &csv_path, const std::string &raw_path, const std::string &plot_path,
+                       const std::vector<Analysis::Kind> &analyses, const std::vector<bool> &measured)
 {
+    const std::vector<std::string> tags = analysis_tags(analyses);
     size_t sweeps = 0;
-    for (const Analysis &a : analyses)
-        sweeps += a.kind != Analysis::Kind::Op;
+    for (Analysis::Kind k : analyses)
+        sweeps += k != Analysis::Kind::Op;
+    const bool files = !csv_path.empty() || !raw_path.empty() || !plot_path.empty();
     OutputPlan plan(analyses.size());
     for (size_t i = 0; i < analyses.size(); ++i) {
-        struct Wanted {
-            const std::string &path;
-            size_t sharing; // analyses written to this output
-            Status (*write)(const std::string &, const Results &);
+        const bool is_op = analyses[i] == Analysis::Kind::Op;
+        // An output shared by several analyses gets each one's tag.
+        auto name = [&](const std::string &path, size_t sharing) {
+            return path.empty() || sharing <= 1 ? path : path_for_analysis(path, tags[i]);
         };
-        std::vector<Wanted> wanted{{cli.csv_path, analyses.size(), write_csv_file},
-                                   {cli.raw_path, analyses.size(), write_raw_file}};
-        if (analyses[i].kind != Analysis::Kind::Op)
-            wanted.push_back({cli.plot_path, sweeps, write_plot_file});
-        for (const Wanted &w : wanted)
-            if (!w.path.empty())
-                plan[i].push_back({w.sharing > 1 ? path_for_analysis(w.path, tags[i]) : w.path, w.write});
+        plan[i].csv = name(csv_path, analyses.size());
+        plan[i].raw = name(raw_path, analyses.size());
+        plan[i].plot = is_op ? std::string() : name(plot_path, sweeps);
+        plan[i].table = is_op || !files;
+        if (!plan[i].csv.empty() && i < measured.size() && measured[i])
+            plan[i].meas = path_for_analysis(plan[i].csv, "meas");
     }
     return plan;
 }
@@ -198,14 +321,24 @@ OutputPlan output_plan(const CliOptions &cli, const std::vector<Analysis> &analy
 Status check_outputs(const OutputPlan &plan)
 {
     bool plots = false;
-    for (const auto &files : plan) {
-        for (const FileOutput &f : files) {
-            if (Status s = check_writable(f.path); !s)
-                return s;
-            plots = plots || f.write == write_plot_file;
-        }
+    for (const AnalysisOutputs &a : plan) {
+        for (const std::string *path : {&a.csv, &a.raw, &a.plot, &a.meas})
+            if (!path->empty())
+                if (Status s = check_writable(*path); !s)
+                    return s;
+        plots = plots || !a.plot.empty();
     }
     return plots ? check_plotter() : ok_status();
+}
+
+std::string default_part_path(const std::string &netlist, size_t k, size_t n)
+{
+    const size_t slash = netlist.rfind('/');
+    std::string name = slash == std::string::npos ? netlist : netlist.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name + ".part-" + std::to_string(k) + "-of-" + std::to_string(n);
 }
 
 } // namespace ams

@@ -2,10 +2,12 @@
 #ifndef AMS_SIM_CLI_OPTIONS_H
 #define AMS_SIM_CLI_OPTIONS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analyses/results.h"
+#include "output/output.h"
 #include "common/expected.h"
 #include "netlist/netlist.h"
 
@@ -17,6 +19,10 @@ struct CliOptions {
     std::string csv_path;                // -o
     std::string raw_path;                // -r
     std::string plot_path;               // --plot
+    size_t jobs = 0;                     // -j; 0: every core
+    bool sharded = false;                // --shard K/N
+    size_t shard_k = 1, shard_n = 1;
+    std::string part_path;               // --part; empty: the default name
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -25,29 +31,43 @@ struct CliOptions {
 // args excludes the program name.
 Expected<CliOptions> parse_cli(const std::vector<std::string> &args);
 
+// ams-host merge [-o FILE.csv] [-r FILE.raw] [--plot FILE] [-q] PART...
+struct MergeOptions {
+    std::vector<std::string> parts;
+    std::string csv_path, raw_path, plot_path;
+    bool quiet = false;
+    bool help = false;
+};
+// args excludes "ams-host merge".
+Expected<MergeOptions> parse_merge_cli(const std::vector<std::string> &args);
+std::string merge_help_text();
+
 std::string help_text();
 std::string version_text();
 
 // One tag per analysis, in netlist order: "op", "dc", "ac", "tran"; a kind
 // that repeats is numbered from its second occurrence ("tran2").
+std::vector<std::string> analysis_tags(const std::vector<Analysis::Kind> &analyses);
 std::vector<std::string> analysis_tags(const std::vector<Analysis> &analyses);
+std::vector<Analysis::Kind> analysis_kinds(const std::vector<Analysis> &analyses);
 
 // The file for one analysis when several share an output: the tag goes
 // before the extension, out.csv -> out.tran.csv (out -> out.tran).
 std::string path_for_analysis(const std::string &path, const std::string &tag);
 
-// One file an analysis writes, and the writer for it.
-struct FileOutput {
-    std::string path;
-    Status (*write)(const std::string &, const Results &);
-};
-using OutputPlan = std::vector<std::vector<FileOutput>>; // per analysis
-
-// The files each analysis writes for -o, -r and --plot, named as above.
-OutputPlan output_plan(const CliOptions &cli, const std::vector<Analysis> &analyses,
-                       const std::vector<std::string> &tags);
+// What each analysis writes for -o, -r and --plot, named as above, and
+// beside its CSV file NAME.csv the measurements NAME.meas.csv when
+// `measured` says it has some (one flag per analysis); an operating point is
+// printed always, a sweep when no file is asked for.
+using OutputPlan = std::vector<AnalysisOutputs>; // per analysis
+OutputPlan output_plan(const std::string &csv_path, const std::string &raw_path, const std::string &plot_path,
+                       const std::vector<Analysis::Kind> &analyses, const std::vector<bool> &measured = {});
 // Every file of the plan can be written, and gnuplot is there for plots.
 Status check_outputs(const OutputPlan &plan);
+
+// The part file a shard writes unless --part names one: the netlist's name
+// without its extension, then ".part-K-of-N", in the current folder.
+std::string default_part_path(const std::string &netlist, size_t k, size_t n);
 
 } // namespace ams
 

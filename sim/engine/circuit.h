@@ -17,6 +17,7 @@
 #include "plugins/plugin_loader.h"
 #include "solver/sparse_solver.h"
 #include "common/warning_log.h"
+#include "engine/waveforms.h"
 
 namespace ams {
 
@@ -109,6 +110,8 @@ struct IndependentSource {
     int branch; // V only
     double dc;
     Waveform wave;
+    // A look-up aid, not state: where the last value of `wave` was found.
+    mutable WaveformCursor cursor;
     std::complex<double> ac; // small-signal phasor
     int pos[4];              // V: a-br, b-br, br-a, br-b
     SourceLocation where;

@@ -107,7 +107,7 @@ double source_value(const IndependentSource &s, const RealPoint &point)
 {
     if (!point.use_waveforms)
         return s.dc;
-    return waveform_value(s.wave, s.dc, point.time, point.timing);
+    return waveform_value(s.wave, s.dc, point.time, point.timing, &s.cursor);
 }
 
 Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
@@ -123,11 +123,8 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
         const Capacitor &cap = c.capacitors[k];
         s.element(cap.element);
         if (point.kind == Kind::Transient) {
-            // Trapezoidal: i1 = 2C/h (v1 - v0) - i0; backward Euler: i1 = C/h (v1 - v0).
-            const double geq = (point.trapezoidal ? 2.0 : 1.0) * cap.capacitance / point.h;
-            const double ieq = geq * point.previous->cap_v[k] + (point.trapezoidal ? point.previous->cap_i[k] : 0.0);
-            s.conductance(cap.pos, geq);
-            s.current(cap.a, cap.b, -ieq);
+            s.conductance(cap.pos, point.companion->ag0 * cap.capacitance);
+            s.current(cap.a, cap.b, point.companion->cap_history[k]);
         } else if (point.kind == Kind::UicStart) {
             s.conductance(cap.pos, point.uic_conductance);
             s.current(cap.a, cap.b, -point.uic_conductance * cap.ic);
@@ -147,10 +144,8 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
         s.matrix(l.pos[2], 1.0);
         s.matrix(l.pos[3], -1.0);
         if (point.kind == Kind::Transient) {
-            // Trapezoidal: v1 - 2L/h i1 = -2L/h i0 - v0; backward Euler: v1 - L/h i1 = -L/h i0.
-            const double req = (point.trapezoidal ? 2.0 : 1.0) * l.inductance / point.h;
-            s.matrix(l.pos[4], -req);
-            s.rhs(l.branch, -req * point.previous->ind_i[k] - (point.trapezoidal ? point.previous->ind_v[k] : 0.0));
+            s.matrix(l.pos[4], -point.companion->ag0 * l.inductance);
+            s.rhs(l.branch, point.companion->ind_history[k]);
         }
     }
 

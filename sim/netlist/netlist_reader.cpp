@@ -1,43 +1,64 @@
 #include "netlist/netlist_reader.h"
 
-#include <deque>
-
-#include "netlist/deck_lines.h"
 #include "netlist/expansion.h"
 #include "netlist/netlist_builder.h"
-#include "netlist/subcircuits.h"
 
 namespace ams {
 
-Expected<Netlist> read_netlist_text(const std::string &text, const std::string &path, const ReadOptions &options)
+Expected<PreparedDeckPtr> prepare_deck_text(const std::string &text, const std::string &path)
 {
-    std::deque<std::string> files; // the tokens point into it
-    Expected<DeckLines> deck = read_deck_lines(text, path, files);
-    if (!deck)
-        return deck.error();
-    Expected<DeckStructure> shape = structure_deck(deck->lines);
+    auto deck = std::make_unique<PreparedDeck>();
+    deck->path = path;
+    deck->text = text;
+    Expected<DeckLines> lines = read_deck_lines(text, path, deck->files);
+    if (!lines)
+        return lines.error();
+    deck->lines = std::move(*lines); // the vectors' buffers move along: the tokens stay put
+    Expected<DeckStructure> shape = structure_deck(deck->lines.lines);
     if (!shape)
         return shape.error();
+    deck->shape = std::move(*shape);
+    return PreparedDeckPtr(std::move(deck));
+}
+
+Expected<PreparedDeckPtr> prepare_deck_file(const std::string &path)
+{
+    std::string text, why;
+    if (!read_whole_file(path, text, why))
+        return Error{"cannot read netlist '" + path + "': " + why};
+    return prepare_deck_text(text, path);
+}
+
+Expected<Netlist> read_prepared(const PreparedDeck &deck, const ReadOptions &options)
+{
     NetlistBuilder out;
-    out.netlist().title = deck->title;
-    out.netlist().path = path;
-    out.netlist().notes = deck->notes;
+    out.netlist().title = deck.lines.title;
+    out.netlist().path = deck.path;
+    out.netlist().notes = deck.lines.notes;
     std::map<std::string, double> overrides;
     for (const auto &[name, value] : options.parameters)
         overrides[to_lower(name)] = value;
     ExpressionEvaluator standard;
-    Status s = expand_deck(*shape, options.evaluator ? *options.evaluator : standard, overrides, out);
+    Status s = expand_deck(deck.shape, options.evaluator ? *options.evaluator : standard, overrides, out);
     if (!s)
         return s.error();
     return out.finish();
 }
 
+Expected<Netlist> read_netlist_text(const std::string &text, const std::string &path, const ReadOptions &options)
+{
+    Expected<PreparedDeckPtr> deck = prepare_deck_text(text, path);
+    if (!deck)
+        return deck.error();
+    return read_prepared(**deck, options);
+}
+
 Expected<Netlist> read_netlist_file(const std::string &path, const ReadOptions &options)
 {
-    std::string text, why;
-    if (!read_whole_file(path, text, why))
-        return Error{"cannot read netlist '" + path + "': " + why};
-    return read_netlist_text(text, path, options);
+    Expected<PreparedDeckPtr> deck = prepare_deck_file(path);
+    if (!deck)
+        return deck.error();
+    return read_prepared(**deck, options);
 }
 
 } // namespace ams

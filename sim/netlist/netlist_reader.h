@@ -6,12 +6,16 @@
 #ifndef AMS_SIM_NETLIST_READER_H
 #define AMS_SIM_NETLIST_READER_H
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "common/expected.h"
+#include "netlist/deck_lines.h"
 #include "netlist/expression.h"
 #include "netlist/netlist.h"
+#include "netlist/subcircuits.h"
 
 namespace ams {
 
@@ -24,6 +28,30 @@ struct ReadOptions {
     // functions; null: the standard one.
     const ExpressionEvaluator *evaluator = nullptr;
 };
+
+// A deck cut into its lines and subcircuit structure, which no parameter
+// value changes: a study reads the deck once and expands it for each point.
+// The structure points into the lines and the tokens into `files`, so a
+// prepared deck stays where it was made.
+struct PreparedDeck {
+    std::string path;
+    std::string text;              // the deck file's own text
+    std::deque<std::string> files; // names the tokens point into
+    DeckLines lines;
+    DeckStructure shape;
+
+    PreparedDeck() = default;
+    PreparedDeck(const PreparedDeck &) = delete;
+    PreparedDeck &operator=(const PreparedDeck &) = delete;
+};
+using PreparedDeckPtr = std::unique_ptr<const PreparedDeck>;
+
+// `path` names the deck in messages and anchors relative .include and PWL files.
+Expected<PreparedDeckPtr> prepare_deck_text(const std::string &text, const std::string &path);
+Expected<PreparedDeckPtr> prepare_deck_file(const std::string &path);
+
+// The flat netlist of a prepared deck with the given parameter values.
+Expected<Netlist> read_prepared(const PreparedDeck &deck, const ReadOptions &options = {});
 
 Expected<Netlist> read_netlist_file(const std::string &path, const ReadOptions &options = {});
 

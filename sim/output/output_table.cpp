@@ -25,6 +25,36 @@ void pad_to(std::ostream &out, const std::string &s, size_t width)
         out << ' ';
 }
 
+// Columns two blanks apart, numbers right-aligned so their digits line
+// up; the first column left-aligned when it holds names. An empty row is a
+// blank line.
+void write_aligned(std::ostream &out, const std::vector<std::string> &header,
+                   const std::vector<std::vector<std::string>> &rows, const std::string &indent, bool names_first)
+{
+    std::vector<size_t> width(header.size());
+    for (size_t c = 0; c < header.size(); ++c) {
+        width[c] = header[c].size();
+        for (const auto &row : rows)
+            if (c < row.size())
+                width[c] = std::max(width[c], row[c].size());
+    }
+    auto emit = [&](const std::vector<std::string> &cells) {
+        out << indent;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (c)
+                out << "  ";
+            if (c == 0 && names_first)
+                pad_to(out, cells[0], width[0]);
+            else
+                out << std::string(width[c] - cells[c].size(), ' ') << cells[c];
+        }
+        out << '\n';
+    };
+    emit(header);
+    for (const auto &row : rows)
+        emit(row);
+}
+
 } // namespace
 
 void write_op_table(std::ostream &out, const Results &r)
@@ -51,14 +81,16 @@ void write_op_table(std::ostream &out, const Results &r)
     }
 }
 
-void write_sweep_table(std::ostream &out, const Results &r)
+namespace {
+
+// The rows of one sweep's results, each led by `lead`.
+void sweep_rows(const Results &r, const std::vector<double> &lead, std::vector<std::vector<std::string>> &rows)
 {
-    std::vector<std::string> header = scale_columns(r);
-    for (std::string &name : value_columns(r))
-        header.push_back(std::move(name));
-    std::vector<std::vector<std::string>> rows;
     for (size_t p = 0; p < r.scale.size(); ++p) {
-        std::vector<std::string> row{format_value(r.scale[p])};
+        std::vector<std::string> row;
+        for (double v : lead)
+            row.push_back(format_value(v));
+        row.push_back(format_value(r.scale[p]));
         if (!r.outer_name.empty())
             row.push_back(format_value(r.outer[p]));
         for (size_t s = 0; s < r.signals.size(); ++s) {
@@ -71,23 +103,165 @@ void write_sweep_table(std::ostream &out, const Results &r)
         }
         rows.push_back(std::move(row));
     }
-    std::vector<size_t> width(header.size());
-    for (size_t c = 0; c < header.size(); ++c) {
-        width[c] = header[c].size();
-        for (const auto &row : rows)
-            width[c] = std::max(width[c], row[c].size());
+}
+
+std::vector<std::string> sweep_header(const std::vector<std::string> &lead_names, const ResultShape &r)
+{
+    std::vector<std::string> header = lead_names;
+    for (std::string &name : scale_columns(r))
+        header.push_back(std::move(name));
+    for (std::string &name : value_columns(r))
+        header.push_back(std::move(name));
+    return header;
+}
+
+} // namespace
+
+void write_sweep_table(std::ostream &out, const Results &r)
+{
+    std::vector<std::vector<std::string>> rows;
+    sweep_rows(r, {}, rows);
+    write_aligned(out, sweep_header({}, r), rows, "", false);
+}
+
+void write_stepped_sweep_table(std::ostream &out, const SteppedResults &results)
+{
+    if (results.points.empty())
+        return;
+    std::vector<std::vector<std::string>> rows;
+    for (const SteppedResults::Point &p : results.points) {
+        if (!rows.empty())
+            rows.emplace_back();
+        sweep_rows(p.results, p.values, rows);
     }
-    auto emit = [&](const std::vector<std::string> &cells) {
-        for (size_t c = 0; c < cells.size(); ++c) {
-            if (c)
-                out << "  ";
-            out << std::string(width[c] - cells[c].size(), ' ') << cells[c];
-        }
-        out << '\n';
-    };
-    emit(header);
-    for (const auto &row : rows)
-        emit(row);
+    write_aligned(out, sweep_header(results.step_names, results.points.front().results), rows, "", false);
+}
+
+void write_stepped_op_table(std::ostream &out, const SteppedResults &results)
+{
+    if (results.points.empty())
+        return;
+    const Results &first = results.points.front().results;
+    out << "Operating points";
+    if (!first.title.empty())
+        out << ": " << first.title;
+    out << '\n';
+    std::vector<std::string> header = results.step_names;
+    for (const Signal &s : first.signals)
+        header.push_back(s.unit.empty() ? s.name : s.name + " (" + s.unit + ")");
+    std::vector<std::vector<std::string>> rows;
+    for (const SteppedResults::Point &p : results.points) {
+        std::vector<std::string> row;
+        for (double v : p.values)
+            row.push_back(format_value(v));
+        for (size_t s = 0; s < p.results.signals.size(); ++s)
+            row.push_back(p.results.real.empty() ? std::string("?") : format_value(p.results.real[0][s]));
+        rows.push_back(std::move(row));
+    }
+    write_aligned(out, header, rows, "", false);
+}
+
+void write_stepped_measurements_table(std::ostream &out, const SteppedMeasurements &measured)
+{
+    if (measured.points.empty())
+        return;
+    out << "Measurements\n";
+    std::vector<std::string> header = measured.step_names;
+    for (const MeasureResult &r : measured.points.front().results)
+        header.push_back(r.name);
+    std::vector<std::vector<std::string>> rows;
+    for (const SteppedMeasurements::Point &p : measured.points) {
+        std::vector<std::string> row;
+        for (double v : p.values)
+            row.push_back(format_value(v));
+        for (const MeasureResult &r : p.results)
+            row.push_back(r.made ? format_value(r.value) : std::string("-"));
+        rows.push_back(std::move(row));
+    }
+    write_aligned(out, header, rows, "", false);
+}
+
+TerminalWriter::TerminalWriter(std::ostream &out, size_t max_rows) : out_(out), max_rows_(max_rows) {}
+
+Status TerminalWriter::begin(const ResultShape &shape)
+{
+    table_ = Results{};
+    static_cast<ResultShape &>(table_) = shape;
+    points_ = 0;
+    extremes_.assign(shape.signals.size(), Extremes{});
+    return ok_status();
+}
+
+void TerminalWriter::track(double scale, size_t signal, double v)
+{
+    Extremes &e = extremes_[signal];
+    if (points_ == 0 || v < e.low) {
+        e.low = v;
+        e.low_at = scale;
+    }
+    if (points_ == 0 || v > e.high) {
+        e.high = v;
+        e.high_at = scale;
+    }
+    e.last = v;
+}
+
+template <class T>
+void TerminalWriter::keep(double scale, double outer, const std::vector<T> &values, std::vector<std::vector<T>> &rows)
+{
+    // An operating point is one row, however small the limit.
+    if (++points_ <= max_rows_ || table_.analysis == "op") {
+        table_.scale.push_back(scale);
+        if (!table_.outer_name.empty())
+            table_.outer.push_back(outer);
+        rows.push_back(values);
+    } else if (!rows.empty()) { // a summary from here on: the table goes
+        table_.scale = {};
+        table_.outer = {};
+        rows = {};
+    }
+}
+
+Status TerminalWriter::add(double scale, double outer, const std::vector<double> &values)
+{
+    for (size_t s = 0; s < values.size(); ++s)
+        track(scale, s, values[s]);
+    keep(scale, outer, values, table_.real);
+    return ok_status();
+}
+
+Status TerminalWriter::add(double scale, double outer, const std::vector<std::complex<double>> &values)
+{
+    for (size_t s = 0; s < values.size(); ++s)
+        track(scale, s, std::abs(values[s]));
+    keep(scale, outer, values, table_.cplx);
+    return ok_status();
+}
+
+// Too long for a terminal: where each signal went, and how to get it all.
+Status TerminalWriter::end()
+{
+    if (table_.analysis == "op") {
+        write_op_table(out_, table_);
+        return ok_status();
+    }
+    if (points_ <= max_rows_) {
+        write_sweep_table(out_, table_);
+        return ok_status();
+    }
+    const std::string scale = table_.scale_name.empty() ? "point" : table_.scale_name;
+    out_ << points_ << " points, too many to print; each signal's lowest and highest value"
+         << (table_.is_complex ? " (magnitude)" : "") << ", at which " << scale << ", and its last:\n";
+    std::vector<std::string> header{"signal", "lowest", "at", "highest", "at", "last"};
+    std::vector<std::vector<std::string>> rows;
+    for (size_t s = 0; s < extremes_.size(); ++s) {
+        const Extremes &e = extremes_[s];
+        rows.push_back({table_.signals[s].name, format_value(e.low), format_value(e.low_at), format_value(e.high),
+                        format_value(e.high_at), format_value(e.last)});
+    }
+    write_aligned(out_, header, rows, "  ", true);
+    out_ << "(-o FILE.csv or -r FILE.raw writes every point)\n";
+    return ok_status();
 }
 
 } // namespace ams

@@ -4,6 +4,7 @@
 #define AMS_SIM_PROGRESS_BAR_H
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace ams {
@@ -17,14 +18,20 @@ public:
     ProgressBar(const ProgressBar &) = delete;
     ProgressBar &operator=(const ProgressBar &) = delete;
 
+    // Erases the bar once the fraction reaches 1.
     void update(double fraction);
+    // For studies: the bar shows points done of the total.
+    void update_count(size_t done, size_t total);
     void finish(); // erases the bar if it was drawn
 
 private:
+    void draw(double fraction, const std::string &tail);
     std::string label_;
     bool enabled_;
     bool drawn_ = false;
     int last_percent_ = -1;
+    size_t last_done_ = 0;
+    size_t drawn_width_ = 0;
     std::chrono::steady_clock::time_point start_;
 };
 

@@ -4,7 +4,10 @@
 // an analysis. Mode 0 behaves
 // like a converter: flow K*q from pin 1 to pin 2; mode 12 makes the flow
 // K*q^2, a nonlinear device; mode 13 a conductance K between its pins, with
-// its Jacobian on the pins' own columns.
+// its Jacobian on the pins' own columns; mode 21 crashes the process that
+// evaluates it; mode 22 counts its end-of-computation callbacks in its
+// through quantity, which its iterations leave alone.
+#include <csignal>
 #include <cstdlib>
 
 #include "ams_host_services.h"
@@ -34,6 +37,8 @@ enum Mode {
     FOREIGN_QUANTITY = 18,
     NULL_AC_VALUE = 19,
     TESTS_UNDECLARED_GENERIC = 20,
+    CRASHES = 21,
+    COUNTS_CALLBACKS = 22,
 };
 
 // Real-mode evaluations since elaboration; the host's trials take 3.
@@ -58,6 +63,8 @@ static void iterate(ams_instance *inst, int32_t jacobian)
         add_endComputed(inst, no_callback, 3);
     if (mode == REPORTS_MESSAGE)
         ac_gcc_error_message(0, "Divide by 0 error");
+    if (mode == CRASHES)
+        raise(SIGSEGV);
     if (mode == PIN_CONDUCTANCE) {
         const double flow = k * (VPin(1) - VPin(2));
         Set_Ipin_Real(1, flow);
@@ -74,7 +81,8 @@ static void iterate(ams_instance *inst, int32_t jacobian)
     const double slope = mode == NONLINEAR ? 2.0 * k * q : k;
     if (mode == TESTS_UNDECLARED_GENERIC && ams_generic_value(inst, 2) > 0.0)
         flow = -flow;
-    *ams_qty(inst, 1)->value = flow;
+    if (mode != COUNTS_CALLBACKS)
+        *ams_qty(inst, 1)->value = flow;
     Set_Ipin_Real(mode == SET_IPIN_OUT_OF_RANGE ? 0 : 1, flow);
     Set_Ipin_Real(2, -flow);
     if (jacobian) {
@@ -104,6 +112,8 @@ static void iterate_ac(ams_instance *inst, int32_t jacobian)
     }
 }
 
+static void count_callback(ams_instance *inst) { *ams_qty(inst, 1)->value += 1.0; }
+
 static void entry(ams_instance *inst, int32_t phase)
 {
     if (phase != 0)
@@ -118,6 +128,10 @@ static void entry(ams_instance *inst, int32_t phase)
         break;
     case FOREIGN_QUANTITY:
         sim_update_qexplt(nullptr);
+        break;
+    case COUNTS_CALLBACKS:
+        vams_calloc(1, 12);
+        add_endComputed(inst, count_callback, 3);
         break;
     default:
         vams_calloc(1, 12);

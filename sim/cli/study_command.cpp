@@ -1,0 +1,210 @@
+#include "cli/study_command.h"
+
+#include <iostream>
+#include <memory>
+
+#include "cli/messages.h"
+#include "cli/point_reporter.h"
+#include "netlist/study_plan.h"
+#include "output/progress_bar.h"
+#include "output/sinks.h"
+#include "study/part_file.h"
+#include "study/plain_output.h"
+#include "study/point_runner.h"
+#include "study/study_outputs.h"
+#include "study/study_runner.h"
+
+namespace ams {
+
+namespace {
+
+// The deck read at the first of `indices` that reads: deck errors show
+// once, and a study goes ahead when only some of its points cannot be read.
+// With none readable the first error is the deck's.
+Expected<Netlist> first_readable(const StudySetup &setup, const std::vector<size_t> &indices)
+{
+    Expected<Netlist> first = Error{"the study has no point"};
+    for (size_t k = 0; k < indices.size(); ++k) {
+        Expected<Netlist> n = netlist_at(setup, indices[k]);
+        if (n || k == 0)
+            first = std::move(n);
+        if (first)
+            return first;
+    }
+    return first;
+}
+
+// The checks before anything runs: analyses to run, writable outputs.
+Status check_deck(const Netlist &netlist, const std::string &path)
+{
+    if (netlist.analyses.empty())
+        return Error{"netlist '" + path + "' has no analysis (.op, .dc, .ac or .tran)"};
+    return ok_status();
+}
+
+// The measurements each analysis has, one flag per analysis.
+std::vector<bool> measured(const Netlist &netlist)
+{
+    std::vector<bool> flags;
+    for (const Analysis &a : netlist.analyses)
+        flags.push_back(!MeasurementSink(netlist.measurements, a.kind).empty());
+    return flags;
+}
+
+// A deck without steps: each analysis streams its points to its outputs as
+// they are computed.
+int run_single(const CliOptions &cli, const StudySetup &setup, const Netlist &netlist, Notes &notes)
+{
+    const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, analysis_kinds(netlist.analyses),
+                                        measured(netlist));
+    if (Status s = check_outputs(plan); !s) {
+        report_error(s.error().message);
+        return kFailed;
+    }
+    Expected<CircuitPtr> circuit = build_circuit(netlist, setup.model_search);
+    if (!circuit) {
+        report_error(circuit.error().message);
+        return kFailed;
+    }
+    notes.located(build_notes(**circuit));
+    bool any_sweep = false;
+    for (const Analysis &a : netlist.analyses)
+        any_sweep = any_sweep || a.kind != Analysis::Kind::Op;
+    if (!cli.plot_path.empty() && !any_sweep)
+        std::cerr << "ams-host: warning: --plot: no .dc, .ac or .tran analysis to draw\n";
+    const bool show_progress = !cli.quiet && stderr_is_terminal();
+    const std::vector<std::string> tags = analysis_tags(netlist.analyses);
+    bool printed = false;
+    for (size_t i = 0; i < netlist.analyses.size(); ++i) {
+        const Analysis &a = netlist.analyses[i];
+        Expected<std::unique_ptr<PlainOutput>> out = PlainOutput::open(plan[i], std::cout, plan[i].table && printed);
+        if (!out) {
+            report_error(out.error().message);
+            return kFailed;
+        }
+        printed = printed || plan[i].table;
+        // The outputs take the deck's signals; the measurements see every
+        // signal they need.
+        ReportedOnly reported((*out)->points());
+        MeasurementSink measurements(netlist.measurements, a.kind);
+        SinkFanout all;
+        all.attach(reported);
+        if (!measurements.empty())
+            all.attach(measurements);
+        Expected<RunReport> run = [&] {
+            ProgressBar bar(tags[i], show_progress && a.kind != Analysis::Kind::Op);
+            return run_analysis(**circuit, a, netlist.options, netlist.outputs, measurements.watched(), all,
+                                [&bar](double fraction) { bar.update(fraction); });
+        }();
+        std::cout.flush();
+        if (!run) {
+            report_error(run.error().message);
+            return kFailed;
+        }
+        for (const std::string &w : run->warnings)
+            report_warning(w);
+        std::vector<std::string> not_made;
+        if (Status s = (*out)->finish(measurements.results(), not_made); !s) {
+            report_error(s.error().message);
+            return kFailed;
+        }
+        notes.located(not_made);
+        for (const std::string &path : (*out)->written())
+            notes.say("wrote " + path);
+    }
+    return kOk;
+}
+
+int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<size_t> &indices,
+              const Netlist &netlist, Notes &notes)
+{
+    const std::vector<Analysis::Kind> kinds = analysis_kinds(netlist.analyses);
+    std::unique_ptr<PartWriter> part;
+    std::unique_ptr<StudyOutputs> outputs;
+    const std::string part_path =
+        cli.part_path.empty() ? default_part_path(cli.netlist, cli.shard_k, cli.shard_n) : cli.part_path;
+    if (cli.sharded) {
+        PartHeader header{study_fingerprint(setup.deck, setup.plan), Shard{cli.shard_k, cli.shard_n}, cli.netlist,
+                          setup.points.axes(), kinds, measured(netlist)};
+        Expected<std::unique_ptr<PartWriter>> created = PartWriter::create(part_path, header);
+        if (!created) {
+            report_error(created.error().message);
+            return kFailed;
+        }
+        part = std::move(*created);
+    } else {
+        const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, kinds, measured(netlist));
+        if (Status s = check_outputs(plan); !s) {
+            report_error(s.error().message);
+            return kFailed;
+        }
+        outputs = std::make_unique<StudyOutputs>(setup.points, plan, std::cout,
+                                                 [&](const std::string &p) { notes.say("wrote " + p); });
+    }
+    StudySink &destination = part ? static_cast<StudySink &>(*part) : *outputs;
+
+    ProgressBar bar("study", !cli.quiet && stderr_is_terminal());
+    PointReporter reporter(setup.points, notes, destination, [&bar] { bar.finish(); });
+    const size_t jobs = cli.jobs ? cli.jobs : available_cores();
+    Expected<StudyRun> run = run_study(setup, indices, jobs, reporter,
+                                       [&bar](size_t done, size_t total) { bar.update_count(done, total); });
+    bar.finish();
+    if (!run) {
+        report_error(run.error().message);
+        return kFailed;
+    }
+    Status closed = part ? part->close() : outputs->finish();
+    if (!closed) {
+        report_error(closed.error().message);
+        return kFailed;
+    }
+    if (part)
+        notes.say("wrote " + part_path);
+    return reporter.summary(*run, indices.size());
+}
+
+} // namespace
+
+int run_deck(const CliOptions &cli)
+{
+    Expected<PreparedDeckPtr> deck = prepare_deck_file(cli.netlist);
+    if (!deck) {
+        report_error(deck.error().message);
+        return kFailed;
+    }
+    Expected<StudyPlan> plan = read_study_plan(**deck);
+    if (!plan) {
+        report_error(plan.error().message);
+        return kFailed;
+    }
+    const StudyPoints points(step_axes(*plan));
+    StudySetup setup{**deck, *plan, points, {}};
+    std::vector<size_t> indices;
+    const Shard shard{cli.shard_k, cli.shard_n};
+    for (size_t i = 0; i < points.count(); ++i)
+        if (!cli.sharded || shard.holds(i))
+            indices.push_back(i);
+
+    Notes notes(cli.quiet);
+    // Any point serves to check the deck; a shard's own come first.
+    std::vector<size_t> order = indices;
+    for (size_t i = 0; i < points.count(); ++i)
+        if (cli.sharded && !shard.holds(i))
+            order.push_back(i);
+    Expected<Netlist> netlist = first_readable(setup, order);
+    if (!netlist) {
+        report_error(netlist.error().message);
+        return kFailed;
+    }
+    notes.located(netlist->notes);
+    if (Status s = check_deck(*netlist, cli.netlist); !s) {
+        report_error(s.error().message);
+        return kFailed;
+    }
+    setup.model_search = model_search_path(*netlist, cli.model_dirs);
+    if (plan->steps.empty() && !cli.sharded)
+        return run_single(cli, setup, *netlist, notes);
+    return run_study(cli, setup, indices, *netlist, notes);
+}
+
+} // namespace ams

@@ -1,0 +1,17 @@
+// Drawing a plot: gnuplot found on PATH, fed its script through a pipe (no
+// shell involved), its complaint kept for the message.
+#ifndef AMS_SIM_GNUPLOT_RUNNER_H
+#define AMS_SIM_GNUPLOT_RUNNER_H
+
+#include <string>
+
+#include "common/expected.h"
+
+namespace ams {
+
+// Runs gnuplot on `script`, which draws into `path`.
+Status run_gnuplot(const std::string &path, const std::string &script);
+
+} // namespace ams
+
+#endif
