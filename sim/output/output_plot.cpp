@@ -7,6 +7,7 @@
 
 #include "output/output.h"
 #include "output/gnuplot_runner.h"
+#include "output/number_text.h"
 #include "output/plot_data.h"
 
 namespace ams {
@@ -34,9 +35,7 @@ std::string data_number(double v)
 {
     if (!std::isfinite(v))
         return "NaN"; // gnuplot leaves a gap
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
+    return full_precision(v);
 }
 
 bool ends_with_nocase(const std::string &s, const std::string &suffix)
