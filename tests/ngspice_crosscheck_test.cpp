@@ -3,7 +3,9 @@
 // for ngspice with every plug-in instance N<x> p m IDEAL-Q_TO_HEAT_FLOW K=k
 // q=V(a,b) as its equivalent "G<x> p m a b k". Operating points, DC sweeps
 // and AC must agree to 1e-9 relative; transients, computed with the same
-// method and maximum step, to 1e-3 of each signal's swing.
+// method and each choosing its own steps (tmax as the deck gives it), to
+// 1e-3 of each signal's swing, with as many time points within a factor of
+// two.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -150,7 +152,17 @@ std::string control_section(const ams::Netlist &n, const std::string &dir)
 {
     std::ostringstream d;
     // ngspice has no Euler option; first-order gear is backward Euler.
-    d << (n.options.method == ams::Options::Method::Euler ? ".options method=gear maxord=1\n" : ".options method=trap\n");
+    switch (n.options.method) {
+    case ams::Options::Method::Euler:
+        d << ".options method=gear maxord=1\n";
+        break;
+    case ams::Options::Method::Gear:
+        d << ".options method=gear maxord=" << n.options.maxord << "\n";
+        break;
+    case ams::Options::Method::Trapezoidal:
+        d << ".options method=trap\n";
+        break;
+    }
     d << ".control\nset filetype=ascii\n";
     for (size_t i = 0; i < n.analyses.size(); ++i) {
         const ams::Analysis &a = n.analyses[i];
@@ -607,7 +619,9 @@ C3 d b 0.5u
 // span, and the steps between follow the truncation error.
 TEST_F(Crosscheck, PulseDrivenCauerLadderWithoutTmax)
 {
-    check(write("cauer.cir", R"(pulse-driven Cauer ladder
+    for (const std::string method : {"trap", "gear"}) {
+        SCOPED_TRACE(method);
+        check(write("cauer_" + method + ".cir", "pulse-driven Cauer ladder, " + method + R"(
 Vp p 0 PULSE(0 10 1m 0.1m 0.1m 4m 20m)
 Vamb amb 0 25
 N1 amb j IDEAL-Q_TO_HEAT_FLOW K=0.9 q=V(p)
@@ -617,9 +631,11 @@ Cc c 0 5m
 Rcs c hs 1
 Chs hs 0 50m
 Rsa hs amb 2
+.options method=)" + method + R"(
 .tran 1m 200m
 .end
 )"));
+    }
 }
 
 // A 10 us power pulse on a junction, then a heatsink settling for minutes:
