@@ -48,6 +48,12 @@ public:
             return fail("transient needs at least " + format_number(least) + " time points (maximum step " +
                         format_number(hmax_) + " s); a larger tstep or tmax shortens it");
 
+        // A pulse train faster than the smallest step could never be followed.
+        for (const IndependentSource &s : c_.sources)
+            if (repeat_period(s.wave, timing_) <= delmin_)
+                return Error{located(s.where, s.name + ": PULSE period " + format_number(repeat_period(s.wave, timing_)) +
+                                                  " s is below the smallest time step (" + format_number(delmin_) + " s)")};
+
         ResultShape shape = job_.shape;
         shape.analysis = "tran";
         shape.scale_name = "time";
