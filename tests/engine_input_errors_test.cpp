@@ -159,6 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
                  ".tran step must be positive"},
         BadInput{"endless transient", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); }, tran(1e-15, 1),
                  "deck.cir:100:1: transient needs at least 1e+15 time points (maximum step 1e-15 s)"},
+        BadInput{"pulse train faster than any step",
+                 [](Deck &d) {
+                     d.V("V1", "a", "0", 0).wave(ams::Waveform::Kind::Pulse, {0, 1, 0, 1e-15, 1e-15, 1e-15, 1e-20});
+                     d.R("R1", "a", "0", 1);
+                 },
+                 tran(1e-3, 1), "deck.cir:1:1: V1: PULSE period 1e-20 s is below the smallest time step (1e-14 s)"},
         BadInput{"unknown output", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); }, op(),
                  "unknown output signal 'V(b)'", {}, {"V(a)", "V(b)"}},
         // K q overflows: in the model's flow, or in the solution it implies.

@@ -117,6 +117,12 @@ TEST(MeasureLines, MistakesAtTheirPlace)
 
 TEST(MeasureLines, WhatThisHostDoesNotMeasureIsNotedAndSkipped)
 {
+    // A measurement of an analysis the deck does not run.
+    ams::Netlist idle = parse_ok("title\n" + kCircuit + ".tran 1u 1m\n.meas ac f3db WHEN vdb(out)=-3\n.meas tran t MAX v(out)\n");
+    EXPECT_EQ(idle.measurements.size(), 2u);
+    EXPECT_EQ(idle.notes, (std::vector<std::string>{
+                              "deck.cir:8:1: note: measurement f3db is not made: the deck has no .ac analysis"}));
+
     ams::Netlist n = parse_ok("title\n" + kCircuit +
                               ".meas tran slope DERIV v(out) AT=1m\n.meas tran p param='2*3'\n.meas noise n MAX v(out)\n");
     EXPECT_TRUE(n.measurements.empty());

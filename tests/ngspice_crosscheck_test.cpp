@@ -5,8 +5,9 @@
 // GREY-RADIATION_EXCHANGE eps=e area=a (the compiled model built out of the
 // tree) as a B source with the same flow, in series with a zero-volt source
 // that shows the flow. Operating points, DC sweeps and AC must agree to 1e-9
-// relative; transients, computed with the same method and maximum step, to
-// 1e-3 of each signal's swing.
+// relative; transients, computed with the same method and each choosing its
+// own steps (tmax as the deck gives it), to 1e-3 of each signal's swing, with
+// as many time points within a factor of two.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -155,7 +156,17 @@ std::string control_section(const ams::Netlist &n, const std::string &dir)
 {
     std::ostringstream d;
     // ngspice has no Euler option; first-order gear is backward Euler.
-    d << (n.options.method == ams::Options::Method::Euler ? ".options method=gear maxord=1\n" : ".options method=trap\n");
+    switch (n.options.method) {
+    case ams::Options::Method::Euler:
+        d << ".options method=gear maxord=1\n";
+        break;
+    case ams::Options::Method::Gear:
+        d << ".options method=gear maxord=" << n.options.maxord << "\n";
+        break;
+    case ams::Options::Method::Trapezoidal:
+        d << ".options method=trap\n";
+        break;
+    }
     // The same Newton tolerances, which settle a nonlinear circuit.
     d << ".options reltol=" << num(n.options.reltol) << " abstol=" << num(n.options.abstol)
       << " vntol=" << num(n.options.vntol) << "\n";
@@ -667,7 +678,9 @@ C3 d b 0.5u
 // span, and the steps between follow the truncation error.
 TEST_F(Crosscheck, PulseDrivenCauerLadderWithoutTmax)
 {
-    check(write("cauer.cir", R"(pulse-driven Cauer ladder
+    for (const std::string method : {"trap", "gear"}) {
+        SCOPED_TRACE(method);
+        check(write("cauer_" + method + ".cir", "pulse-driven Cauer ladder, " + method + R"(
 Vp p 0 PULSE(0 10 1m 0.1m 0.1m 4m 20m)
 Vamb amb 0 25
 N1 amb j IDEAL-Q_TO_HEAT_FLOW K=0.9 q=V(p)
@@ -677,9 +690,11 @@ Cc c 0 5m
 Rcs c hs 1
 Chs hs 0 50m
 Rsa hs amb 2
+.options method=)" + method + R"(
 .tran 1m 200m
 .end
 )"));
+    }
 }
 
 // A 10 us power pulse on a junction, then a heatsink settling for minutes:

@@ -37,16 +37,8 @@ public:
         if (Status s = check_times(); !s)
             return s;
         timing_ = TranTiming{a_.tstep, a_.tstop};
-        // As ngspice: the maximum step is tmax, else the smaller of tstep
-        // and a fiftieth of the span; the smallest is far below it.
-        hmax_ = a_.tmax > 0.0 ? a_.tmax : std::min(a_.tstep, (a_.tstop - a_.tstart) / 50.0);
-        delmin_ = 1e-11 * hmax_;
-        // However long a run may be, one that the maximum step alone makes
-        // longer than days is taken for a mistake.
-        const double least = (a_.tstop - a_.tstart) / hmax_;
-        if (least > kMaxForcedSteps)
-            return fail("transient needs at least " + format_number(least) + " time points (maximum step " +
-                        format_number(hmax_) + " s); a larger tstep or tmax shortens it");
+        if (Status s = step_limits(); !s)
+            return s;
 
         ResultShape shape = job_.shape;
         shape.analysis = "tran";
@@ -67,6 +59,28 @@ public:
 
 private:
     Status fail(const std::string &m) const { return Error{located(a_.where, m)}; }
+
+    Status step_limits()
+    {
+        // As ngspice: the maximum step is tmax, else the smaller of tstep
+        // and a fiftieth of the span; the smallest is far below it.
+        hmax_ = a_.tmax > 0.0 ? a_.tmax : std::min(a_.tstep, (a_.tstop - a_.tstart) / 50.0);
+        delmin_ = 1e-11 * hmax_;
+        // However long a run may be, one that the maximum step alone makes
+        // longer than days is taken for a mistake.
+        const double least = (a_.tstop - a_.tstart) / hmax_;
+        if (least > kMaxForcedSteps)
+            return fail("transient needs at least " + format_number(least) + " time points (maximum step " +
+                        format_number(hmax_) + " s); a larger tstep or tmax shortens it");
+        // A pulse train faster than the smallest step could never be followed.
+        for (const IndependentSource &s : c_.sources) {
+            const double period = repeat_period(s.wave, timing_);
+            if (period <= delmin_)
+                return Error{located(s.where, s.name + ": PULSE period " + format_number(period) +
+                                                  " s is below the smallest time step (" + format_number(delmin_) + " s)")};
+        }
+        return ok_status();
+    }
 
     Status check_times() const
     {

@@ -141,6 +141,14 @@ double waveform_value(const Waveform &w, double dc, double t, const TranTiming &
     return dc;
 }
 
+double repeat_period(const Waveform &w, const TranTiming &timing)
+{
+    if (w.kind != Waveform::Kind::Pulse)
+        return std::numeric_limits<double>::infinity();
+    const double per = pulse_of(w, timing).per;
+    return per > 0.0 ? per : std::numeric_limits<double>::infinity();
+}
+
 CornerCursor::CornerCursor(const Waveform &w, const TranTiming &timing) : w_(&w), timing_(timing) {}
 
 double CornerCursor::next_after(double t)
@@ -172,7 +180,7 @@ double CornerCursor::next_after(double t)
         // period only corners before its end exist, as the value wraps there.
         for (double k = period_index_;; k += 1.0) {
             const double base = p.td + k * p.per;
-            if (base > tstop)
+            if (base > tstop || k + 1.0 == k) // past tstop, or periods no longer told apart
                 return kNone;
             for (double c : corners) {
                 if (repeats && c > 0.0 && c >= p.per)

@@ -31,6 +31,9 @@ struct WaveformCursor {
 double waveform_value(const Waveform &w, double dc, double t, const TranTiming &timing,
                       WaveformCursor *cursor = nullptr);
 
+// The period of a repeating pulse, infinity for any other waveform.
+double repeat_period(const Waveform &w, const TranTiming &timing);
+
 // The corners of a waveform in (0, tstop], one at a time and in order,
 // without listing them: a pulse train of a million periods costs nothing
 // until the transient reaches it.

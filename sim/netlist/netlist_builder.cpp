@@ -1,5 +1,6 @@
 #include "netlist/netlist_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ams {
@@ -90,11 +91,21 @@ Status NetlistBuilder::resolve_nodes_and_signals()
             netlist_.outputs.push_back(*name);
     }
     for (const PendingMeasurement &m : measurements_) {
+        Measurement &made = netlist_.measurements[m.index];
         for (size_t k = 0; k < m.signals.size(); ++k) {
             Expected<std::string> name = signal_name(m.signals[k], nodes);
             if (!name)
                 return name.error();
-            netlist_.measurements[m.index].signals[k].name = *name;
+            made.signals[k].name = *name;
+        }
+        const bool runs = std::any_of(netlist_.analyses.begin(), netlist_.analyses.end(),
+                                      [&](const Analysis &a) { return a.kind == made.analysis; });
+        if (!runs) {
+            const char *kind = made.analysis == Analysis::Kind::Tran ? ".tran"
+                               : made.analysis == Analysis::Kind::Ac ? ".ac"
+                                                                     : ".dc";
+            netlist_.notes.push_back(note_at(made.where, "measurement " + made.name +
+                                                             " is not made: the deck has no " + kind + " analysis"));
         }
     }
     return ok_status();

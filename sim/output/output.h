@@ -96,6 +96,7 @@ private:
     bool header_;
     bool has_scale_ = true, nested_ = false;
     bool first_ = true;
+    std::string row_; // the cell being written
 };
 void write_csv(std::ostream &out, const Results &results);
 Status write_csv_file(const std::string &path, const Results &results);

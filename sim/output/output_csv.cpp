@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "output/file_sink.h"
+#include "output/number_text.h"
 #include "output/output.h"
 
 namespace ams {
@@ -41,9 +41,11 @@ Status CsvWriter::begin(const ResultShape &r)
 
 void CsvWriter::cell(double v)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, first_ ? "%.17g" : ",%.17g", v);
-    out_ << buf;
+    row_.clear();
+    if (!first_)
+        row_ += ',';
+    append_number(row_, v, std::chars_format::general, 17);
+    out_ << row_;
     first_ = false;
 }
 

@@ -1,7 +1,7 @@
-#include <cstdio>
 #include <fstream>
 
 #include "output/file_sink.h"
+#include "output/number_text.h"
 #include "output/output.h"
 
 namespace ams {
@@ -11,11 +11,8 @@ void write_measurements_csv(std::ostream &out, const std::vector<MeasureResult> 
     out << "name,value\n";
     for (const MeasureResult &r : results) {
         out << csv_field(r.name) << ',';
-        if (r.made) {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.17g", r.value);
-            out << buf;
-        }
+        if (r.made)
+            out << full_precision(r.value);
         out << '\n';
     }
 }

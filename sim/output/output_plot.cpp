@@ -8,6 +8,7 @@
 #include "output/output.h"
 #include "output/gnuplot.h"
 #include "output/gnuplot_runner.h"
+#include "output/number_text.h"
 #include "output/plot_data.h"
 
 namespace ams {
@@ -36,9 +37,7 @@ std::string gnuplot_number(double v)
 {
     if (!std::isfinite(v))
         return "NaN"; // gnuplot leaves a gap
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
+    return full_precision(v);
 }
 
 namespace {

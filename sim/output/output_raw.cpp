@@ -5,6 +5,7 @@
 #include <string>
 
 #include "output/file_sink.h"
+#include "output/number_text.h"
 #include "output/output.h"
 
 namespace ams {
@@ -51,12 +52,6 @@ const char *scale_type(const ResultShape &r)
     return source_type(r.scale_name);
 }
 
-std::string raw_number(double v)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.16e", v);
-    return buf;
-}
 
 } // namespace
 
@@ -126,16 +121,16 @@ void RawWriter::start_point(double scale, double outer)
 {
     out_ << ' ' << points_++;
     if (has_scale_)
-        value(complex_ ? raw_number(scale) + "," + raw_number(0.0) : raw_number(scale));
+        value(complex_ ? raw_precision(scale) + "," + raw_precision(0.0) : raw_precision(scale));
     if (nested_)
-        value(raw_number(outer));
+        value(raw_precision(outer));
 }
 
 Status RawWriter::add(double scale, double outer, const std::vector<double> &values)
 {
     start_point(scale, outer);
     for (double v : values)
-        value(raw_number(v));
+        value(raw_precision(v));
     if (!has_scale_ && values.empty())
         out_ << '\n';
     out_ << '\n';
@@ -146,7 +141,7 @@ Status RawWriter::add(double scale, double outer, const std::vector<std::complex
 {
     start_point(scale, outer);
     for (const std::complex<double> &v : values)
-        value(raw_number(v.real()) + "," + raw_number(v.imag()));
+        value(raw_precision(v.real()) + "," + raw_precision(v.imag()));
     if (!has_scale_ && values.empty())
         out_ << '\n';
     out_ << '\n';
