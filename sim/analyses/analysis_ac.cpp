@@ -66,7 +66,9 @@ Status run_ac(const AnalysisJob &job, Results &results)
         const double f = (*freqs)[i];
         c.point_label = "frequency=" + format_number(f);
         std::vector<std::complex<double>> x(static_cast<size_t>(c.size()), 0.0);
-        if (Status s = newton_ac(c, kTwoPi * f, limits, point_context(job), x); !s)
+        const double omega = kTwoPi * f;
+        const std::string context = point_context(job);
+        if (Status s = c.shortcuts ? solve_ac(c, omega, context, x) : newton_ac(c, omega, limits, context, x); !s)
             return s;
         if (Status s = end_of_computation_ac(c, x); !s)
             return s;

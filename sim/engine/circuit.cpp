@@ -30,6 +30,14 @@ Circuit::~Circuit()
         std::free(block);
 }
 
+std::string Circuit::label(int unknown) const
+{
+    const Unknown &u = unknowns[static_cast<size_t>(unknown)];
+    if (u.is_current)
+        return "current of " + elements[static_cast<size_t>(u.of)].name;
+    return "node " + node_names[static_cast<size_t>(u.of)];
+}
+
 IndependentSource *Circuit::find_source(const std::string &name)
 {
     for (IndependentSource &s : sources)
@@ -108,6 +116,7 @@ public:
         for (size_t i = 0; i < c_.instances.size(); ++i)
             if (Status s = elaborate_instance(c_, static_cast<int>(i)); !s)
                 return s;
+        list_pin_nodes();
         if (Status s = check_bound_nodes(nl_, nodes_); !s)
             return s;
         if (Status s = check_dc_paths(nl_, c_, nodes_); !s)
@@ -120,10 +129,8 @@ public:
         uic_from_node_values();
         c_.notes = circuit_notes(c_);
         build_pattern(c_);
-        std::vector<std::string> labels;
-        for (const Unknown &u : c_.unknowns)
-            labels.push_back(u.label);
-        c_.lu = std::make_unique<SparseLu>(c_.pattern, labels);
+        const Circuit *named = &c_;
+        c_.lu = std::make_unique<SparseLu>(c_.pattern, [named](int unknown) { return named->label(unknown); });
         return ok_status();
     }
 
@@ -188,14 +195,15 @@ private:
         c_.node_unknown.assign(c_.node_names.size(), kGround);
         for (size_t id = 1; id < c_.node_names.size(); ++id) {
             c_.node_unknown[id] = static_cast<int>(c_.unknowns.size());
-            c_.unknowns.push_back(Unknown{"node " + c_.node_names[id], false});
+            c_.unknowns.push_back(Unknown{false, static_cast<int>(id)});
         }
     }
 
-    // voltage_defining: a V, E or H, whose current may control an F or H.
+    // The branch current of the element just added. voltage_defining: a V,
+    // E or H, whose current may control an F or H.
     int new_branch(const std::string &name, bool voltage_defining = true)
     {
-        c_.unknowns.push_back(Unknown{"current of " + name, true});
+        c_.unknowns.push_back(Unknown{true, static_cast<int>(c_.elements.size()) - 1});
         const int branch = static_cast<int>(c_.unknowns.size()) - 1;
         if (voltage_defining)
             controls_.emplace(lower_case(name), branch);
@@ -298,6 +306,17 @@ private:
             out.push_back(hold);
         }
         return ok_status();
+    }
+
+    void list_pin_nodes()
+    {
+        std::vector<bool> listed(c_.node_names.size(), false);
+        for (const auto &pi : c_.instances)
+            for (int id : pi->pin_node)
+                if (!listed[static_cast<size_t>(id)]) {
+                    listed[static_cast<size_t>(id)] = true;
+                    c_.pin_nodes.push_back(id);
+                }
     }
 
     // With uic a capacitor without an IC of its own starts from the .ic

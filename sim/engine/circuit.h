@@ -23,8 +23,8 @@ namespace ams {
 constexpr int kGround = -1; // unknown index of the reference node
 
 struct Unknown {
-    std::string label; // for messages: "node out", "current of V1"
     bool is_current = false;
+    int of = 0; // the node id, or for a branch current the element's index
 };
 
 // What the user wrote for an element, so that a message can name it at its line.
@@ -212,17 +212,34 @@ public:
     std::vector<std::string> notes;
 
     std::unique_ptr<NodeRecords> node_records;
+    std::vector<int> pin_nodes; // ids of the nodes of plug-in pins, each once
     std::vector<std::unique_ptr<PluginInstance>> instances;
     std::vector<EndComputed> end_computed;
     std::vector<void *> allocations; // vams_calloc blocks, freed with the circuit
 
     SparsePattern pattern;
     std::unique_ptr<SparseLu> lu;
+    // The built-in elements' share of the real-mode matrix for the kind of
+    // point and step last assembled: element values are fixed once built,
+    // so the points that follow with the same key start from a copy.
+    struct BuiltInMatrix {
+        bool valid = false;
+        int kind = 0;
+        double h = 0.0;
+        bool trapezoidal = false;
+        double uic_conductance = 0.0;
+        std::vector<double> values;
+    } built_in_matrix;
+    // Off: every Newton iteration factors and solves afresh and AC points
+    // iterate like DC ones; the results are the same, only slower.
+    bool shortcuts = true;
 
     WarningLog warnings;
     std::string point_label; // where the running analysis is, e.g. "time=0.001"
 
     int size() const { return static_cast<int>(unknowns.size()); }
+    // For messages: "node out", "current of V1".
+    std::string label(int unknown) const;
     // The source of that name (case-insensitive), or null.
     IndependentSource *find_source(const std::string &name);
 };

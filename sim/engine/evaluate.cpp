@@ -17,22 +17,34 @@ T at(const std::vector<T> &x, int unknown)
 }
 
 // Mirrors the solution into the node records and the input quantities, so
-// the plug-in sees what VPin would tell it.
-void install_real(Circuit &c, const std::vector<double> &x)
+// the plug-in sees what VPin would tell it. A plug-in reaches only the
+// records of its pins' nodes; the rest are brought up to date when a
+// computation ends.
+void install_real(Circuit &c, const std::vector<double> &x, bool every_node)
 {
-    for (size_t id = 0; id < c.node_records->size(); ++id)
-        c.node_records->value(id) = at(x, c.node_unknown[id]);
+    if (every_node)
+        for (size_t id = 0; id < c.node_records->size(); ++id)
+            c.node_records->value(id) = at(x, c.node_unknown[id]);
+    else
+        for (int id : c.pin_nodes)
+            c.node_records->value(static_cast<size_t>(id)) = at(x, c.node_unknown[static_cast<size_t>(id)]);
     for (auto &pi : c.instances)
         for (const InputBindingResolved &in : pi->inputs)
             pi->records->quantity_value(in.quantity) = in.constant ? in.value : at(x, in.plus) - at(x, in.minus);
 }
 
-void install_ac(Circuit &c, const std::vector<std::complex<double>> &x)
+void install_ac(Circuit &c, const std::vector<std::complex<double>> &x, bool every_node)
 {
-    for (size_t id = 0; id < c.node_records->size(); ++id) {
+    auto install = [&](size_t id) {
         const std::complex<double> v = at(x, c.node_unknown[id]);
         c.node_records->ac_value(id) = {v.real(), v.imag()};
-    }
+    };
+    if (every_node)
+        for (size_t id = 0; id < c.node_records->size(); ++id)
+            install(id);
+    else
+        for (int id : c.pin_nodes)
+            install(static_cast<size_t>(id));
     for (auto &pi : c.instances) {
         for (const InputBindingResolved &in : pi->inputs) {
             // A constant has no small-signal part.
@@ -110,15 +122,46 @@ double source_value(const IndependentSource &s, const RealPoint &point)
     return waveform_value(s.wave, s.dc, point.time, point.timing);
 }
 
-Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
-                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log)
-{
-    values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
-    rhs.assign(static_cast<size_t>(c.size()), 0.0);
-    using Kind = RealPoint::Kind;
-    Stamper<double> s(values, rhs, log);
-    stamp_static(c, s);
+namespace {
 
+using Kind = RealPoint::Kind;
+
+// The matrix entries of the built-in elements: they depend on the kind of
+// point and its step only.
+void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+{
+    stamp_static(c, s);
+    for (const Capacitor &cap : c.capacitors) {
+        s.element(cap.element);
+        if (point.kind == Kind::Transient)
+            s.conductance(cap.pos, (point.trapezoidal ? 2.0 : 1.0) * cap.capacitance / point.h);
+        else if (point.kind == Kind::UicStart)
+            s.conductance(cap.pos, point.uic_conductance);
+    }
+    for (const Inductor &l : c.inductors) {
+        s.element(l.element);
+        s.matrix(l.pos[0], 1.0);
+        s.matrix(l.pos[1], -1.0);
+        if (point.kind == Kind::UicStart) {
+            s.matrix(l.pos[4], 1.0);
+            continue;
+        }
+        s.matrix(l.pos[2], 1.0);
+        s.matrix(l.pos[3], -1.0);
+        if (point.kind == Kind::Transient)
+            s.matrix(l.pos[4], -((point.trapezoidal ? 2.0 : 1.0) * l.inductance / point.h));
+    }
+    for (const IndependentSource &src : c.sources) {
+        s.element(src.element);
+        if (src.type == 'V')
+            s.branch(src.pos);
+    }
+}
+
+// Their right-hand side: the sources at the point's time and the companion
+// models' history.
+void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+{
     for (size_t k = 0; k < c.capacitors.size(); ++k) {
         const Capacitor &cap = c.capacitors[k];
         s.element(cap.element);
@@ -126,49 +169,83 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
             // Trapezoidal: i1 = 2C/h (v1 - v0) - i0; backward Euler: i1 = C/h (v1 - v0).
             const double geq = (point.trapezoidal ? 2.0 : 1.0) * cap.capacitance / point.h;
             const double ieq = geq * point.previous->cap_v[k] + (point.trapezoidal ? point.previous->cap_i[k] : 0.0);
-            s.conductance(cap.pos, geq);
             s.current(cap.a, cap.b, -ieq);
         } else if (point.kind == Kind::UicStart) {
-            s.conductance(cap.pos, point.uic_conductance);
             s.current(cap.a, cap.b, -point.uic_conductance * cap.ic);
         }
     }
-
     for (size_t k = 0; k < c.inductors.size(); ++k) {
         const Inductor &l = c.inductors[k];
         s.element(l.element);
-        s.matrix(l.pos[0], 1.0);
-        s.matrix(l.pos[1], -1.0);
         if (point.kind == Kind::UicStart) {
-            s.matrix(l.pos[4], 1.0);
             s.rhs(l.branch, l.ic);
-            continue;
-        }
-        s.matrix(l.pos[2], 1.0);
-        s.matrix(l.pos[3], -1.0);
-        if (point.kind == Kind::Transient) {
+        } else if (point.kind == Kind::Transient) {
             // Trapezoidal: v1 - 2L/h i1 = -2L/h i0 - v0; backward Euler: v1 - L/h i1 = -L/h i0.
             const double req = (point.trapezoidal ? 2.0 : 1.0) * l.inductance / point.h;
-            s.matrix(l.pos[4], -req);
             s.rhs(l.branch, -req * point.previous->ind_i[k] - (point.trapezoidal ? point.previous->ind_v[k] : 0.0));
         }
     }
-
     for (const IndependentSource &src : c.sources) {
         s.element(src.element);
         const double v = source_value(src, point);
-        if (src.type == 'V') {
-            s.branch(src.pos);
+        if (src.type == 'V')
             s.rhs(src.branch, v);
-        } else {
+        else
             s.current(src.a, src.b, v);
-        }
     }
+}
+
+// Only what a point's kind and step decide goes into the key.
+bool same_key(const Circuit::BuiltInMatrix &m, const RealPoint &p)
+{
+    if (!m.valid || m.kind != static_cast<int>(p.kind))
+        return false;
+    if (p.kind == Kind::Transient)
+        return m.h == p.h && m.trapezoidal == p.trapezoidal;
+    if (p.kind == Kind::UicStart)
+        return m.uic_conductance == p.uic_conductance;
+    return true;
+}
+
+const std::vector<double> &built_in_matrix(Circuit &c, const RealPoint &point)
+{
+    Circuit::BuiltInMatrix &m = c.built_in_matrix;
+    if (!same_key(m, point)) {
+        m.valid = false;
+        m.values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
+        std::vector<double> no_rhs;
+        Stamper<double> s(m.values, no_rhs, nullptr);
+        stamp_built_in_matrix(c, point, s);
+        m.kind = static_cast<int>(point.kind);
+        m.h = point.h;
+        m.trapezoidal = point.trapezoidal;
+        m.uic_conductance = point.uic_conductance;
+        m.valid = true;
+    }
+    return m.values;
+}
+
+} // namespace
+
+Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
+                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log)
+{
+    // A logged assembly stamps everything so that each entry has its element.
+    if (log) {
+        values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
+        Stamper<double> s(values, rhs, log);
+        stamp_built_in_matrix(c, point, s);
+    } else {
+        values = built_in_matrix(c, point);
+    }
+    rhs.assign(static_cast<size_t>(c.size()), 0.0);
+    Stamper<double> s(values, rhs, log);
+    stamp_built_in_rhs(c, point, s);
 
     if (!c.instances.empty()) {
         HostScope scope(c, HostMode::Real);
         host_context().x = &x;
-        install_real(c, x);
+        install_real(c, x, false);
         if (Status st = evaluate_plugins<double>(c, AMS_ITER_REAL, x, s); !st)
             return st;
     }
@@ -213,7 +290,7 @@ Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<doub
         return ok_status();
     HostScope scope(c, HostMode::Ac);
     host_context().xc = &x;
-    install_ac(c, x);
+    install_ac(c, x, false);
     return evaluate_plugins<cd>(c, AMS_ITER_AC, x, s);
 }
 
@@ -239,7 +316,7 @@ Status end_of_computation(Circuit &c, const std::vector<double> &x)
         return ok_status();
     HostScope scope(c, HostMode::Real);
     host_context().x = &x;
-    install_real(c, x);
+    install_real(c, x, true);
     return run_callbacks(c);
 }
 
@@ -249,7 +326,7 @@ Status end_of_computation_ac(Circuit &c, const std::vector<std::complex<double>>
         return ok_status();
     HostScope scope(c, HostMode::Ac);
     host_context().xc = &x;
-    install_ac(c, x);
+    install_ac(c, x, true);
     return run_callbacks(c);
 }
 

@@ -36,9 +36,12 @@ std::optional<NonFinite> find_non_finite(const std::vector<T> &values, const std
     return std::nullopt;
 }
 
+// One linear solve of the system assembled at x: rhs gets the new
+// estimate. A system the solver cannot take is blamed on the element
+// behind it.
 template <class T, class Assemble>
-Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &context, std::vector<T> &x,
-               bool *no_convergence, Assemble assemble)
+Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &x, std::vector<T> &values,
+                  std::vector<T> &rhs, Assemble assemble)
 {
     auto fail = [&](const std::string &m) -> Status { return Error{context + ": " + m}; };
     // The same point assembled again with every contribution logged, to
@@ -47,26 +50,21 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
         std::vector<T> v, r;
         return assemble(x, v, r, &log);
     };
-    if (no_convergence)
-        *no_convergence = false;
-    const int n = c.size();
-    x.resize(static_cast<size_t>(n), T(0.0));
-    std::vector<T> values, rhs;
-    if (n == 0) // nothing to solve, but plug-ins still get their evaluation
-        return assemble(x, values, rhs, nullptr);
-    int worst = 0;
-    for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
-        if (Status s = assemble(x, values, rhs, nullptr); !s)
-            return s;
-        if (const auto bad = find_non_finite(values, rhs)) {
-            const std::string what = bad->in_matrix ? "non-finite matrix entry" : "non-finite value";
-            const int row = bad->in_matrix ? c.pattern.row_index()[static_cast<size_t>(bad->slot)] : bad->slot;
-            StampLog log;
-            if (logged(log))
-                if (auto blamed = blame_non_finite(c, log, bad->in_matrix, bad->slot, what))
-                    return *blamed;
-            return fail(what + " in the equation of " + c.unknowns[static_cast<size_t>(row)].label);
-        }
+    if (Status s = assemble(x, values, rhs, nullptr); !s)
+        return s;
+    c.lu->set_reuse(c.shortcuts);
+    // Values the solver already holds factors of were finite then.
+    const bool factored = c.lu->holds_factors_of(values);
+    if (const auto bad = find_non_finite(factored ? std::vector<T>{} : values, rhs)) {
+        const std::string what = bad->in_matrix ? "non-finite matrix entry" : "non-finite value";
+        const int row = bad->in_matrix ? c.pattern.row_index()[static_cast<size_t>(bad->slot)] : bad->slot;
+        StampLog log;
+        if (logged(log))
+            if (auto blamed = blame_non_finite(c, log, bad->in_matrix, bad->slot, what))
+                return *blamed;
+        return fail(what + " in the equation of " + c.label(row));
+    }
+    if (!factored) {
         if (Status s = c.lu->factor(values); !s) {
             std::vector<double> magnitudes;
             for (const T &v : values)
@@ -77,16 +75,35 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
                     return *blamed;
             return fail(s.error().message);
         }
-        if (Status s = c.lu->solve(rhs); !s)
-            return fail(s.error().message);
+    }
+    if (Status s = c.lu->solve(rhs); !s)
+        return fail(s.error().message);
+    for (size_t i = 0; i < rhs.size(); ++i)
+        if (!finite(rhs[i]))
+            return fail("solution is not finite at " + c.label(static_cast<int>(i)));
+    return ok_status();
+}
 
+template <class T, class Assemble>
+Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &context, std::vector<T> &x,
+               bool *no_convergence, Assemble assemble)
+{
+    if (no_convergence)
+        *no_convergence = false;
+    const int n = c.size();
+    x.resize(static_cast<size_t>(n), T(0.0));
+    std::vector<T> values, rhs;
+    if (n == 0) // nothing to solve, but plug-ins still get their evaluation
+        return assemble(x, values, rhs, nullptr);
+    int worst = 0;
+    for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
+        if (Status s = solve_step(c, context, x, values, rhs, assemble); !s)
+            return s;
         // The first solve is only checked against the guess; a second one
         // confirms it even for a linear circuit.
         bool converged = iteration > 1;
         double worst_excess = -1.0;
         for (int i = 0; i < n; ++i) {
-            if (!finite(rhs[i]))
-                return fail("solution is not finite at " + c.unknowns[i].label);
             const double tol = limits.reltol * std::fmax(magnitude(rhs[i]), magnitude(x[i])) +
                                (c.unknowns[i].is_current ? limits.abstol : limits.vntol);
             const double excess = magnitude(rhs[i] - x[i]) / tol;
@@ -103,8 +120,8 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
     }
     if (no_convergence)
         *no_convergence = true;
-    return fail("no convergence after " + std::to_string(limits.max_iterations) + " iterations (worst at " +
-                c.unknowns[worst].label + ")");
+    return Error{context + ": no convergence after " + std::to_string(limits.max_iterations) +
+                 " iterations (worst at " + c.label(worst) + ")"};
 }
 
 } // namespace
@@ -125,6 +142,21 @@ Status newton_ac(Circuit &c, double omega, const NewtonLimits &limits, const std
     return iterate<std::complex<double>>(c, limits, context, x, nullptr, [&](const V &xx, V &v, V &r, StampLog *log) {
         return assemble_ac(c, omega, xx, v, r, log);
     });
+}
+
+Status solve_ac(Circuit &c, double omega, const std::string &context, std::vector<std::complex<double>> &x)
+{
+    using V = std::vector<std::complex<double>>;
+    const size_t n = static_cast<size_t>(c.size());
+    x.assign(n, 0.0);
+    V values, rhs;
+    auto assemble = [&](const V &xx, V &v, V &r, StampLog *log) { return assemble_ac(c, omega, xx, v, r, log); };
+    if (n == 0)
+        return assemble(x, values, rhs, nullptr);
+    if (Status s = solve_step(c, context, x, values, rhs, assemble); !s)
+        return s;
+    x.swap(rhs);
+    return ok_status();
 }
 
 } // namespace ams

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace ams {
 
@@ -49,16 +50,31 @@ static constexpr double kSingularRcond = DBL_EPSILON;
 // close to the conditioning of the last full factorisation.
 static constexpr double kRefactorLoss = 1e-3;
 
+// The last system of one kind (real or complex), as raw doubles, for
+// telling a repeated one bit for bit.
+struct SolveMemo {
+    bool factors = false; // `factored` holds the values of the numeric factors
+    std::vector<double> factored;
+    bool solved = false;  // `solution` solves `rhs` with those factors
+    std::vector<double> rhs, solution;
+
+    static bool same(const std::vector<double> &kept, const double *v, size_t count)
+    {
+        return kept.size() == count && std::memcmp(kept.data(), v, count * sizeof(double)) == 0;
+    }
+};
+
 struct KluState {
     klu_common common;
     klu_symbolic *symbolic = nullptr;
     klu_numeric *numeric[2] = {nullptr, nullptr}; // real, complex
     double full_rcond[2] = {0.0, 0.0};
+    SolveMemo memo[2];
     std::vector<int> ap, ai; // KLU wants non-const int arrays
 };
 
-SparseLu::SparseLu(const SparsePattern &pattern, std::vector<std::string> unknown_names)
-    : names_(std::move(unknown_names)), klu_(std::make_unique<KluState>())
+SparseLu::SparseLu(const SparsePattern &pattern, Namer unknown_name)
+    : name_(std::move(unknown_name)), klu_(std::make_unique<KluState>())
 {
     klu_defaults(&klu_->common);
     klu_->ap = pattern.col_start();
@@ -77,10 +93,10 @@ SparseLu::~SparseLu()
 
 namespace {
 
-Error singular_error(const std::vector<std::string> &names, int column)
+Error singular_error(const SparseLu::Namer &name, int n, int column)
 {
-    if (column >= 0 && column < static_cast<int>(names.size()))
-        return Error{"singular matrix at " + names[column]};
+    if (column >= 0 && column < n && name)
+        return Error{"singular matrix at " + name(column)};
     return Error{"singular matrix"};
 }
 
@@ -138,7 +154,26 @@ struct FactorOps {
 };
 
 template <bool Complex>
-static Status factor_values(KluState &k, double *ax, const std::vector<std::string> &names)
+static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &names);
+
+// count: doubles in ax (two per complex value).
+template <bool Complex>
+static Status factor_values(KluState &k, double *ax, size_t count, bool reuse, const SparseLu::Namer &names)
+{
+    SolveMemo &memo = k.memo[Complex ? 1 : 0];
+    if (reuse && memo.factors && SolveMemo::same(memo.factored, ax, count))
+        return ok_status();
+    memo.factors = memo.solved = false;
+    Status s = factor_numeric<Complex>(k, ax, names);
+    if (s && reuse) {
+        memo.factored.assign(ax, ax + count);
+        memo.factors = true;
+    }
+    return s;
+}
+
+template <bool Complex>
+static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &names)
 {
     const int n = static_cast<int>(k.ap.size()) - 1;
     if (n <= 0)
@@ -161,7 +196,7 @@ static Status factor_values(KluState &k, double *ax, const std::vector<std::stri
     numeric = FactorOps::factor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, &k.common);
     if (!numeric) {
         if (k.common.status == KLU_SINGULAR)
-            return singular_error(names, k.common.singular_col);
+            return singular_error(names, n, k.common.singular_col);
         return Error{"sparse factorisation failed (KLU status " + std::to_string(k.common.status) + ")"};
     }
     FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common);
@@ -169,13 +204,13 @@ static Status factor_values(KluState &k, double *ax, const std::vector<std::stri
     if (!(full_rcond >= kSingularRcond)) {
         const int column = smallest_pivot_column<Complex>(k.symbolic, numeric);
         FactorOps::free_numeric<Complex>(&numeric, &k.common);
-        return singular_error(names, column);
+        return singular_error(names, n, column);
     }
     return ok_status();
 }
 
 template <bool Complex>
-static Status solve_values(KluState &k, double *b)
+static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
 {
     const int n = static_cast<int>(k.ap.size()) - 1;
     if (n <= 0)
@@ -183,27 +218,61 @@ static Status solve_values(KluState &k, double *b)
     klu_numeric *numeric = k.numeric[Complex ? 1 : 0];
     if (!numeric)
         return Error{"internal error: solve before factorisation"};
+    SolveMemo &memo = k.memo[Complex ? 1 : 0];
+    if (reuse && memo.solved && SolveMemo::same(memo.rhs, b, count)) {
+        std::copy(memo.solution.begin(), memo.solution.end(), b);
+        return ok_status();
+    }
+    memo.solved = false;
+    if (reuse)
+        memo.rhs.assign(b, b + count);
     if (!FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common))
         return Error{"sparse solve failed (KLU status " + std::to_string(k.common.status) + ")"};
+    if (reuse) {
+        memo.solution.assign(b, b + count);
+        memo.solved = true;
+    }
     return ok_status();
 }
 
+namespace {
+
 // KLU's prototypes take non-const values but only read them.
+double *raw(const std::vector<double> &v) { return const_cast<double *>(v.data()); }
+double *raw(const std::vector<std::complex<double>> &v)
+{
+    return const_cast<double *>(reinterpret_cast<const double *>(v.data()));
+}
+
+} // namespace
+
 Status SparseLu::factor(const std::vector<double> &values)
 {
-    return factor_values<false>(*klu_, const_cast<double *>(values.data()), names_);
+    return factor_values<false>(*klu_, raw(values), values.size(), reuse_, name_);
 }
 
 Status SparseLu::factor(const std::vector<std::complex<double>> &values)
 {
-    return factor_values<true>(*klu_, const_cast<double *>(reinterpret_cast<const double *>(values.data())), names_);
+    return factor_values<true>(*klu_, raw(values), 2 * values.size(), reuse_, name_);
 }
 
-Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data()); }
+Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data(), rhs.size(), reuse_); }
 
 Status SparseLu::solve(std::vector<std::complex<double>> &rhs)
 {
-    return solve_values<true>(*klu_, reinterpret_cast<double *>(rhs.data()));
+    return solve_values<true>(*klu_, raw(rhs), 2 * rhs.size(), reuse_);
+}
+
+bool SparseLu::holds_factors_of(const std::vector<double> &values) const
+{
+    const SolveMemo &memo = klu_->memo[0];
+    return reuse_ && memo.factors && SolveMemo::same(memo.factored, raw(values), values.size());
+}
+
+bool SparseLu::holds_factors_of(const std::vector<std::complex<double>> &values) const
+{
+    const SolveMemo &memo = klu_->memo[1];
+    return reuse_ && memo.factors && SolveMemo::same(memo.factored, raw(values), 2 * values.size());
 }
 
 } // namespace ams
