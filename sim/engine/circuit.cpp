@@ -97,9 +97,9 @@ public:
     Status build()
     {
         c_.title = nl_.title;
-        std::set<std::string> names;
-        for (const Element &e : nl_.elements)
-            if (Status s = check_element(e, names); !s)
+        NameIndex names;
+        for (size_t k = 0; k < nl_.elements.size(); ++k)
+            if (Status s = check_element(static_cast<int>(k), names); !s)
                 return s;
         for (const Element &e : nl_.elements)
             if (Status s = register_nodes(e); !s)
@@ -135,13 +135,15 @@ public:
     }
 
 private:
-    Status check_element(const Element &e, std::set<std::string> &names)
+    Status check_element(int position, NameIndex &names)
     {
+        const Element &e = nl_.elements[static_cast<size_t>(position)];
         if (e.name.empty())
             return Error{located(e.where, "element without a name")};
         if (e.type == 0 || std::string("RCLVIGEFHN").find(e.type) == std::string::npos)
             return element_error(e, "unknown element type");
-        if (!names.insert(lower_case(e.name)).second)
+        const auto name_of = [&](int k) -> std::string_view { return nl_.elements[static_cast<size_t>(k)].name; };
+        if (names.insert(e.name, position, name_of) != position)
             return element_error(e, "element name used twice");
         const size_t want = e.type == 'G' || e.type == 'E' ? 4 : 2;
         if (e.type != 'N' && e.nodes.size() != want)
@@ -219,10 +221,10 @@ private:
         const int b = e.nodes.size() > 1 ? node(1) : kGround;
         switch (e.type) {
         case 'R':
-            c_.resistors.push_back(Resistor{e.name, id, a, b, 1.0 / e.value, {}});
+            c_.resistors.push_back(Resistor{id, a, b, 1.0 / e.value, {}});
             break;
         case 'C':
-            c_.capacitors.push_back(Capacitor{e.name, id, a, b, e.value, e.has_ic, e.has_ic ? e.ic : 0.0, {}});
+            c_.capacitors.push_back(Capacitor{id, a, b, e.value, e.has_ic, e.has_ic ? e.ic : 0.0, {}});
             break;
         case 'L':
             c_.inductors.push_back(

@@ -40,15 +40,13 @@ struct ElementRef {
 enum class Nature { Electrical, Thermal };
 
 struct Resistor {
-    std::string name;
-    int element; // index in Circuit::elements
+    int element; // index in Circuit::elements, which has the name
     int a, b;
     double conductance;
     int pos[4]; // aa ab ba bb
 };
 
 struct Capacitor {
-    std::string name;
     int element;
     int a, b;
     double capacitance;
@@ -230,6 +228,10 @@ public:
         double uic_conductance = 0.0;
         std::vector<double> values;
     } built_in_matrix;
+    // Room for the real-mode system, kept from point to point.
+    struct RealScratch {
+        std::vector<double> values, rhs, built_in_rhs;
+    } real_scratch;
     // Off: every Newton iteration factors and solves afresh and AC points
     // iterate like DC ones; the results are the same, only slower.
     bool shortcuts = true;

@@ -227,20 +227,32 @@ const std::vector<double> &built_in_matrix(Circuit &c, const RealPoint &point)
 
 } // namespace
 
-Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
-                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log)
+void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
 {
+    rhs.assign(static_cast<size_t>(c.size()), 0.0);
+    std::vector<double> no_values;
+    Stamper<double> s(no_values, rhs, nullptr);
+    stamp_built_in_rhs(c, point, s);
+}
+
+Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
+                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log,
+                     const std::vector<double> *built_in)
+{
+    Stamper<double> s(values, rhs, log);
     // A logged assembly stamps everything so that each entry has its element.
     if (log) {
         values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
-        Stamper<double> s(values, rhs, log);
+        rhs.assign(static_cast<size_t>(c.size()), 0.0);
         stamp_built_in_matrix(c, point, s);
+        stamp_built_in_rhs(c, point, s);
     } else {
         values = built_in_matrix(c, point);
+        if (built_in)
+            rhs = *built_in;
+        else
+            built_in_rhs(c, point, rhs);
     }
-    rhs.assign(static_cast<size_t>(c.size()), 0.0);
-    Stamper<double> s(values, rhs, log);
-    stamp_built_in_rhs(c, point, s);
 
     if (!c.instances.empty()) {
         HostScope scope(c, HostMode::Real);

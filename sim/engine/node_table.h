@@ -4,10 +4,10 @@
 #ifndef AMS_SIM_NODE_TABLE_H
 #define AMS_SIM_NODE_TABLE_H
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "common/name_index.h"
 #include "engine/circuit.h"
 
 namespace ams {
@@ -28,11 +28,13 @@ public:
     bool is_terminal(int id) const { return id == 0 || terminal_[static_cast<size_t>(id)]; }
     const SourceLocation &first_use(int id) const { return first_use_[static_cast<size_t>(id)]; }
 
-    static bool is_ground(const std::string &lower_name) { return lower_name == "0" || lower_name == "gnd"; }
+    static bool is_ground(const std::string &name) { return NameIndex::same(name, "0") || NameIndex::same(name, "gnd"); }
 
 private:
+    int lookup(const std::string &name) const;
+
     Circuit &c_;
-    std::map<std::string, int> ids_;
+    NameIndex ids_; // over the circuit's node names
     std::vector<SourceLocation> first_use_; // per id
     std::vector<bool> terminal_;            // per id
 };

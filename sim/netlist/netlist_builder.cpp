@@ -14,11 +14,14 @@ Status NetlistBuilder::add_element(Element e, const Token &name)
 {
     if (netlist_.elements.size() >= kMaxElements)
         return error_at(name, "the deck expands to more than " + std::to_string(kMaxElements) + " elements");
-    const std::string key = to_lower(e.name);
-    if (element_index_.count(key))
-        return error_at(name, "duplicate element name");
-    element_index_[key] = netlist_.elements.size();
+    const int position = static_cast<int>(netlist_.elements.size());
     netlist_.elements.push_back(std::move(e));
+    const std::vector<Element> &all = netlist_.elements;
+    if (element_index_.insert(all.back().name, position, [&](int k) -> std::string_view { return all[k].name; }) !=
+        position) {
+        netlist_.elements.pop_back();
+        return error_at(name, "duplicate element name");
+    }
     return ok_status();
 }
 
@@ -30,8 +33,9 @@ void NetlistBuilder::note_once(const std::string &key, const SourceLocation &whe
 
 const Element *NetlistBuilder::find(const std::string &name) const
 {
-    auto it = element_index_.find(to_lower(name));
-    return it == element_index_.end() ? nullptr : &netlist_.elements[it->second];
+    const std::vector<Element> &all = netlist_.elements;
+    const int k = element_index_.find(name, [&](int i) -> std::string_view { return all[i].name; });
+    return k == NameIndex::kNone ? nullptr : &all[static_cast<size_t>(k)];
 }
 
 Expected<Netlist> NetlistBuilder::finish()
@@ -67,19 +71,50 @@ Status NetlistBuilder::resolve_sweeps_and_controls()
     return ok_status();
 }
 
-Status NetlistBuilder::resolve_nodes_and_signals()
-{
-    std::set<std::string> nodes{"0"};
-    for (const Element &e : netlist_.elements) {
-        nodes.insert(e.nodes.begin(), e.nodes.end());
-        for (const InputBinding &b : e.inputs) {
-            nodes.insert(b.node_plus);
-            if (!b.node_minus.empty())
-                nodes.insert(b.node_minus);
+namespace {
+
+// The nodes the elements name, each once, for checking the names that
+// .ic, .nodeset and .print give; built only when one of those is there.
+class NodeNames {
+public:
+    explicit NodeNames(const std::vector<Element> &elements)
+    {
+        add("0");
+        for (const Element &e : elements) {
+            for (const std::string &n : e.nodes)
+                add(n);
+            for (const InputBinding &b : e.inputs) {
+                add(b.node_plus);
+                if (!b.node_minus.empty())
+                    add(b.node_minus);
+            }
         }
     }
+    bool has(const std::string &key) const
+    {
+        return index_.find(key, [this](int k) { return names_[static_cast<size_t>(k)]; }) != NameIndex::kNone;
+    }
+
+private:
+    void add(std::string_view n)
+    {
+        const int next = static_cast<int>(names_.size());
+        if (index_.insert(n, next, [this](int k) { return names_[static_cast<size_t>(k)]; }) == next)
+            names_.push_back(n);
+    }
+    std::vector<std::string_view> names_;
+    NameIndex index_;
+};
+
+} // namespace
+
+Status NetlistBuilder::resolve_nodes_and_signals()
+{
+    if (node_values_.empty() && signals_.empty())
+        return ok_status();
+    const NodeNames nodes(netlist_.elements);
     for (const Token &t : node_values_)
-        if (!nodes.count(node_key(t.text)))
+        if (!nodes.has(node_key(t.text)))
             return error_at(t, "unknown node");
     std::set<std::string> seen;
     for (const PendingSignal &p : signals_) {
@@ -88,7 +123,7 @@ Status NetlistBuilder::resolve_nodes_and_signals()
             name = "V(";
             for (size_t k = 0; k < p.refs.size(); ++k) {
                 const std::string node = node_key(p.refs[k].text);
-                if (!nodes.count(node))
+                if (!nodes.has(node))
                     return error_at(p.refs[k], "unknown node");
                 name += (k ? "," : "") + node;
             }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "common/name_index.h"
 #include "netlist/lexer.h"
 #include "netlist/netlist.h"
 
@@ -63,7 +64,7 @@ private:
     Status resolve_nodes_and_signals();
 
     Netlist netlist_;
-    std::map<std::string, size_t> element_index_; // lower-case name -> position in elements
+    NameIndex element_index_; // position in elements by name
     std::vector<SweptSource> dc_sources_;
     std::vector<Control> controls_;
     std::vector<Token> node_values_;

@@ -84,15 +84,16 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
     return ok_status();
 }
 
+// values, rhs: room for the system, kept by the caller so that the points
+// of a sweep do not allocate it anew.
 template <class T, class Assemble>
 Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &context, std::vector<T> &x,
-               bool *no_convergence, Assemble assemble)
+               bool *no_convergence, std::vector<T> &values, std::vector<T> &rhs, Assemble assemble)
 {
     if (no_convergence)
         *no_convergence = false;
     const int n = c.size();
     x.resize(static_cast<size_t>(n), T(0.0));
-    std::vector<T> values, rhs;
     if (n == 0) // nothing to solve, but plug-ins still get their evaluation
         return assemble(x, values, rhs, nullptr);
     int worst = 0;
@@ -100,13 +101,20 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
         if (Status s = solve_step(c, context, x, values, rhs, assemble); !s)
             return s;
         // The first solve is only checked against the guess; a second one
-        // confirms it even for a linear circuit.
+        // confirms it even for a linear circuit. Where the worst unknown is
+        // matters only for the message after the last iteration.
         bool converged = iteration > 1;
+        const bool last = iteration == limits.max_iterations;
         double worst_excess = -1.0;
         for (int i = 0; i < n; ++i) {
-            const double tol = limits.reltol * std::fmax(magnitude(rhs[i]), magnitude(x[i])) +
+            // Both are finite, so the plain comparison is fmax.
+            const double new_mag = magnitude(rhs[i]), old_mag = magnitude(x[i]);
+            const double tol = limits.reltol * (new_mag > old_mag ? new_mag : old_mag) +
                                (c.unknowns[i].is_current ? limits.abstol : limits.vntol);
-            const double excess = magnitude(rhs[i] - x[i]) / tol;
+            const double change = magnitude(rhs[i] - x[i]);
+            if (!(change > tol) && !last)
+                continue;
+            const double excess = change / tol;
             if (excess > 1.0)
                 converged = false;
             if (excess > worst_excess) {
@@ -130,16 +138,21 @@ Status newton_real(Circuit &c, const RealPoint &point, const NewtonLimits &limit
                    std::vector<double> &x, bool *no_convergence)
 {
     using V = std::vector<double>;
-    return iterate<double>(c, limits, context, x, no_convergence, [&](const V &xx, V &v, V &r, StampLog *log) {
-        return assemble_real(c, point, xx, v, r, log);
-    });
+    Circuit::RealScratch &w = c.real_scratch;
+    built_in_rhs(c, point, w.built_in_rhs);
+    return iterate<double>(c, limits, context, x, no_convergence, w.values, w.rhs,
+                           [&](const V &xx, V &v, V &r, StampLog *log) {
+                               return assemble_real(c, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs);
+                           });
 }
 
 Status newton_ac(Circuit &c, double omega, const NewtonLimits &limits, const std::string &context,
                  std::vector<std::complex<double>> &x)
 {
     using V = std::vector<std::complex<double>>;
-    return iterate<std::complex<double>>(c, limits, context, x, nullptr, [&](const V &xx, V &v, V &r, StampLog *log) {
+    V values, rhs;
+    return iterate<std::complex<double>>(c, limits, context, x, nullptr, values, rhs,
+                                         [&](const V &xx, V &v, V &r, StampLog *log) {
         return assemble_ac(c, omega, xx, v, r, log);
     });
 }

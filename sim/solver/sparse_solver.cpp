@@ -15,21 +15,34 @@ void SparsePattern::add(int row, int col)
         entries_.emplace_back(col, row);
 }
 
+// Entries bucketed by column, then each column's few rows sorted and made
+// unique: linear in the entries.
 void SparsePattern::finalize()
 {
-    std::sort(entries_.begin(), entries_.end());
-    entries_.erase(std::unique(entries_.begin(), entries_.end()), entries_.end());
-    col_start_.assign(static_cast<size_t>(n_) + 1, 0);
-    row_index_.clear();
-    row_index_.reserve(entries_.size());
-    for (const auto &e : entries_) {
-        ++col_start_[static_cast<size_t>(e.first) + 1];
-        row_index_.push_back(e.second);
+    const size_t n = static_cast<size_t>(n_);
+    std::vector<int> start(n + 1, 0);
+    for (const auto &e : entries_)
+        ++start[static_cast<size_t>(e.first) + 1];
+    for (size_t c = 0; c < n; ++c)
+        start[c + 1] += start[c];
+    std::vector<int> rows(entries_.size());
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (const auto &e : entries_)
+            rows[static_cast<size_t>(fill[static_cast<size_t>(e.first)]++)] = e.second;
     }
-    for (int c = 0; c < n_; ++c)
-        col_start_[c + 1] += col_start_[c];
     entries_.clear();
     entries_.shrink_to_fit();
+    col_start_.assign(n + 1, 0);
+    row_index_.clear();
+    row_index_.reserve(rows.size());
+    for (size_t c = 0; c < n; ++c) {
+        const auto first = rows.begin() + start[c], last = rows.begin() + start[c + 1];
+        std::sort(first, last);
+        row_index_.insert(row_index_.end(), first, std::unique(first, last));
+        col_start_[c + 1] = static_cast<int>(row_index_.size());
+    }
+    row_index_.shrink_to_fit();
 }
 
 int SparsePattern::position(int row, int col) const
