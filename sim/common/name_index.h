@@ -1,5 +1,6 @@
 // Positions in a caller's table of names, found by name regardless of ASCII
-// case. Open addressing over 32-bit positions: a million names cost a few
+// case. Open addressing over 32-bit positions with their hashes beside
+// them, so a probe seldom reads the table: a million names cost a few
 // megabytes and no allocation each; the names themselves stay in the table.
 #ifndef AMS_SIM_NAME_INDEX_H
 #define AMS_SIM_NAME_INDEX_H
@@ -21,9 +22,10 @@ public:
     {
         if (slots_.empty())
             return kNone;
-        for (size_t i = hash(name) & mask(); slots_[i] != kEmpty; i = (i + 1) & mask())
-            if (same(name_of(static_cast<int>(slots_[i])), name))
-                return static_cast<int>(slots_[i]);
+        const uint32_t h = hash(name);
+        for (size_t i = h & mask(); slots_[i].position != kEmpty; i = (i + 1) & mask())
+            if (slots_[i].hash == h && same(name_of(static_cast<int>(slots_[i].position)), name))
+                return static_cast<int>(slots_[i].position);
         return kNone;
     }
 
@@ -33,12 +35,13 @@ public:
     int insert(std::string_view name, int position, NameOf name_of)
     {
         if (2 * (count_ + 1) > slots_.size())
-            grow(name_of);
-        size_t i = hash(name) & mask();
-        for (; slots_[i] != kEmpty; i = (i + 1) & mask())
-            if (same(name_of(static_cast<int>(slots_[i])), name))
-                return static_cast<int>(slots_[i]);
-        slots_[i] = static_cast<uint32_t>(position);
+            grow();
+        const uint32_t h = hash(name);
+        size_t i = h & mask();
+        for (; slots_[i].position != kEmpty; i = (i + 1) & mask())
+            if (slots_[i].hash == h && same(name_of(static_cast<int>(slots_[i].position)), name))
+                return static_cast<int>(slots_[i].position);
+        slots_[i] = Slot{static_cast<uint32_t>(position), h};
         ++count_;
         return position;
     }
@@ -58,35 +61,38 @@ public:
 
 private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
+    struct Slot {
+        uint32_t position = kEmpty;
+        uint32_t hash = 0;
+    };
 
-    static size_t hash(std::string_view s)
+    static uint32_t hash(std::string_view s)
     {
         uint64_t h = 1469598103934665603ull; // FNV-1a
         for (char c : s) {
             h ^= static_cast<unsigned char>(lower(c));
             h *= 1099511628211ull;
         }
-        return static_cast<size_t>(h ^ (h >> 29));
+        return static_cast<uint32_t>(h ^ (h >> 32));
     }
     size_t mask() const { return slots_.size() - 1; }
 
-    template <class NameOf>
-    void grow(NameOf name_of)
+    void grow()
     {
-        std::vector<uint32_t> old;
+        std::vector<Slot> old;
         old.swap(slots_);
-        slots_.assign(old.empty() ? 16 : 2 * old.size(), kEmpty);
-        for (uint32_t p : old) {
-            if (p == kEmpty)
+        slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+        for (const Slot &s : old) {
+            if (s.position == kEmpty)
                 continue;
-            size_t i = hash(name_of(static_cast<int>(p))) & mask();
-            while (slots_[i] != kEmpty)
+            size_t i = s.hash & mask();
+            while (slots_[i].position != kEmpty)
                 i = (i + 1) & mask();
-            slots_[i] = p;
+            slots_[i] = s;
         }
     }
 
-    std::vector<uint32_t> slots_; // a power of two of them, at most half full
+    std::vector<Slot> slots_; // a power of two of them, at most half full
     size_t count_ = 0;
 };
 

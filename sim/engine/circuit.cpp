@@ -50,7 +50,7 @@ std::string located(const SourceLocation &where, const std::string &message)
 {
     if (where.line <= 0)
         return message;
-    return (where.file.empty() ? std::string("<netlist>") : where.file) + ":" + std::to_string(where.line) + ":" +
+    return (where.file.empty() ? std::string("<netlist>") : where.file.str()) + ":" + std::to_string(where.line) + ":" +
            std::to_string(where.column) + ": " + message;
 }
 

@@ -73,36 +73,50 @@ Status NetlistBuilder::resolve_sweeps_and_controls()
 
 namespace {
 
-// The nodes the elements name, each once, for checking the names that
-// .ic, .nodeset and .print give; built only when one of those is there.
-class NodeNames {
+// Which of the nodes named by .ic, .nodeset and .print an element has: one
+// pass over the elements' nodes against the few names asked.
+class AskedNodes {
+    struct NameOf {
+        const std::vector<std::string> *names;
+        std::string_view operator()(int k) const { return (*names)[static_cast<size_t>(k)]; }
+    };
+    NameOf name_of() const { return NameOf{&asked_}; }
+
 public:
-    explicit NodeNames(const std::vector<Element> &elements)
+    void ask(const std::string &key)
     {
-        add("0");
+        const int next = static_cast<int>(asked_.size());
+        if (index_.insert(key, next, name_of()) == next) {
+            asked_.push_back(key);
+            found_.push_back(key == "0");
+        }
+    }
+    void look_through(const std::vector<Element> &elements)
+    {
+        auto mark = [&](const std::string &node) {
+            const int k = index_.find(node, name_of());
+            if (k != NameIndex::kNone)
+                found_[static_cast<size_t>(k)] = true;
+        };
         for (const Element &e : elements) {
             for (const std::string &n : e.nodes)
-                add(n);
+                mark(n);
             for (const InputBinding &b : e.inputs) {
-                add(b.node_plus);
+                mark(b.node_plus);
                 if (!b.node_minus.empty())
-                    add(b.node_minus);
+                    mark(b.node_minus);
             }
         }
     }
-    bool has(const std::string &key) const
+    bool found(const std::string &key) const
     {
-        return index_.find(key, [this](int k) { return names_[static_cast<size_t>(k)]; }) != NameIndex::kNone;
+        const int k = index_.find(key, name_of());
+        return k != NameIndex::kNone && found_[static_cast<size_t>(k)];
     }
 
 private:
-    void add(std::string_view n)
-    {
-        const int next = static_cast<int>(names_.size());
-        if (index_.insert(n, next, [this](int k) { return names_[static_cast<size_t>(k)]; }) == next)
-            names_.push_back(n);
-    }
-    std::vector<std::string_view> names_;
+    std::vector<std::string> asked_;
+    std::vector<bool> found_;
     NameIndex index_;
 };
 
@@ -110,11 +124,16 @@ private:
 
 Status NetlistBuilder::resolve_nodes_and_signals()
 {
-    if (node_values_.empty() && signals_.empty())
-        return ok_status();
-    const NodeNames nodes(netlist_.elements);
+    AskedNodes nodes;
     for (const Token &t : node_values_)
-        if (!nodes.has(node_key(t.text)))
+        nodes.ask(node_key(t.text));
+    for (const PendingSignal &p : signals_)
+        if (p.kind == 'v')
+            for (const Token &t : p.refs)
+                nodes.ask(node_key(t.text));
+    nodes.look_through(netlist_.elements);
+    for (const Token &t : node_values_)
+        if (!nodes.found(node_key(t.text)))
             return error_at(t, "unknown node");
     std::set<std::string> seen;
     for (const PendingSignal &p : signals_) {
@@ -123,7 +142,7 @@ Status NetlistBuilder::resolve_nodes_and_signals()
             name = "V(";
             for (size_t k = 0; k < p.refs.size(); ++k) {
                 const std::string node = node_key(p.refs[k].text);
-                if (!nodes.has(node))
+                if (!nodes.found(node))
                     return error_at(p.refs[k], "unknown node");
                 name += (k ? "," : "") + node;
             }

@@ -1,6 +1,6 @@
 #include "netlist/netlist_reader.h"
 
-#include <deque>
+#include <algorithm>
 
 #include "netlist/deck_lines.h"
 #include "netlist/expansion.h"
@@ -11,14 +11,16 @@ namespace ams {
 
 Expected<Netlist> read_netlist_text(const std::string &text, const std::string &path, const ReadOptions &options)
 {
-    std::deque<std::string> files; // the tokens point into it
-    Expected<DeckLines> deck = read_deck_lines(text, path, files);
+    Expected<DeckLines> deck = read_deck_lines(text, path);
     if (!deck)
         return deck.error();
     Expected<DeckStructure> shape = structure_deck(deck->lines);
     if (!shape)
         return shape.error();
     NetlistBuilder out;
+    // A flat deck has about one element per top-level statement; room for
+    // them up front spares moving every element as the list grows.
+    out.netlist().elements.reserve(std::min(shape->top->statements.size(), NetlistBuilder::kMaxElements));
     out.netlist().title = deck->title;
     out.netlist().path = path;
     out.netlist().notes = deck->notes;
