@@ -232,8 +232,9 @@ public:
     struct RealScratch {
         std::vector<double> values, rhs, built_in_rhs;
     } real_scratch;
-    // Off: every Newton iteration factors and solves afresh and AC points
-    // iterate like DC ones; the results are the same, only slower.
+    // Off: every assembly stamps every element, every Newton iteration
+    // factors and solves afresh and AC points iterate like DC ones; the
+    // results are the same, only slower.
     bool shortcuts = true;
 
     WarningLog warnings;

@@ -210,7 +210,7 @@ bool same_key(const Circuit::BuiltInMatrix &m, const RealPoint &p)
 const std::vector<double> &built_in_matrix(Circuit &c, const RealPoint &point)
 {
     Circuit::BuiltInMatrix &m = c.built_in_matrix;
-    if (!same_key(m, point)) {
+    if (!c.shortcuts || !same_key(m, point)) {
         m.valid = false;
         m.values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
         std::vector<double> no_rhs;
