@@ -3,12 +3,12 @@
 // topology checks, the held nodes and the matrix pattern.
 #include "engine/circuit.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
 
+#include "common/name_index.h"
 #include "engine/circuit_notes.h"
 #include "engine/circuit_pattern.h"
 #include "engine/circuit_topology.h"
@@ -62,11 +62,11 @@ Error element_error(const Element &e, const std::string &message)
 std::string lower_case(std::string s)
 {
     for (char &ch : s)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        ch = NameIndex::lower(ch); // ASCII, as std::tolower is in the "C" locale
     return s;
 }
 
-bool same_name(const std::string &a, const std::string &b) { return lower_case(a) == lower_case(b); }
+bool same_name(const std::string &a, const std::string &b) { return NameIndex::same(a, b); }
 
 namespace {
 
@@ -187,8 +187,14 @@ private:
                     nodes_.add(b.node_minus, e.where);
             }
         }
-        for (const std::string &n : e.nodes)
-            nodes_.mark_terminal(nodes_.add(n, e.where));
+        int ends[2] = {0, 0};
+        for (size_t k = 0; k < e.nodes.size(); ++k) {
+            const int id = nodes_.add(e.nodes[k], e.where);
+            nodes_.mark_terminal(id);
+            if (k < 2)
+                ends[k] = id;
+        }
+        nodes_.add_ends(ends[0], ends[1]);
         return ok_status();
     }
 
@@ -217,8 +223,9 @@ private:
         const int id = static_cast<int>(c_.elements.size());
         c_.elements.push_back(ElementRef{e.type, e.name, e.value, e.where});
         auto node = [&](size_t k) { return nodes_.unknown(e.nodes[k]); };
-        const int a = e.nodes.size() > 0 ? node(0) : kGround;
-        const int b = e.nodes.size() > 1 ? node(1) : kGround;
+        const std::array<int, 2> &ends = nodes_.ends(static_cast<size_t>(id));
+        const int a = e.nodes.size() > 0 ? c_.node_unknown[static_cast<size_t>(ends[0])] : kGround;
+        const int b = e.nodes.size() > 1 ? c_.node_unknown[static_cast<size_t>(ends[1])] : kGround;
         switch (e.type) {
         case 'R':
             c_.resistors.push_back(Resistor{id, a, b, 1.0 / e.value, {}});

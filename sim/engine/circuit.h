@@ -228,10 +228,20 @@ public:
         double uic_conductance = 0.0;
         std::vector<double> values;
     } built_in_matrix;
-    // Room for the real-mode system, kept from point to point.
+    // The built-in elements' small-signal system, G + j omega B with the
+    // sources' phasors on the right, made once for every frequency.
+    struct BuiltInAc {
+        bool valid = false;
+        std::vector<double> g, b;
+        std::vector<std::complex<double>> rhs;
+    } built_in_ac;
+    // Room for the systems, kept from point to point.
     struct RealScratch {
         std::vector<double> values, rhs, built_in_rhs;
     } real_scratch;
+    struct AcScratch {
+        std::vector<std::complex<double>> values, rhs;
+    } ac_scratch;
     // Off: every assembly stamps every element, every Newton iteration
     // factors and solves afresh and AC points iterate like DC ones; the
     // results are the same, only slower.

@@ -269,35 +269,80 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
     return ok_status();
 }
 
-Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
-                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
-                   StampLog *log)
-{
-    using cd = std::complex<double>;
-    values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
-    rhs.assign(static_cast<size_t>(c.size()), 0.0);
-    Stamper<cd> s(values, rhs, log);
-    stamp_static(c, s);
+namespace {
 
+using cd = std::complex<double>;
+
+// The built-in elements in AC; `omega` multiplies every reactive entry.
+template <class T>
+void stamp_built_in_ac(const Circuit &c, T omega, Stamper<T> &s)
+{
+    stamp_static(c, s);
     for (const Capacitor &cap : c.capacitors) {
         s.element(cap.element);
-        s.conductance(cap.pos, cd(0.0, omega * cap.capacitance));
+        s.conductance(cap.pos, omega * cap.capacitance);
     }
     for (const Inductor &l : c.inductors) {
         s.element(l.element);
         s.branch(l.pos);
-        s.matrix(l.pos[4], cd(0.0, -omega * l.inductance));
+        s.matrix(l.pos[4], -omega * l.inductance);
     }
     for (const IndependentSource &src : c.sources) {
         s.element(src.element);
         if (src.type == 'V') {
             s.branch(src.pos);
-            s.rhs(src.branch, src.ac);
+            s.rhs(src.branch, T(src.ac));
         } else {
-            s.current(src.a, src.b, src.ac);
+            s.current(src.a, src.b, T(src.ac));
         }
     }
+}
 
+const Circuit::BuiltInAc &built_in_ac(Circuit &c)
+{
+    Circuit::BuiltInAc &m = c.built_in_ac;
+    if (!m.valid) {
+        const size_t nnz = static_cast<size_t>(c.pattern.nonzeros());
+        // The real part, then the reactive coefficients; the phasors with them.
+        std::vector<cd> parts(nnz, 0.0), rhs(static_cast<size_t>(c.size()), 0.0), no_rhs(rhs.size(), 0.0);
+        Stamper<cd> real(parts, no_rhs, nullptr);
+        stamp_built_in_ac(c, cd(0.0, 0.0), real);
+        m.g.resize(nnz);
+        for (size_t k = 0; k < nnz; ++k)
+            m.g[k] = parts[k].real();
+        std::fill(parts.begin(), parts.end(), 0.0);
+        Stamper<cd> reactive(parts, rhs, nullptr);
+        stamp_built_in_ac(c, cd(0.0, 1.0), reactive);
+        m.b.resize(nnz);
+        for (size_t k = 0; k < nnz; ++k)
+            m.b[k] = parts[k].imag();
+        m.rhs = std::move(rhs);
+        m.valid = true;
+    }
+    return m;
+}
+
+} // namespace
+
+Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
+                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
+                   StampLog *log)
+{
+    Stamper<cd> s(values, rhs, log);
+    if (log || !c.shortcuts) {
+        values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
+        rhs.assign(static_cast<size_t>(c.size()), 0.0);
+        stamp_built_in_ac(c, cd(0.0, omega), s);
+    } else {
+        // One pass instead of every element's stamps; each reactive entry is
+        // omega times the sum of its coefficients rather than the sum of
+        // omega times each, the same to rounding.
+        const Circuit::BuiltInAc &m = built_in_ac(c);
+        values.resize(m.g.size());
+        for (size_t k = 0; k < values.size(); ++k)
+            values[k] = cd(m.g[k], omega * m.b[k]);
+        rhs = m.rhs;
+    }
     if (c.instances.empty())
         return ok_status();
     HostScope scope(c, HostMode::Ac);

@@ -1,14 +1,16 @@
 #include "netlist/lexer.h"
 
-#include <cctype>
 #include <cstdio>
+
+#include "common/name_index.h"
 
 namespace ams {
 
+// ASCII, as std::tolower is in the "C" locale the program runs in.
 std::string to_lower(std::string s)
 {
     for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = NameIndex::lower(c);
     return s;
 }
 

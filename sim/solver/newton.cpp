@@ -38,10 +38,11 @@ std::optional<NonFinite> find_non_finite(const std::vector<T> &values, const std
 
 // One linear solve of the system assembled at x: rhs gets the new
 // estimate. A system the solver cannot take is blamed on the element
-// behind it.
+// behind it. `repeats`: the same matrix or right-hand side may well come
+// again (Newton iterations, time steps), worth keeping for.
 template <class T, class Assemble>
 Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &x, std::vector<T> &values,
-                  std::vector<T> &rhs, Assemble assemble)
+                  std::vector<T> &rhs, bool repeats, Assemble assemble)
 {
     auto fail = [&](const std::string &m) -> Status { return Error{context + ": " + m}; };
     // The same point assembled again with every contribution logged, to
@@ -52,7 +53,7 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
     };
     if (Status s = assemble(x, values, rhs, nullptr); !s)
         return s;
-    c.lu->set_reuse(c.shortcuts);
+    c.lu->set_reuse(c.shortcuts && repeats);
     // Values the solver already holds factors of were finite then.
     const bool factored = c.lu->holds_factors_of(values);
     if (const auto bad = find_non_finite(factored ? std::vector<T>{} : values, rhs)) {
@@ -98,7 +99,7 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
         return assemble(x, values, rhs, nullptr);
     int worst = 0;
     for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
-        if (Status s = solve_step(c, context, x, values, rhs, assemble); !s)
+        if (Status s = solve_step(c, context, x, values, rhs, true, assemble); !s)
             return s;
         // The first solve is only checked against the guess; a second one
         // confirms it even for a linear circuit. Where the worst unknown is
@@ -162,11 +163,12 @@ Status solve_ac(Circuit &c, double omega, const std::string &context, std::vecto
     using V = std::vector<std::complex<double>>;
     const size_t n = static_cast<size_t>(c.size());
     x.assign(n, 0.0);
-    V values, rhs;
+    V &values = c.ac_scratch.values, &rhs = c.ac_scratch.rhs;
     auto assemble = [&](const V &xx, V &v, V &r, StampLog *log) { return assemble_ac(c, omega, xx, v, r, log); };
     if (n == 0)
         return assemble(x, values, rhs, nullptr);
-    if (Status s = solve_step(c, context, x, values, rhs, assemble); !s)
+    // Each frequency has a matrix of its own.
+    if (Status s = solve_step(c, context, x, values, rhs, false, assemble); !s)
         return s;
     x.swap(rhs);
     return ok_status();
