@@ -210,7 +210,7 @@ public:
     std::vector<std::string> notes;
 
     std::unique_ptr<NodeRecords> node_records;
-    std::vector<int> pin_nodes; // ids of the nodes of plug-in pins, each once
+    std::vector<int> pin_nodes; // ids of the nodes of plug-in pins, each once: the records plug-ins see
     std::vector<std::unique_ptr<PluginInstance>> instances;
     std::vector<EndComputed> end_computed;
     std::vector<void *> allocations; // vams_calloc blocks, freed with the circuit
@@ -226,12 +226,14 @@ public:
         double h = 0.0;
         bool trapezoidal = false;
         double uic_conductance = 0.0;
+        bool finite = false; // every entry
         std::vector<double> values;
     } built_in_matrix;
     // The built-in elements' small-signal system, G + j omega B with the
     // sources' phasors on the right, made once for every frequency.
     struct BuiltInAc {
         bool valid = false;
+        bool g_finite = false; // every real part
         std::vector<double> g, b;
         std::vector<std::complex<double>> rhs;
     } built_in_ac;

@@ -18,33 +18,22 @@ T at(const std::vector<T> &x, int unknown)
 
 // Mirrors the solution into the node records and the input quantities, so
 // the plug-in sees what VPin would tell it. A plug-in reaches only the
-// records of its pins' nodes; the rest are brought up to date when a
-// computation ends.
-void install_real(Circuit &c, const std::vector<double> &x, bool every_node)
+// records of its pins' nodes, so only those are kept up to date.
+void install_real(Circuit &c, const std::vector<double> &x)
 {
-    if (every_node)
-        for (size_t id = 0; id < c.node_records->size(); ++id)
-            c.node_records->value(id) = at(x, c.node_unknown[id]);
-    else
-        for (int id : c.pin_nodes)
-            c.node_records->value(static_cast<size_t>(id)) = at(x, c.node_unknown[static_cast<size_t>(id)]);
+    for (int id : c.pin_nodes)
+        c.node_records->value(static_cast<size_t>(id)) = at(x, c.node_unknown[static_cast<size_t>(id)]);
     for (auto &pi : c.instances)
         for (const InputBindingResolved &in : pi->inputs)
             pi->records->quantity_value(in.quantity) = in.constant ? in.value : at(x, in.plus) - at(x, in.minus);
 }
 
-void install_ac(Circuit &c, const std::vector<std::complex<double>> &x, bool every_node)
+void install_ac(Circuit &c, const std::vector<std::complex<double>> &x)
 {
-    auto install = [&](size_t id) {
-        const std::complex<double> v = at(x, c.node_unknown[id]);
-        c.node_records->ac_value(id) = {v.real(), v.imag()};
-    };
-    if (every_node)
-        for (size_t id = 0; id < c.node_records->size(); ++id)
-            install(id);
-    else
-        for (int id : c.pin_nodes)
-            install(static_cast<size_t>(id));
+    for (int id : c.pin_nodes) {
+        const std::complex<double> v = at(x, c.node_unknown[static_cast<size_t>(id)]);
+        c.node_records->ac_value(static_cast<size_t>(id)) = {v.real(), v.imag()};
+    }
     for (auto &pi : c.instances) {
         for (const InputBindingResolved &in : pi->inputs) {
             // A constant has no small-signal part.
@@ -216,6 +205,7 @@ const std::vector<double> &built_in_matrix(Circuit &c, const RealPoint &point)
         std::vector<double> no_rhs;
         Stamper<double> s(m.values, no_rhs, nullptr);
         stamp_built_in_matrix(c, point, s);
+        m.finite = !s.wrote_non_finite();
         m.kind = static_cast<int>(point.kind);
         m.h = point.h;
         m.trapezoidal = point.trapezoidal;
@@ -237,9 +227,10 @@ void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> 
 
 Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
                      std::vector<double> &values, std::vector<double> &rhs, StampLog *log,
-                     const std::vector<double> *built_in)
+                     const std::vector<double> *built_in, bool *matrix_finite)
 {
     Stamper<double> s(values, rhs, log);
+    bool base_finite = false;
     // A logged assembly stamps everything so that each entry has its element.
     if (log) {
         values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
@@ -248,6 +239,7 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
         stamp_built_in_rhs(c, point, s);
     } else {
         values = built_in_matrix(c, point);
+        base_finite = c.built_in_matrix.finite;
         if (built_in)
             rhs = *built_in;
         else
@@ -257,7 +249,7 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
     if (!c.instances.empty()) {
         HostScope scope(c, HostMode::Real);
         host_context().x = &x;
-        install_real(c, x, false);
+        install_real(c, x);
         if (Status st = evaluate_plugins<double>(c, AMS_ITER_REAL, x, s); !st)
             return st;
     }
@@ -266,6 +258,8 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
         apply_holds(c.nodesets, values, rhs);
     if (point.hold_initial_conditions)
         apply_holds(c.initial_conditions, values, rhs);
+    if (matrix_finite) // the holds write finite values
+        *matrix_finite = base_finite && !s.wrote_non_finite();
     return ok_status();
 }
 
@@ -307,6 +301,7 @@ const Circuit::BuiltInAc &built_in_ac(Circuit &c)
         std::vector<cd> parts(nnz, 0.0), rhs(static_cast<size_t>(c.size()), 0.0), no_rhs(rhs.size(), 0.0);
         Stamper<cd> real(parts, no_rhs, nullptr);
         stamp_built_in_ac(c, cd(0.0, 0.0), real);
+        m.g_finite = !real.wrote_non_finite();
         m.g.resize(nnz);
         for (size_t k = 0; k < nnz; ++k)
             m.g[k] = parts[k].real();
@@ -326,9 +321,10 @@ const Circuit::BuiltInAc &built_in_ac(Circuit &c)
 
 Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
                    std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
-                   StampLog *log)
+                   StampLog *log, bool *matrix_finite)
 {
     Stamper<cd> s(values, rhs, log);
+    bool base_finite = false;
     if (log || !c.shortcuts) {
         values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
         rhs.assign(static_cast<size_t>(c.size()), 0.0);
@@ -339,16 +335,25 @@ Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<doub
         // omega times each, the same to rounding.
         const Circuit::BuiltInAc &m = built_in_ac(c);
         values.resize(m.g.size());
-        for (size_t k = 0; k < values.size(); ++k)
-            values[k] = cd(m.g[k], omega * m.b[k]);
+        bool reactive_finite = true;
+        for (size_t k = 0; k < values.size(); ++k) {
+            const double im = omega * m.b[k];
+            reactive_finite &= std::isfinite(im);
+            values[k] = cd(m.g[k], im);
+        }
         rhs = m.rhs;
+        base_finite = m.g_finite && reactive_finite;
     }
-    if (c.instances.empty())
-        return ok_status();
-    HostScope scope(c, HostMode::Ac);
-    host_context().xc = &x;
-    install_ac(c, x, false);
-    return evaluate_plugins<cd>(c, AMS_ITER_AC, x, s);
+    if (!c.instances.empty()) {
+        HostScope scope(c, HostMode::Ac);
+        host_context().xc = &x;
+        install_ac(c, x);
+        if (Status st = evaluate_plugins<cd>(c, AMS_ITER_AC, x, s); !st)
+            return st;
+    }
+    if (matrix_finite)
+        *matrix_finite = base_finite && !s.wrote_non_finite();
+    return ok_status();
 }
 
 namespace {
@@ -373,7 +378,7 @@ Status end_of_computation(Circuit &c, const std::vector<double> &x)
         return ok_status();
     HostScope scope(c, HostMode::Real);
     host_context().x = &x;
-    install_real(c, x, true);
+    install_real(c, x);
     return run_callbacks(c);
 }
 
@@ -383,7 +388,7 @@ Status end_of_computation_ac(Circuit &c, const std::vector<std::complex<double>>
         return ok_status();
     HostScope scope(c, HostMode::Ac);
     host_context().xc = &x;
-    install_ac(c, x, true);
+    install_ac(c, x);
     return run_callbacks(c);
 }
 

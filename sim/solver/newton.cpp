@@ -1,6 +1,8 @@
 #include "solver/newton.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -16,17 +18,37 @@ NewtonLimits newton_limits(const Options &o, int max_iterations)
 
 namespace {
 
-bool finite(double v) { return std::isfinite(v); }
-bool finite(const std::complex<double> &v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
 
 struct NonFinite {
     bool in_matrix;
     int slot; // matrix: value position; rhs: row
 };
 
+// No infinity or NaN among the parts of v: their exponent bits are all
+// ones. One pass without a branch per value tells whether to look closer.
+bool all_finite(const double *v, size_t count)
+{
+    constexpr uint64_t kExponent = 0x7ff0000000000000ull;
+    uint64_t any = 0;
+    for (size_t k = 0; k < count; ++k) {
+        uint64_t bits;
+        std::memcpy(&bits, &v[k], sizeof bits);
+        any |= static_cast<uint64_t>((bits & kExponent) == kExponent);
+    }
+    return any == 0;
+}
+
+template <class T>
+bool all_finite(const std::vector<T> &v)
+{
+    return all_finite(reinterpret_cast<const double *>(v.data()), v.size() * sizeof(T) / sizeof(double));
+}
+
 template <class T>
 std::optional<NonFinite> find_non_finite(const std::vector<T> &values, const std::vector<T> &rhs)
 {
+    if (all_finite(values) && all_finite(rhs))
+        return std::nullopt;
     for (size_t k = 0; k < values.size(); ++k)
         if (!finite(values[k]))
             return NonFinite{true, static_cast<int>(k)};
@@ -49,14 +71,15 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
     // name the element behind a system the solver cannot take.
     auto logged = [&](StampLog &log) {
         std::vector<T> v, r;
-        return assemble(x, v, r, &log);
+        return assemble(x, v, r, &log, nullptr);
     };
-    if (Status s = assemble(x, values, rhs, nullptr); !s)
+    bool matrix_finite = false;
+    if (Status s = assemble(x, values, rhs, nullptr, &matrix_finite); !s)
         return s;
     c.lu->set_reuse(c.shortcuts && repeats);
     // Values the solver already holds factors of were finite then.
     const bool factored = c.lu->holds_factors_of(values);
-    if (const auto bad = find_non_finite(factored ? std::vector<T>{} : values, rhs)) {
+    if (const auto bad = find_non_finite(factored || matrix_finite ? std::vector<T>{} : values, rhs)) {
         const std::string what = bad->in_matrix ? "non-finite matrix entry" : "non-finite value";
         const int row = bad->in_matrix ? c.pattern.row_index()[static_cast<size_t>(bad->slot)] : bad->slot;
         StampLog log;
@@ -79,9 +102,10 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
     }
     if (Status s = c.lu->solve(rhs); !s)
         return fail(s.error().message);
-    for (size_t i = 0; i < rhs.size(); ++i)
-        if (!finite(rhs[i]))
-            return fail("solution is not finite at " + c.label(static_cast<int>(i)));
+    if (!all_finite(rhs))
+        for (size_t i = 0; i < rhs.size(); ++i)
+            if (!finite(rhs[i]))
+                return fail("solution is not finite at " + c.label(static_cast<int>(i)));
     return ok_status();
 }
 
@@ -96,7 +120,7 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
     const int n = c.size();
     x.resize(static_cast<size_t>(n), T(0.0));
     if (n == 0) // nothing to solve, but plug-ins still get their evaluation
-        return assemble(x, values, rhs, nullptr);
+        return assemble(x, values, rhs, nullptr, nullptr);
     int worst = 0;
     for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
         if (Status s = solve_step(c, context, x, values, rhs, true, assemble); !s)
@@ -142,8 +166,9 @@ Status newton_real(Circuit &c, const RealPoint &point, const NewtonLimits &limit
     Circuit::RealScratch &w = c.real_scratch;
     built_in_rhs(c, point, w.built_in_rhs);
     return iterate<double>(c, limits, context, x, no_convergence, w.values, w.rhs,
-                           [&](const V &xx, V &v, V &r, StampLog *log) {
-                               return assemble_real(c, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs);
+                           [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
+                               return assemble_real(c, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs,
+                                                    finite_matrix);
                            });
 }
 
@@ -153,8 +178,8 @@ Status newton_ac(Circuit &c, double omega, const NewtonLimits &limits, const std
     using V = std::vector<std::complex<double>>;
     V values, rhs;
     return iterate<std::complex<double>>(c, limits, context, x, nullptr, values, rhs,
-                                         [&](const V &xx, V &v, V &r, StampLog *log) {
-        return assemble_ac(c, omega, xx, v, r, log);
+                                         [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
+        return assemble_ac(c, omega, xx, v, r, log, finite_matrix);
     });
 }
 
@@ -164,9 +189,11 @@ Status solve_ac(Circuit &c, double omega, const std::string &context, std::vecto
     const size_t n = static_cast<size_t>(c.size());
     x.assign(n, 0.0);
     V &values = c.ac_scratch.values, &rhs = c.ac_scratch.rhs;
-    auto assemble = [&](const V &xx, V &v, V &r, StampLog *log) { return assemble_ac(c, omega, xx, v, r, log); };
+    auto assemble = [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
+        return assemble_ac(c, omega, xx, v, r, log, finite_matrix);
+    };
     if (n == 0)
-        return assemble(x, values, rhs, nullptr);
+        return assemble(x, values, rhs, nullptr, nullptr);
     // Each frequency has a matrix of its own.
     if (Status s = solve_step(c, context, x, values, rhs, false, assemble); !s)
         return s;
