@@ -4,11 +4,13 @@
 // of every analysis must come out the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <string>
 
 #include "engine_netlists.h"
+#include "solver/complex_solver_pool.h"
 
 namespace engine_test {
 namespace {
@@ -38,13 +40,13 @@ Deck linear_circuit()
     return d;
 }
 
-struct Run {
+struct Case {
     const char *what;
     Analysis analysis;
     ams::Options options;
 };
 
-void PrintTo(const Run &r, std::ostream *os) { *os << r.what; }
+void PrintTo(const Case &r, std::ostream *os) { *os << r.what; }
 
 ams::Options euler()
 {
@@ -53,9 +55,23 @@ ams::Options euler()
     return o;
 }
 
-class Shortcuts : public ::testing::TestWithParam<Run> {};
+class Shortcuts : public ::testing::TestWithParam<Case> {};
 
-ams::Expected<Results> run(const Deck &deck, const Run &r, bool shortcuts)
+// Large enough for the AC points to be solved on worker threads.
+Deck long_ladder()
+{
+    Deck d;
+    d.V("Vp", "pwr", "0", 2).ac(1.0);
+    d.N("N1", "IDEAL-Q_TO_HEAT_FLOW", {"0", "n0"}, {{"k", 1.0}}, {bind_v("q", "pwr")});
+    for (int k = 1; k <= 20000; ++k) {
+        const std::string node = "n" + std::to_string(k);
+        d.R("R" + std::to_string(k), "n" + std::to_string(k - 1), node, 1e3).C("C" + std::to_string(k), node, "0", 1e-9);
+    }
+    d.R("Rend", "n20000", "0", 1e3);
+    return d;
+}
+
+ams::Expected<Results> run(const Deck &deck, const Case &r, bool shortcuts)
 {
     Deck d = deck;
     auto circuit = ams::build_circuit(d.netlist(), search_path(d.netlist()));
@@ -65,13 +81,13 @@ ams::Expected<Results> run(const Deck &deck, const Run &r, bool shortcuts)
     return ams::run_analysis(**circuit, r.analysis, r.options, {}, nullptr);
 }
 
-TEST_P(Shortcuts, GiveTheResultsOfTheFullComputation)
+void expect_same_results(const Deck &deck, const Case &r)
 {
-    const Deck deck = linear_circuit();
-    auto fast = run(deck, GetParam(), true);
-    auto full = run(deck, GetParam(), false);
+    auto fast = run(deck, r, true);
+    auto full = run(deck, r, false);
     ASSERT_TRUE(fast) << error_of(fast);
     ASSERT_TRUE(full) << error_of(full);
+    ASSERT_FALSE(fast->signals.empty());
     ASSERT_EQ(fast->scale, full->scale);
     ASSERT_EQ(fast->signals.size(), full->signals.size());
     // Kept factors and kept solutions are those a fresh computation makes,
@@ -91,13 +107,124 @@ TEST_P(Shortcuts, GiveTheResultsOfTheFullComputation)
     }
 }
 
+TEST_P(Shortcuts, GiveTheResultsOfTheFullComputation) { expect_same_results(linear_circuit(), GetParam()); }
+
+TEST(ShortcutsOnWorkers, AcSweepOfALongLadderGivesTheResultsOfNewton)
+{
+    expect_same_results(long_ladder(), Case{"ac", ac(Analysis::AcSweep::Dec, 2, 1, 1e5), {}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engine, Shortcuts,
-                         ::testing::Values(Run{"op", op(), {}}, Run{"dc sweep", dc("vp", 0, 4, 0.5), {}},
-                                           Run{"ac", ac(Analysis::AcSweep::Dec, 10, 1, 1e5), {}},
-                                           Run{"tran trapezoidal", tran(2e-5, 2e-3), {}},
-                                           Run{"tran euler", tran(2e-5, 2e-3), euler()},
-                                           Run{"tran uic", tran(2e-5, 2e-3, true), {}}),
+                         ::testing::Values(Case{"op", op(), {}}, Case{"dc sweep", dc("vp", 0, 4, 0.5), {}},
+                                           Case{"ac", ac(Analysis::AcSweep::Dec, 10, 1, 1e5), {}},
+                                           Case{"tran trapezoidal", tran(2e-5, 2e-3), {}},
+                                           Case{"tran euler", tran(2e-5, 2e-3), euler()},
+                                           Case{"tran uic", tran(2e-5, 2e-3, true), {}}),
                          [](const auto &info) { return test_name(info.param.what); });
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+using Cd = std::complex<double>;
+
+// A tridiagonal system of `n` unknowns whose values move with `s`; in its
+// first 2x2 block the larger entry swaps places from one s to the next, so
+// the first pivots stop serving and a system needs factors of its own.
+struct MovingSystem {
+    int n;
+    ams::SparsePattern pattern;
+    explicit MovingSystem(int size) : n(size), pattern(size)
+    {
+        for (int i = 0; i < n; ++i) {
+            pattern.add(i, i);
+            if (i + 1 < n) {
+                pattern.add(i, i + 1);
+                pattern.add(i + 1, i);
+            }
+        }
+        pattern.finalize();
+    }
+    std::vector<Cd> values(double s) const
+    {
+        std::vector<Cd> v(static_cast<size_t>(pattern.nonzeros()));
+        for (int i = 0; i < n; ++i) {
+            v[static_cast<size_t>(pattern.position(i, i))] = Cd(2.0 + 0.01 * i, s * (1.0 + 0.001 * i));
+            if (i + 1 < n) {
+                v[static_cast<size_t>(pattern.position(i, i + 1))] = Cd(-1.0, 0.1 * s);
+                v[static_cast<size_t>(pattern.position(i + 1, i))] = Cd(-1.0, -0.2 * s);
+            }
+        }
+        const bool swapped = static_cast<int>(s) % 2 == 1;
+        v[static_cast<size_t>(pattern.position(0, 0))] = swapped ? Cd(1e-9, 0.0) : Cd(5.0, s);
+        v[static_cast<size_t>(pattern.position(1, 0))] = swapped ? Cd(5.0, s) : Cd(1e-9, 0.0);
+        return v;
+    }
+    std::vector<Cd> rhs(double s) const
+    {
+        std::vector<Cd> b(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            b[static_cast<size_t>(i)] = Cd(std::sin(0.1 * i + s), std::cos(0.2 * i));
+        return b;
+    }
+    // |A x - b| against the sizes of its terms.
+    double residual(const std::vector<Cd> &a, const std::vector<Cd> &x, const std::vector<Cd> &b) const
+    {
+        double worst = 0.0;
+        for (int row = 0; row < n; ++row) {
+            Cd sum = -b[static_cast<size_t>(row)];
+            double scale = std::abs(b[static_cast<size_t>(row)]);
+            for (int col = std::max(0, row - 1); col <= std::min(n - 1, row + 1); ++col) {
+                const Cd t = a[static_cast<size_t>(pattern.position(row, col))] * x[static_cast<size_t>(col)];
+                sum += t;
+                scale += std::abs(t);
+            }
+            worst = std::max(worst, std::abs(sum) / scale);
+        }
+        return worst;
+    }
+};
+
+std::vector<std::vector<Cd>> solve_all(const MovingSystem &m, int workers, int systems)
+{
+    ams::ComplexSolverPool pool(m.pattern, [](int k) { return "unknown " + std::to_string(k); }, workers);
+    const size_t slots = static_cast<size_t>(pool.workers());
+    std::vector<std::vector<Cd>> values(slots), rhs(slots), out(static_cast<size_t>(systems));
+    auto finish = [&](size_t j) {
+        ams::Status s = pool.collect(j, values[j % slots], rhs[j % slots]);
+        EXPECT_TRUE(s) << s.error().message;
+        out[j] = rhs[j % slots];
+    };
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i >= slots)
+            finish(i - slots);
+        values[i % slots] = m.values(static_cast<double>(i));
+        rhs[i % slots] = m.rhs(static_cast<double>(i));
+        if (i == 0) {
+            EXPECT_TRUE(pool.prime(values[0]));
+        }
+        pool.submit(i, values[i % slots], rhs[i % slots]);
+    }
+    for (size_t j = out.size() > slots ? out.size() - slots : 0; j < out.size(); ++j)
+        finish(j);
+    return out;
+}
+
+TEST(ComplexSolverPool, SolutionsAreTheSameWhateverTheWorkersAndSolveTheSystems)
+{
+    const MovingSystem m(300);
+    constexpr int kSystems = 12;
+    const auto one = solve_all(m, 1, kSystems);
+    for (int workers : {2, 3}) {
+        const auto many = solve_all(m, workers, kSystems);
+        for (int i = 0; i < kSystems; ++i)
+            EXPECT_EQ(many[static_cast<size_t>(i)], one[static_cast<size_t>(i)]) << workers << " workers, system " << i;
+    }
+    for (int i = 0; i < kSystems; ++i)
+        EXPECT_LT(m.residual(m.values(i), one[static_cast<size_t>(i)], m.rhs(i)), 1e-14) << "system " << i;
+}
 
 } // namespace
 } // namespace engine_test

@@ -128,6 +128,9 @@ int run(const std::vector<std::string> &args)
         return kFailed;
     }
     print_notes(cli, ams::build_notes(**circuit), notes_shown);
+    // The circuit holds all it needs of the elements: their memory goes
+    // back before the analyses take theirs.
+    std::vector<ams::Element>().swap(netlist->elements);
 
     bool any_sweep = false;
     for (const ams::Analysis &a : analyses)

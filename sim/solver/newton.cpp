@@ -1,13 +1,9 @@
 #include "solver/newton.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <optional>
 #include <string>
 
-#include "engine/blame.h"
-#include "engine/stamper.h"
+#include "solver/system_checks.h"
 
 namespace ams {
 
@@ -18,57 +14,13 @@ NewtonLimits newton_limits(const Options &o, int max_iterations)
 
 namespace {
 
-
-struct NonFinite {
-    bool in_matrix;
-    int slot; // matrix: value position; rhs: row
-};
-
-// No infinity or NaN among the parts of v: their exponent bits are all
-// ones. One pass without a branch per value tells whether to look closer.
-bool all_finite(const double *v, size_t count)
-{
-    constexpr uint64_t kExponent = 0x7ff0000000000000ull;
-    uint64_t any = 0;
-    for (size_t k = 0; k < count; ++k) {
-        uint64_t bits;
-        std::memcpy(&bits, &v[k], sizeof bits);
-        any |= static_cast<uint64_t>((bits & kExponent) == kExponent);
-    }
-    return any == 0;
-}
-
-template <class T>
-bool all_finite(const std::vector<T> &v)
-{
-    return all_finite(reinterpret_cast<const double *>(v.data()), v.size() * sizeof(T) / sizeof(double));
-}
-
-template <class T>
-std::optional<NonFinite> find_non_finite(const std::vector<T> &values, const std::vector<T> &rhs)
-{
-    if (all_finite(values) && all_finite(rhs))
-        return std::nullopt;
-    for (size_t k = 0; k < values.size(); ++k)
-        if (!finite(values[k]))
-            return NonFinite{true, static_cast<int>(k)};
-    for (size_t i = 0; i < rhs.size(); ++i)
-        if (!finite(rhs[i]))
-            return NonFinite{false, static_cast<int>(i)};
-    return std::nullopt;
-}
-
 // One linear solve of the system assembled at x: rhs gets the new
 // estimate. A system the solver cannot take is blamed on the element
-// behind it. `repeats`: the same matrix or right-hand side may well come
-// again (Newton iterations, time steps), worth keeping for.
+// behind it.
 template <class T, class Assemble>
 Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &x, std::vector<T> &values,
-                  std::vector<T> &rhs, bool repeats, Assemble assemble)
+                  std::vector<T> &rhs, Assemble assemble)
 {
-    auto fail = [&](const std::string &m) -> Status { return Error{context + ": " + m}; };
-    // The same point assembled again with every contribution logged, to
-    // name the element behind a system the solver cannot take.
     auto logged = [&](StampLog &log) {
         std::vector<T> v, r;
         return assemble(x, v, r, &log, nullptr);
@@ -76,37 +28,17 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
     bool matrix_finite = false;
     if (Status s = assemble(x, values, rhs, nullptr, &matrix_finite); !s)
         return s;
-    c.lu->set_reuse(c.shortcuts && repeats);
+    c.lu->set_reuse(c.shortcuts);
     // Values the solver already holds factors of were finite then.
     const bool factored = c.lu->holds_factors_of(values);
-    if (const auto bad = find_non_finite(factored || matrix_finite ? std::vector<T>{} : values, rhs)) {
-        const std::string what = bad->in_matrix ? "non-finite matrix entry" : "non-finite value";
-        const int row = bad->in_matrix ? c.pattern.row_index()[static_cast<size_t>(bad->slot)] : bad->slot;
-        StampLog log;
-        if (logged(log))
-            if (auto blamed = blame_non_finite(c, log, bad->in_matrix, bad->slot, what))
-                return *blamed;
-        return fail(what + " in the equation of " + c.label(row));
-    }
-    if (!factored) {
-        if (Status s = c.lu->factor(values); !s) {
-            std::vector<double> magnitudes;
-            for (const T &v : values)
-                magnitudes.push_back(magnitude(v));
-            StampLog log;
-            if (logged(log))
-                if (auto blamed = blame_out_of_scale(c, log, magnitudes, s.error().message))
-                    return *blamed;
-            return fail(s.error().message);
-        }
-    }
+    if (Status s = check_assembled(c, context, values, !(factored || matrix_finite), rhs, logged); !s)
+        return s;
+    if (!factored)
+        if (Status s = c.lu->factor(values); !s)
+            return factor_failure(c, context, values, s.error(), logged);
     if (Status s = c.lu->solve(rhs); !s)
-        return fail(s.error().message);
-    if (!all_finite(rhs))
-        for (size_t i = 0; i < rhs.size(); ++i)
-            if (!finite(rhs[i]))
-                return fail("solution is not finite at " + c.label(static_cast<int>(i)));
-    return ok_status();
+        return Error{context + ": " + s.error().message};
+    return check_solution(c, context, rhs);
 }
 
 // values, rhs: room for the system, kept by the caller so that the points
@@ -123,7 +55,7 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
         return assemble(x, values, rhs, nullptr, nullptr);
     int worst = 0;
     for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
-        if (Status s = solve_step(c, context, x, values, rhs, true, assemble); !s)
+        if (Status s = solve_step(c, context, x, values, rhs, assemble); !s)
             return s;
         // The first solve is only checked against the guess; a second one
         // confirms it even for a linear circuit. Where the worst unknown is
@@ -181,24 +113,6 @@ Status newton_ac(Circuit &c, double omega, const NewtonLimits &limits, const std
                                          [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
         return assemble_ac(c, omega, xx, v, r, log, finite_matrix);
     });
-}
-
-Status solve_ac(Circuit &c, double omega, const std::string &context, std::vector<std::complex<double>> &x)
-{
-    using V = std::vector<std::complex<double>>;
-    const size_t n = static_cast<size_t>(c.size());
-    x.assign(n, 0.0);
-    V &values = c.ac_scratch.values, &rhs = c.ac_scratch.rhs;
-    auto assemble = [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
-        return assemble_ac(c, omega, xx, v, r, log, finite_matrix);
-    };
-    if (n == 0)
-        return assemble(x, values, rhs, nullptr, nullptr);
-    // Each frequency has a matrix of its own.
-    if (Status s = solve_step(c, context, x, values, rhs, false, assemble); !s)
-        return s;
-    x.swap(rhs);
-    return ok_status();
 }
 
 } // namespace ams

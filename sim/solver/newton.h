@@ -1,5 +1,5 @@
 // Newton iteration to a converged point, with SPICE's convergence test on
-// every unknown; and the one solve a small-signal point needs.
+// every unknown.
 #ifndef AMS_SIM_NEWTON_H
 #define AMS_SIM_NEWTON_H
 
@@ -29,11 +29,6 @@ Status newton_real(Circuit &c, const RealPoint &point, const NewtonLimits &limit
                    std::vector<double> &x, bool *no_convergence = nullptr);
 Status newton_ac(Circuit &c, double omega, const NewtonLimits &limits, const std::string &context,
                  std::vector<std::complex<double>> &x);
-
-// The small-signal system is linear in the unknowns: assembled at x = 0
-// (the plug-ins' flows there are their sources), one solve gives its
-// solution, which is what newton_ac converges to.
-Status solve_ac(Circuit &c, double omega, const std::string &context, std::vector<std::complex<double>> &x);
 
 } // namespace ams
 

@@ -82,6 +82,7 @@ struct KluState {
     klu_symbolic *symbolic = nullptr;
     klu_numeric *numeric[2] = {nullptr, nullptr}; // real, complex
     double full_rcond[2] = {0.0, 0.0};
+    klu_numeric *single_use = nullptr; // complex factors for the next solve only
     SolveMemo memo[2];
     std::vector<int> ap, ai; // KLU wants non-const int arrays
 };
@@ -100,6 +101,8 @@ SparseLu::~SparseLu()
         klu_free_numeric(&klu_->numeric[0], &klu_->common);
     if (klu_->numeric[1])
         klu_z_free_numeric(&klu_->numeric[1], &klu_->common);
+    if (klu_->single_use)
+        klu_z_free_numeric(&klu_->single_use, &klu_->common);
     if (klu_->symbolic)
         klu_free_symbolic(&klu_->symbolic, &klu_->common);
 }
@@ -185,27 +188,23 @@ static Status factor_values(KluState &k, double *ax, size_t count, bool reuse, c
     return s;
 }
 
-template <bool Complex>
-static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &names)
+static Status analysed(KluState &k)
 {
-    const int n = static_cast<int>(k.ap.size()) - 1;
-    if (n <= 0)
-        return ok_status();
     if (!k.symbolic) {
+        const int n = static_cast<int>(k.ap.size()) - 1;
         k.symbolic = klu_analyze(n, k.ap.data(), k.ai.data(), &k.common);
         if (!k.symbolic)
             return Error{"sparse matrix analysis failed (KLU status " + std::to_string(k.common.status) + ")"};
     }
-    klu_numeric *&numeric = k.numeric[Complex ? 1 : 0];
-    double &full_rcond = k.full_rcond[Complex ? 1 : 0];
+    return ok_status();
+}
 
-    if (numeric) {
-        if (FactorOps::refactor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, numeric, &k.common) &&
-            FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common) && k.common.rcond >= kSingularRcond &&
-            k.common.rcond >= kRefactorLoss * full_rcond)
-            return ok_status();
-        FactorOps::free_numeric<Complex>(&numeric, &k.common);
-    }
+// A factorisation with pivots of its own into `numeric`, its conditioning
+// in `rcond`.
+template <bool Complex>
+static Status full_factor(KluState &k, double *ax, const SparseLu::Namer &names, klu_numeric *&numeric, double &rcond)
+{
+    const int n = static_cast<int>(k.ap.size()) - 1;
     numeric = FactorOps::factor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, &k.common);
     if (!numeric) {
         if (k.common.status == KLU_SINGULAR)
@@ -213,13 +212,42 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
         return Error{"sparse factorisation failed (KLU status " + std::to_string(k.common.status) + ")"};
     }
     FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common);
-    full_rcond = k.common.rcond;
-    if (!(full_rcond >= kSingularRcond)) {
+    rcond = k.common.rcond;
+    if (!(rcond >= kSingularRcond)) {
         const int column = smallest_pivot_column<Complex>(k.symbolic, numeric);
         FactorOps::free_numeric<Complex>(&numeric, &k.common);
         return singular_error(names, n, column);
     }
     return ok_status();
+}
+
+// The pivots of `numeric` serve `ax` while they keep close to the
+// conditioning of the factorisation that chose them.
+template <bool Complex>
+static bool refactored(KluState &k, double *ax, klu_numeric *numeric, double full_rcond)
+{
+    return FactorOps::refactor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, numeric, &k.common) &&
+           FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common) && k.common.rcond >= kSingularRcond &&
+           k.common.rcond >= kRefactorLoss * full_rcond;
+}
+
+template <bool Complex>
+static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &names)
+{
+    if (k.ap.size() <= 1)
+        return ok_status();
+    if (Status s = analysed(k); !s)
+        return s;
+    klu_numeric *&numeric = k.numeric[Complex ? 1 : 0];
+    double &full_rcond = k.full_rcond[Complex ? 1 : 0];
+    if (Complex && k.single_use)
+        FactorOps::free_numeric<true>(&k.single_use, &k.common);
+    if (numeric) {
+        if (refactored<Complex>(k, ax, numeric, full_rcond))
+            return ok_status();
+        FactorOps::free_numeric<Complex>(&numeric, &k.common);
+    }
+    return full_factor<Complex>(k, ax, names, numeric, full_rcond);
 }
 
 template <bool Complex>
@@ -228,7 +256,7 @@ static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
     const int n = static_cast<int>(k.ap.size()) - 1;
     if (n <= 0)
         return ok_status();
-    klu_numeric *numeric = k.numeric[Complex ? 1 : 0];
+    klu_numeric *numeric = Complex && k.single_use ? k.single_use : k.numeric[Complex ? 1 : 0];
     if (!numeric)
         return Error{"internal error: solve before factorisation"};
     SolveMemo &memo = k.memo[Complex ? 1 : 0];
@@ -239,7 +267,10 @@ static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
     memo.solved = false;
     if (reuse)
         memo.rhs.assign(b, b + count);
-    if (!FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common))
+    const bool solved = FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common);
+    if (numeric == k.single_use)
+        FactorOps::free_numeric<true>(&k.single_use, &k.common);
+    if (!solved)
         return Error{"sparse solve failed (KLU status " + std::to_string(k.common.status) + ")"};
     if (reuse) {
         memo.solution.assign(b, b + count);
@@ -274,6 +305,24 @@ Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*k
 Status SparseLu::solve(std::vector<std::complex<double>> &rhs)
 {
     return solve_values<true>(*klu_, raw(rhs), 2 * rhs.size(), reuse_);
+}
+
+Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>> &values)
+{
+    KluState &k = *klu_;
+    k.memo[1].factors = k.memo[1].solved = false;
+    if (k.ap.size() <= 1)
+        return ok_status();
+    if (Status s = analysed(k); !s)
+        return s;
+    if (k.single_use)
+        klu_z_free_numeric(&k.single_use, &k.common);
+    if (!k.numeric[1])
+        return full_factor<true>(k, raw(values), name_, k.numeric[1], k.full_rcond[1]);
+    if (refactored<true>(k, raw(values), k.numeric[1], k.full_rcond[1]))
+        return ok_status();
+    double rcond = 0.0;
+    return full_factor<true>(k, raw(values), name_, k.single_use, rcond);
 }
 
 bool SparseLu::holds_factors_of(const std::vector<double> &values) const

@@ -59,6 +59,13 @@ public:
     Status factor(const std::vector<std::complex<double>> &values);
     Status solve(std::vector<std::complex<double>> &rhs);
 
+    // Independent systems of one pattern (the frequencies of an AC sweep):
+    // the first is factored and its pivots stay; each later one is
+    // refactored with them, and one that would lose too much accuracy that
+    // way gets a factorisation of its own for its solve only. A system then
+    // gets the same factors, to the bit, whichever came before it.
+    Status factor_with_first_pivots(const std::vector<std::complex<double>> &values);
+
     // True when reuse is on and `values` are those of the factors in hand,
     // so factor() has nothing to do (and they are known to be finite).
     bool holds_factors_of(const std::vector<double> &values) const;
