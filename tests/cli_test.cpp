@@ -236,9 +236,16 @@ TEST_F(HostTest, ThermalExampleWritesEveryFileKind)
 
     const std::string raw = read_file(dir_ + "/out.tran.raw");
     EXPECT_EQ(raw.rfind("Title: Thermal network", 0), 0u);
-    EXPECT_NE(raw.find("Plotname: Transient Analysis\nFlags: real\nNo. Variables: 7\nNo. Points: " +
-                       std::to_string(tran.size() - 1) + "\n"),
-              std::string::npos);
+    // Written as the points come, so the count fills room left for it.
+    const std::string head = "Plotname: Transient Analysis\nFlags: real\nNo. Variables: 7\nNo. Points: ";
+    const size_t count_at = raw.find(head);
+    ASSERT_NE(count_at, std::string::npos);
+    std::istringstream count_line(raw.substr(count_at + head.size(), raw.find('\n', count_at + head.size()) - count_at - head.size()));
+    size_t count = 0;
+    std::string rest;
+    EXPECT_TRUE(count_line >> count);
+    EXPECT_EQ(count, tran.size() - 1);
+    EXPECT_FALSE(count_line >> rest) << rest;
     // The junction is a thermal node: a temperature.
     EXPECT_NE(raw.find("\t0\ttime\ttime\n\t1\tV(j)\ttemperature\n"), std::string::npos);
     EXPECT_NE(read_file(dir_ + "/out.ac.raw").find("Flags: complex\n"), std::string::npos);

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"zero time step", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); }, tran(0, 1),
                  ".tran step must be positive"},
         BadInput{"endless transient", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); }, tran(1e-15, 1),
-                 "transient needs more than"},
+                 "deck.cir:100:1: transient needs at least 1e+15 time points (maximum step 1e-15 s)"},
         BadInput{"unknown output", [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "0", 1); }, op(),
                  "unknown output signal 'V(b)'", {}, {"V(a)", "V(b)"}},
         // K q overflows: in the model's flow, or in the solution it implies.

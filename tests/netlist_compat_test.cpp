@@ -47,9 +47,10 @@ TEST(NgspiceDecks, OptionsAndReportsThatDoNotApplyAreNotedOnce)
                          ".option norefvalue NOINIT itl2=50 reltol=1e-4 sparse\n"
                          ".title a better title\n"
                          ".save all\n"
-                         ".meas tran tmax MAX v(a)\n"
+                         ".meas tran slope DERIV v(a) AT=1m\n"
                          ".plot tran v(a)\n"
-                         ".MEAS tran tmin MIN v(a)\n");
+                         ".MEAS tran slope2 deriv v(a) AT=2m\n"
+                         ".meas sp s11 MAX v(a)\n");
     EXPECT_EQ(n.title, "a better title");
     EXPECT_EQ(n.options.reltol, 1e-4);
     EXPECT_EQ(n.notes, (std::vector<std::string>{
@@ -58,8 +59,9 @@ TEST(NgspiceDecks, OptionsAndReportsThatDoNotApplyAreNotedOnce)
                            "deck.cir:3:9: note: option norefvalue does not apply to ams-host; ignored",
                            "deck.cir:3:27: note: option itl2 does not apply to ams-host; ignored",
                            "deck.cir:3:47: note: option sparse does not apply to ams-host; ignored",
-                           "deck.cir:6:1: note: .meas is not supported by ams-host; skipped",
-                           "deck.cir:7:1: note: .plot is not supported by ams-host; skipped"}));
+                           "deck.cir:6:18: note: measurement function DERIV is not supported by ams-host; skipped",
+                           "deck.cir:7:1: note: .plot is not supported by ams-host; skipped",
+                           "deck.cir:9:7: note: measurements of sp analyses are not supported by ams-host; skipped"}));
     ams_test::expect_errors({
         {".options frobnicate", "deck.cir:2:10: error: unknown option: 'frobnicate'"},
         {".options reltol", "deck.cir:2:10: error: expected name=value: 'reltol'"},

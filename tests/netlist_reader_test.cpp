@@ -382,7 +382,7 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {".tran 1u 1m 0 0", "deck.cir:2:15: error: maximum step must be positive: '0'"},
         {".tran 1u 1m 0 1u 5", "deck.cir:2:18: error: unexpected field: '5'"},
         {".tran 1u 1m 0 x", "deck.cir:2:15: error: invalid maximum step: 'x'"},
-        {".options method=gear", "deck.cir:2:17: error: unsupported integration method (use trap or euler): 'gear'"},
+        {".options method=bdf", "deck.cir:2:17: error: unsupported integration method (use trap, gear or euler): 'bdf'"},
         {".options foo=1", "deck.cir:2:10: error: unknown option: 'foo'"},
         {".options reltol", "deck.cir:2:10: error: expected name=value: 'reltol'"},
         {".options reltol=-1", "deck.cir:2:17: error: option reltol must be positive: '-1'"},

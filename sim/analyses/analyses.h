@@ -20,7 +20,11 @@ struct AnalysisJob {
     const Analysis &analysis;
     const Options &options;
     const SignalSet &signals;
+    // Title and signals filled in; each analysis completes it before begin().
+    const ResultShape &shape;
+    ResultSink &sink;
     const Progress &progress;
+    RunReport &report;
 };
 
 // More points than this is taken for a mistake rather than run.
@@ -39,10 +43,20 @@ std::string point_context(const AnalysisJob &job);
 // Compact number for labels and messages, e.g. "0.001".
 std::string format_number(double v);
 
-Status run_op(const AnalysisJob &job, Results &results);
-Status run_dc(const AnalysisJob &job, Results &results);
-Status run_ac(const AnalysisJob &job, Results &results);
-Status run_tran(const AnalysisJob &job, Results &results);
+// One point to the sink, counted.
+template <class T>
+Status emit(const AnalysisJob &job, double scale, double outer, const std::vector<T> &values)
+{
+    ++job.report.points;
+    return job.sink.add(scale, outer, values);
+}
+
+// Each streams its points to job.sink, from begin() to the last add(); the
+// caller ends the sink.
+Status run_op(const AnalysisJob &job);
+Status run_dc(const AnalysisJob &job);
+Status run_ac(const AnalysisJob &job);
+Status run_tran(const AnalysisJob &job);
 
 } // namespace ams
 

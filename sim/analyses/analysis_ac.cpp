@@ -45,16 +45,21 @@ Expected<std::vector<double>> frequencies(const Analysis &a)
 
 } // namespace
 
-Status run_ac(const AnalysisJob &job, Results &results)
+Status run_ac(const AnalysisJob &job)
 {
     Circuit &c = job.circuit;
     auto freqs = frequencies(job.analysis);
     if (!freqs)
         return Error{located(job.analysis.where, freqs.error().message)};
 
-    results.analysis = "ac";
-    results.scale_name = "frequency";
-    results.is_complex = true;
+    ResultShape shape = job.shape;
+    shape.analysis = "ac";
+    shape.scale_name = "frequency";
+    shape.is_complex = true;
+    shape.scale_first = freqs->front();
+    shape.scale_last = freqs->back();
+    if (Status s = job.sink.begin(shape); !s)
+        return s;
     c.point_label = "operating point";
     std::vector<double> op(static_cast<size_t>(c.size()), 0.0);
     RealPoint point;
@@ -70,8 +75,8 @@ Status run_ac(const AnalysisJob &job, Results &results)
     auto done = [&](size_t i, const std::vector<std::complex<double>> &x) -> Status {
         if (Status s = end_of_computation_ac(c, x); !s)
             return s;
-        results.scale.push_back(f[i]);
-        results.cplx.push_back(sample(c, job.signals, x));
+        if (Status s = emit(job, f[i], 0.0, sample(c, job.signals, x)); !s)
+            return s;
         if (job.progress)
             job.progress(static_cast<double>(i + 1) / static_cast<double>(f.size()));
         return ok_status();

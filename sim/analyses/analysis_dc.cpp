@@ -50,7 +50,7 @@ Expected<Sweep> sweep_of(Circuit &c, const std::string &name, double start, doub
 
 } // namespace
 
-Status run_dc(const AnalysisJob &job, Results &results)
+Status run_dc(const AnalysisJob &job)
 {
     Circuit &c = job.circuit;
     const Analysis &a = job.analysis;
@@ -78,10 +78,15 @@ Status run_dc(const AnalysisJob &job, Results &results)
     const long inner_points = static_cast<long>(inner->count); // both at most kMaxPoints: in range
     const long outer_points = static_cast<long>(outer.count);
 
-    results.analysis = "dc";
-    results.scale_name = inner->source->name;
+    ResultShape shape = job.shape;
+    shape.analysis = "dc";
+    shape.scale_name = inner->source->name;
     if (outer.source)
-        results.outer_name = outer.source->name;
+        shape.outer_name = outer.source->name;
+    shape.scale_first = inner->value(0);
+    shape.scale_last = inner->value(inner_points - 1);
+    if (Status s = job.sink.begin(shape); !s)
+        return s;
     RestoreValue restore(inner->source->dc), restore_outer(*outer_value);
     std::vector<double> x(static_cast<size_t>(c.size()), 0.0);
     long done = 0;
@@ -99,10 +104,8 @@ Status run_dc(const AnalysisJob &job, Results &results)
             if (Status s = solve_operating_point(job, point, x); !s)
                 return s;
             point.hold_nodesets = false;
-            results.scale.push_back(v);
-            if (outer.source)
-                results.outer.push_back(outer.source->dc);
-            results.real.push_back(sample(c, job.signals, x));
+            if (Status s = emit(job, v, outer.source ? outer.source->dc : 0.0, sample(c, job.signals, x)); !s)
+                return s;
             if (job.progress)
                 job.progress(static_cast<double>(++done) / total);
         }

@@ -47,20 +47,20 @@ Status solve_operating_point(const AnalysisJob &job, const RealPoint &point, std
     return end_of_computation(job.circuit, x);
 }
 
-Status run_op(const AnalysisJob &job, Results &results)
+Status run_op(const AnalysisJob &job)
 {
     Circuit &c = job.circuit;
-    results.analysis = "op";
-    results.scale_name.clear();
+    ResultShape shape = job.shape;
+    shape.analysis = "op";
+    if (Status s = job.sink.begin(shape); !s)
+        return s;
     c.point_label = "operating point";
     std::vector<double> x(static_cast<size_t>(c.size()), 0.0);
     RealPoint point;
     point.hold_nodesets = true;
     if (Status s = solve_operating_point(job, point, x); !s)
         return s;
-    results.scale.push_back(0.0);
-    results.real.push_back(sample(c, job.signals, x));
-    return ok_status();
+    return emit(job, 0.0, 0.0, sample(c, job.signals, x));
 }
 
 } // namespace ams

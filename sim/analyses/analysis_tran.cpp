@@ -1,157 +1,107 @@
-// Transient analysis with a fixed maximum step and no truncation-error
-// control. As SPICE does at a breakpoint (t = 0 and every source corner),
-// integration restarts with a backward Euler step a tenth of the maximum
-// long; the following steps use the chosen method and double up to the
-// maximum, and the span is shared out so that the corner itself is a time
-// point. A step whose Newton iteration fails to converge is halved a few
-// times.
+// Transient analysis with its steps chosen by the local truncation error,
+// as SPICE chooses them: a step whose error estimate exceeds the tolerances
+// is tried again shorter, the next step grows at most twofold and never
+// beyond the maximum step, and a step whose Newton iteration fails is cut
+// to an eighth. Every source corner, tstart and tstop is a time point;
+// after each the integration restarts with short backward Euler steps.
+// Each step's Newton iteration starts from the last two points
+// extrapolated. Only an accepted step runs the end-of-computation
+// callbacks, enters the history and reaches the output; a rejected one
+// leaves nothing behind, not even its plug-ins' messages.
 #include "analyses/analyses.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/breakpoints.h"
+#include "analyses/integrator.h"
+#include "analyses/tran_output.h"
 #include "solver/newton.h"
 
 namespace ams {
 
 namespace {
 
-constexpr int kMaxHalvings = 6;
-constexpr size_t kMaxBreakpoints = 10000000;
-constexpr double kMaxSteps = 5e7;
+constexpr double kMaxForcedSteps = 1e12;
 
 class Transient {
 public:
-    Transient(const AnalysisJob &job, Results &results) : job_(job), c_(job.circuit), results_(results) {}
+    explicit Transient(const AnalysisJob &job)
+        : job_(job), c_(job.circuit), a_(job.analysis), integrator_(job.circuit, job.options),
+          output_(job, job.options.interp)
+    {
+    }
 
     Status run()
     {
-        const Analysis &a = job_.analysis;
         if (Status s = check_times(); !s)
             return s;
-        timing_ = TranTiming{a.tstep, a.tstop};
-        trapezoidal_ = job_.options.method == Options::Method::Trapezoidal;
+        timing_ = TranTiming{a_.tstep, a_.tstop};
+        // As ngspice: the maximum step is tmax, else the smaller of tstep
+        // and a fiftieth of the span; the smallest is far below it.
+        hmax_ = a_.tmax > 0.0 ? a_.tmax : std::min(a_.tstep, (a_.tstop - a_.tstart) / 50.0);
+        delmin_ = 1e-11 * hmax_;
+        // However long a run may be, one that the maximum step alone makes
+        // longer than days is taken for a mistake.
+        const double least = (a_.tstop - a_.tstart) / hmax_;
+        if (least > kMaxForcedSteps)
+            return fail("transient needs at least " + format_number(least) + " time points (maximum step " +
+                        format_number(hmax_) + " s); a larger tstep or tmax shortens it");
 
-        hmax_ = std::min(a.tstep, a.tmax > 0.0 ? a.tmax : (a.tstop - a.tstart) / 50.0);
-        if (!(a.tstop / hmax_ < kMaxPoints))
-            return fail("transient needs more than " + format_number(kMaxPoints) + " time points");
-        std::vector<double> corners;
-        if (Status s = breakpoints(corners); !s)
+        ResultShape shape = job_.shape;
+        shape.analysis = "tran";
+        shape.scale_name = "time";
+        shape.scale_first = a_.tstart;
+        shape.scale_last = a_.tstop;
+        if (Status s = job_.sink.begin(shape); !s)
             return s;
 
-        results_.analysis = "tran";
-        results_.scale_name = "time";
-        std::vector<double> x(static_cast<size_t>(c_.size()), 0.0);
-        if (Status s = initial_point(x); !s)
+        x_.assign(static_cast<size_t>(c_.size()), 0.0);
+        if (Status s = initial_point(); !s)
             return s;
-        if (Status s = accept(0.0, x); !s)
+        integrator_.start(x_, a_.uic, hmax_);
+        if (Status s = accept_point(0.0); !s)
             return s;
-
-        double t = 0.0;
-        double steps = 0.0;
-        for (double corner : corners) {
-            double h = 0.0;
-            for (bool restart = true; t < corner; restart = false) {
-                const double remaining = corner - t;
-                const double want = restart ? std::min(hmax_, remaining) / 10.0 : std::min(2.0 * h, hmax_);
-                double t_next = t + want;
-                if (remaining <= want * (1.0 + 1e-9))
-                    t_next = corner;
-                else if (remaining < 2.0 * want) // two even steps, not one and a sliver
-                    t_next = t + remaining / 2.0;
-                if (!(t_next > t))
-                    t_next = corner;
-                if (++steps > kMaxSteps)
-                    return fail("transient needs more than " + format_number(kMaxSteps) + " steps");
-                if (Status s = advance(t, t_next, restart, 0, x); !s)
-                    return s;
-                h = t_next - t;
-                t = t_next;
-            }
-        }
-        return ok_status();
+        return step_to_the_end();
     }
 
 private:
-    Status fail(const std::string &m) const { return Error{located(job_.analysis.where, m)}; }
+    Status fail(const std::string &m) const { return Error{located(a_.where, m)}; }
 
     Status check_times() const
     {
-        const Analysis &a = job_.analysis;
-        if (!(std::isfinite(a.tstep) && std::isfinite(a.tstop) && std::isfinite(a.tstart) && std::isfinite(a.tmax)))
+        if (!(std::isfinite(a_.tstep) && std::isfinite(a_.tstop) && std::isfinite(a_.tstart) && std::isfinite(a_.tmax)))
             return fail(".tran times must be finite numbers");
-        if (!(a.tstep > 0.0))
+        if (!(a_.tstep > 0.0))
             return fail(".tran step must be positive");
-        if (!(a.tstop > 0.0))
+        if (!(a_.tstop > 0.0))
             return fail(".tran stop time must be positive");
-        if (a.tstart < 0.0 || a.tstart >= a.tstop)
+        if (a_.tstart < 0.0 || a_.tstart >= a_.tstop)
             return fail(".tran start time must lie in [0, tstop)");
-        if (a.tmax < 0.0)
+        if (a_.tmax < 0.0)
             return fail(".tran maximum step must not be negative");
-        return ok_status();
-    }
-
-    // Source corners and the stop time, sorted, with near-duplicates merged
-    // so that no step is vanishingly short.
-    Status breakpoints(std::vector<double> &out) const
-    {
-        for (const IndependentSource &s : c_.sources)
-            if (!waveform_breakpoints(s.wave, timing_, kMaxBreakpoints, out))
-                return fail("source " + s.name + " has more corners than a transient can step through");
-        out.push_back(job_.analysis.tstop);
-        std::sort(out.begin(), out.end());
-        const double min_gap = hmax_ * 1e-6;
-        std::vector<double> merged;
-        for (double t : out) {
-            if (t <= min_gap)
-                continue;
-            if (!merged.empty() && t - merged.back() < min_gap)
-                merged.back() = std::max(merged.back(), t);
-            else
-                merged.push_back(t);
-        }
-        if (merged.size() > kMaxBreakpoints)
-            return fail("transient has too many source corners");
-        out.swap(merged);
         return ok_status();
     }
 
     // The operating point at t = 0 with the .ic nodes held at their values,
     // or with uic the point where every capacitor holds its IC (from the .ic
     // node values when it has none of its own) and every inductor carries
-    // its IC.
-    Status initial_point(std::vector<double> &x)
+    // its IC. Either ends with the callbacks.
+    Status initial_point()
     {
-        c_.point_label = job_.analysis.uic ? "time=0 (uic)" : "operating point";
-        state_.cap_v.assign(c_.capacitors.size(), 0.0);
-        state_.cap_i.assign(c_.capacitors.size(), 0.0);
-        state_.ind_i.assign(c_.inductors.size(), 0.0);
-        state_.ind_v.assign(c_.inductors.size(), 0.0);
-
+        c_.point_label = a_.uic ? "time=0 (uic)" : "operating point";
         RealPoint p;
         p.use_waveforms = true;
         p.time = 0.0;
         p.timing = timing_;
-        if (job_.analysis.uic) {
+        if (a_.uic) {
             p.kind = RealPoint::Kind::UicStart;
             p.uic_conductance = uic_conductance();
         } else {
             p.hold_nodesets = true;
             p.hold_initial_conditions = true;
         }
-        if (Status s = solve_operating_point(job_, p, x); !s)
-            return s;
-        auto v = [&](int a, int b) { return (a == kGround ? 0.0 : x[a]) - (b == kGround ? 0.0 : x[b]); };
-        for (size_t k = 0; k < c_.capacitors.size(); ++k) {
-            const Capacitor &cap = c_.capacitors[k];
-            state_.cap_v[k] = job_.analysis.uic ? cap.ic : v(cap.a, cap.b);
-        }
-        for (size_t k = 0; k < c_.inductors.size(); ++k) {
-            const Inductor &l = c_.inductors[k];
-            state_.ind_i[k] = job_.analysis.uic ? l.ic : x[l.branch];
-            state_.ind_v[k] = v(l.a, l.b);
-        }
-        return ok_status();
+        return solve_operating_point(job_, p, x_);
     }
 
     // Far stiffer than anything else in the circuit, so the IC wins.
@@ -165,78 +115,155 @@ private:
         return 1e9 * g;
     }
 
-    Status advance(double t0, double t1, bool first_order, int depth, std::vector<double> &x)
+    Status step_to_the_end()
     {
+        Breakpoints breaks(c_, timing_, a_.tstart, delmin_);
+        double delta = std::min(a_.tstop / 100.0, a_.tstep) / 10.0;
+        double saved_delta = a_.tstop / 50.0; // the step before one cut to land on a breakpoint
+        int order = 1;
+        bool first = true;
+        bool at_break = true; // t = 0
+        while (t_ < a_.tstop) {
+            const double next = breaks.next_after(t_);
+            delta = std::min(delta, hmax_);
+            if (at_break) {
+                // The past says nothing about what follows a corner: restart
+                // at first order with a step short against the next span.
+                order = 1;
+                delta = std::min(delta, 0.1 * std::min(saved_delta, next - t_));
+                if (first)
+                    delta /= 10.0;
+                delta = std::max(delta, 2.0 * delmin_);
+            }
+            bool land = false;
+            if (t_ + delta >= next - delmin_) {
+                saved_delta = delta;
+                delta = next - t_;
+                land = true;
+            }
+            Expected<bool> landed = take_step(next, land, first, order, delta);
+            if (!landed)
+                return landed.error();
+            at_break = *landed;
+            first = false;
+        }
+        return ok_status();
+    }
+
+    // Tries the step until one is accepted; delta and order come back as
+    // the next step should take them. True when it landed on `next`.
+    Expected<bool> take_step(double next, bool land, bool first, int &order, double &delta)
+    {
+        for (;;) {
+            const double t_new = land ? next : t_ + delta;
+            const double h = t_new - t_;
+            integrator_.prepare(h, order, companion_);
+            const WarningLog warnings_before = c_.warnings;
+            bool no_convergence = false;
+            if (Status s = solve(t_new, h, no_convergence); !s) {
+                if (!no_convergence)
+                    return s.error();
+                c_.warnings = warnings_before;
+                ++job_.report.steps.newton_failures;
+                delta = h / 8.0;
+                order = 1;
+                land = false;
+                if (Status small = shorter_step(h, delta, "Newton's iteration does not converge"); !small)
+                    return small.error();
+                continue;
+            }
+            integrator_.evaluate(trial_);
+            if (!first) {
+                double allowed = integrator_.allowed_step(order);
+                if (!(allowed > 0.9 * h)) {
+                    c_.warnings = warnings_before;
+                    ++job_.report.steps.rejected;
+                    delta = allowed;
+                    land = false;
+                    if (Status small = shorter_step(h, delta, "the truncation error stays too large"); !small)
+                        return small.error();
+                    continue;
+                }
+                if (order == 1 && integrator_.max_order() > 1) {
+                    // Second order when it allows a clearly longer step.
+                    allowed = integrator_.allowed_step(2);
+                    order = allowed > 1.05 * h ? 2 : 1;
+                }
+                delta = allowed;
+            }
+            integrator_.accept();
+            x_last_.swap(x_);
+            x_.swap(trial_);
+            h_last_ = h;
+            if (Status s = accept_point(t_new); !s)
+                return s.error();
+            return land;
+        }
+    }
+
+    // A step cut below the smallest one is tried once at that size.
+    Status shorter_step(double h, double &delta, const char *why) const
+    {
+        if (delta > delmin_)
+            return ok_status();
+        if (h > delmin_) {
+            delta = delmin_;
+            return ok_status();
+        }
+        return fail("time step too small at " + c_.point_label + " (" + why + ")");
+    }
+
+    // Newton at t_new, from the last two points extrapolated.
+    Status solve(double t_new, double h, bool &no_convergence)
+    {
+        trial_ = x_;
+        if (h_last_ > 0.0) {
+            const double ratio = h / h_last_;
+            for (size_t i = 0; i < trial_.size(); ++i)
+                trial_[i] += ratio * (x_[i] - x_last_[i]);
+        }
         RealPoint p;
         p.kind = RealPoint::Kind::Transient;
         p.use_waveforms = true;
-        p.time = t1;
+        p.time = t_new;
         p.timing = timing_;
-        p.h = t1 - t0;
-        p.trapezoidal = trapezoidal_ && !first_order;
-        p.previous = &state_;
-
-        c_.point_label = "time=" + format_number(t1);
-        std::vector<double> guess = x;
-        bool no_convergence = false;
+        p.companion = &companion_;
+        c_.point_label = "time=" + format_number(t_new);
         const NewtonLimits limits = newton_limits(job_.options, job_.options.itl4);
-        Status s = newton_real(c_, p, limits, located(job_.analysis.where, c_.point_label), guess, &no_convergence);
-        if (!s) {
-            if (!no_convergence || depth >= kMaxHalvings)
+        return newton_real(c_, p, limits, located(a_.where, c_.point_label), trial_, &no_convergence);
+    }
+
+    // The callbacks, then the output. x_ is the solution at t.
+    Status accept_point(double t)
+    {
+        t_ = t;
+        if (t > 0.0) {
+            ++job_.report.steps.accepted;
+            if (Status s = end_of_computation(c_, x_); !s)
                 return s;
-            const double mid = t0 + 0.5 * (t1 - t0);
-            if (Status h = advance(t0, mid, first_order, depth + 1, x); !h)
-                return h;
-            return advance(mid, t1, false, depth + 1, x);
         }
-        x.swap(guess);
-        update_state(p, x);
-        if (Status e = end_of_computation(c_, x); !e)
-            return e;
-        return accept(t1, x);
-    }
-
-    void update_state(const RealPoint &p, const std::vector<double> &x)
-    {
-        auto v = [&](int a, int b) { return (a == kGround ? 0.0 : x[a]) - (b == kGround ? 0.0 : x[b]); };
-        const double order = p.trapezoidal ? 2.0 : 1.0;
-        for (size_t k = 0; k < c_.capacitors.size(); ++k) {
-            const Capacitor &cap = c_.capacitors[k];
-            const double v1 = v(cap.a, cap.b);
-            const double geq = order * cap.capacitance / p.h;
-            state_.cap_i[k] = geq * (v1 - state_.cap_v[k]) - (p.trapezoidal ? state_.cap_i[k] : 0.0);
-            state_.cap_v[k] = v1;
-        }
-        for (size_t k = 0; k < c_.inductors.size(); ++k) {
-            const Inductor &l = c_.inductors[k];
-            state_.ind_i[k] = x[l.branch];
-            state_.ind_v[k] = v(l.a, l.b);
-        }
-    }
-
-    Status accept(double t, const std::vector<double> &x)
-    {
-        const Analysis &a = job_.analysis;
-        if (t >= a.tstart) {
-            results_.scale.push_back(t);
-            results_.real.push_back(sample(c_, job_.signals, x));
-        }
+        if (Status s = output_.accepted(t, sample(c_, job_.signals, x_)); !s)
+            return s;
         if (job_.progress)
-            job_.progress(t / a.tstop);
+            job_.progress(t / a_.tstop);
         return ok_status();
     }
 
     const AnalysisJob &job_;
     Circuit &c_;
-    Results &results_;
+    const Analysis &a_;
+    Integrator integrator_;
+    TransientOutput output_;
+    Companion companion_;
     TranTiming timing_;
-    bool trapezoidal_ = true;
-    double hmax_ = 0.0;
-    ReactiveState state_;
+    double hmax_ = 0.0, delmin_ = 0.0;
+    double t_ = 0.0;
+    std::vector<double> x_, x_last_, trial_; // the last two accepted solutions, the one tried
+    double h_last_ = 0.0;                    // the step to x_; 0 before the first
 };
 
 } // namespace
 
-Status run_tran(const AnalysisJob &job, Results &results) { return Transient(job, results).run(); }
+Status run_tran(const AnalysisJob &job) { return Transient(job).run(); }
 
 } // namespace ams

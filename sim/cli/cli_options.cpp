@@ -172,8 +172,9 @@ std::string path_for_analysis(const std::string &path, const std::string &tag)
 }
 
 OutputPlan output_plan(const CliOptions &cli, const std::vector<Analysis> &analyses,
-                       const std::vector<std::string> &tags)
+                       const std::vector<std::string> &tags, const std::vector<bool> &measured)
 {
+    using Kind = FileOutput::Kind;
     size_t sweeps = 0;
     for (const Analysis &a : analyses)
         sweeps += a.kind != Analysis::Kind::Op;
@@ -182,17 +183,36 @@ OutputPlan output_plan(const CliOptions &cli, const std::vector<Analysis> &analy
         struct Wanted {
             const std::string &path;
             size_t sharing; // analyses written to this output
-            Status (*write)(const std::string &, const Results &);
+            Kind kind;
         };
-        std::vector<Wanted> wanted{{cli.csv_path, analyses.size(), write_csv_file},
-                                   {cli.raw_path, analyses.size(), write_raw_file}};
+        std::vector<Wanted> wanted{{cli.csv_path, analyses.size(), Kind::Csv}, {cli.raw_path, analyses.size(), Kind::Raw}};
         if (analyses[i].kind != Analysis::Kind::Op)
-            wanted.push_back({cli.plot_path, sweeps, write_plot_file});
-        for (const Wanted &w : wanted)
-            if (!w.path.empty())
-                plan[i].push_back({w.sharing > 1 ? path_for_analysis(w.path, tags[i]) : w.path, w.write});
+            wanted.push_back({cli.plot_path, sweeps, Kind::Plot});
+        for (const Wanted &w : wanted) {
+            if (w.path.empty())
+                continue;
+            const std::string path = w.sharing > 1 ? path_for_analysis(w.path, tags[i]) : w.path;
+            plan[i].push_back({w.kind, path});
+            if (w.kind == Kind::Csv && i < measured.size() && measured[i])
+                plan[i].push_back({Kind::Measurements, path_for_analysis(path, "meas")});
+        }
     }
     return plan;
+}
+
+Expected<std::unique_ptr<ResultSink>> open_output(const FileOutput &file)
+{
+    switch (file.kind) {
+    case FileOutput::Kind::Csv:
+        return open_csv_file(file.path);
+    case FileOutput::Kind::Raw:
+        return open_raw_file(file.path);
+    case FileOutput::Kind::Plot:
+        return open_plot_file(file.path);
+    case FileOutput::Kind::Measurements:
+        break;
+    }
+    return Error{"'" + file.path + "' holds measurements, not points"};
 }
 
 Status check_outputs(const OutputPlan &plan)
@@ -202,7 +222,7 @@ Status check_outputs(const OutputPlan &plan)
         for (const FileOutput &f : files) {
             if (Status s = check_writable(f.path); !s)
                 return s;
-            plots = plots || f.write == write_plot_file;
+            plots = plots || f.kind == FileOutput::Kind::Plot;
         }
     }
     return plots ? check_plotter() : ok_status();

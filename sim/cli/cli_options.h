@@ -2,6 +2,7 @@
 #ifndef AMS_SIM_CLI_OPTIONS_H
 #define AMS_SIM_CLI_OPTIONS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,16 +37,21 @@ std::vector<std::string> analysis_tags(const std::vector<Analysis> &analyses);
 // before the extension, out.csv -> out.tran.csv (out -> out.tran).
 std::string path_for_analysis(const std::string &path, const std::string &tag);
 
-// One file an analysis writes, and the writer for it.
+// One file an analysis writes.
 struct FileOutput {
+    enum class Kind { Csv, Raw, Plot, Measurements };
+    Kind kind;
     std::string path;
-    Status (*write)(const std::string &, const Results &);
 };
 using OutputPlan = std::vector<std::vector<FileOutput>>; // per analysis
 
-// The files each analysis writes for -o, -r and --plot, named as above.
+// The files each analysis writes for -o, -r and --plot, named as above,
+// and beside its CSV file NAME.csv the measurements NAME.meas.csv when
+// `measured` says the analysis has some (one flag per analysis).
 OutputPlan output_plan(const CliOptions &cli, const std::vector<Analysis> &analyses,
-                       const std::vector<std::string> &tags);
+                       const std::vector<std::string> &tags, const std::vector<bool> &measured = {});
+// The writer of a points file of the plan (not of measurements).
+Expected<std::unique_ptr<ResultSink>> open_output(const FileOutput &file);
 // Every file of the plan can be written, and gnuplot is there for plots.
 Status check_outputs(const OutputPlan &plan);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "output/output.h"
 #include "output/progress_bar.h"
 #include "engine/simulator.h"
+#include "measure/measurements.h"
+#include "output/sinks.h"
 
 namespace {
 
@@ -85,6 +88,35 @@ void print_notes(const ams::CliOptions &cli, const std::vector<std::string> &not
             print_marked(m, "note: ");
 }
 
+// As ngspice prints them, after the analysis: "name = value" on stdout; a
+// measurement that could not be made is a note. With -o they go beside the
+// CSV file too.
+ams::Status report_measurements(const ams::CliOptions &cli, const std::vector<ams::MeasureResult> &results,
+                                const std::vector<ams::FileOutput> &files, bool after_table, std::set<std::string> &shown)
+{
+    if (results.empty())
+        return ams::ok_status();
+    std::vector<std::string> missed;
+    bool first = true;
+    for (const ams::MeasureResult &r : results) {
+        if (!r.made) {
+            missed.push_back(ams::measurement_note(r));
+            continue;
+        }
+        if (first && after_table)
+            std::cout << '\n';
+        first = false;
+        std::cout << ams::measurement_line(r) << '\n';
+    }
+    std::cout.flush();
+    print_notes(cli, missed, shown);
+    for (const ams::FileOutput &f : files)
+        if (f.kind == ams::FileOutput::Kind::Measurements)
+            if (ams::Status s = ams::write_measurements_file(f.path, results); !s)
+                return s;
+    return ams::ok_status();
+}
+
 int run(const std::vector<std::string> &args)
 {
     ams::Expected<ams::CliOptions> parsed = ams::parse_cli(args);
@@ -115,7 +147,10 @@ int run(const std::vector<std::string> &args)
         return kFailed;
     }
     const std::vector<std::string> tags = ams::analysis_tags(analyses);
-    const ams::OutputPlan plan = ams::output_plan(cli, analyses, tags);
+    std::vector<bool> measured;
+    for (const ams::Analysis &a : analyses)
+        measured.push_back(!ams::MeasurementSink(netlist->measurements, a.kind).empty());
+    const ams::OutputPlan plan = ams::output_plan(cli, analyses, tags, measured);
     if (ams::Status s = ams::check_outputs(plan); !s) {
         report_error(s.error().message);
         return kFailed;
@@ -144,38 +179,57 @@ int run(const std::vector<std::string> &args)
     for (size_t i = 0; i < analyses.size(); ++i) {
         const ams::Analysis &a = analyses[i];
         const bool is_op = a.kind == ams::Analysis::Kind::Op;
-        ams::Expected<ams::Results> results = [&] {
+        // The deck's outputs go to every file and, without files, to the
+        // terminal, as the points are computed.
+        ams::SinkFanout outputs;
+        std::vector<std::unique_ptr<ams::ResultSink>> files;
+        for (const ams::FileOutput &out : plan[i]) {
+            if (out.kind == ams::FileOutput::Kind::Measurements)
+                continue;
+            auto sink = ams::open_output(out);
+            if (!sink) {
+                report_error(sink.error().message);
+                return kFailed;
+            }
+            files.push_back(std::move(*sink));
+            outputs.attach(*files.back());
+        }
+        const bool to_terminal = is_op || !file_output;
+        if (to_terminal && printed)
+            std::cout << '\n';
+        ams::TerminalWriter terminal(std::cout);
+        if (to_terminal)
+            outputs.attach(terminal);
+        ams::ReportedOnly reported(outputs);
+        // The measurements see every signal they need, reported or not.
+        ams::MeasurementSink measurements(netlist->measurements, a.kind);
+        ams::SinkFanout all;
+        all.attach(reported);
+        if (!measurements.empty())
+            all.attach(measurements);
+
+        ams::Expected<ams::RunReport> run = [&] {
             ams::ProgressBar bar(tags[i], show_progress && !is_op);
-            return ams::run_analysis(**circuit, a, netlist->options, netlist->outputs,
+            return ams::run_analysis(**circuit, a, netlist->options, netlist->outputs, measurements.watched(), all,
                                      [&bar](double fraction) { bar.update(fraction); });
         }();
-        if (!results) {
-            report_error(results.error().message);
+        std::cout.flush();
+        printed = printed || to_terminal;
+        if (!run) {
+            report_error(run.error().message);
             return kFailed;
         }
-        for (const std::string &w : results->warnings) {
+        for (const std::string &w : run->warnings) {
             const std::string line = one_line(w);
             // The engine may already mark its lines as warnings.
             std::cerr << "ams-host: " << (line.rfind("warning: ", 0) == 0 ? "" : "warning: ") << line << '\n';
         }
-
-        if (is_op || !file_output) {
-            if (printed)
-                std::cout << '\n';
-            if (is_op)
-                ams::write_op_table(std::cout, *results);
-            else
-                ams::write_sweep_table(std::cout, *results);
-            std::cout.flush();
-            printed = true;
+        if (ams::Status s = report_measurements(cli, measurements.results(), plan[i], to_terminal, notes_shown); !s) {
+            report_error(s.error().message);
+            return kFailed;
         }
-        for (const ams::FileOutput &out : plan[i]) {
-            if (ams::Status s = out.write(out.path, *results); !s) {
-                report_error(s.error().message);
-                return kFailed;
-            }
+        for (const ams::FileOutput &out : plan[i])
             note(cli, "wrote " + out.path);
-        }
     }
     return kOk;
 }

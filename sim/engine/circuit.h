@@ -17,6 +17,7 @@
 #include "plugins/plugin_loader.h"
 #include "solver/sparse_solver.h"
 #include "common/warning_log.h"
+#include "engine/waveforms.h"
 
 namespace ams {
 
@@ -107,6 +108,8 @@ struct IndependentSource {
     int branch; // V only
     double dc;
     Waveform wave;
+    // A look-up aid, not state: where the last value of `wave` was found.
+    mutable WaveformCursor cursor;
     std::complex<double> ac; // small-signal phasor
     int pos[4];              // V: a-br, b-br, br-a, br-b
     SourceLocation where;
@@ -218,13 +221,13 @@ public:
     SparsePattern pattern;
     std::unique_ptr<SparseLu> lu;
     // The built-in elements' share of the real-mode matrix for the kind of
-    // point and step last assembled: element values are fixed once built,
-    // so the points that follow with the same key start from a copy.
+    // point and integration weight last assembled: element values are fixed
+    // once built, so the points that follow with the same key start from a
+    // copy.
     struct BuiltInMatrix {
         bool valid = false;
         int kind = 0;
-        double h = 0.0;
-        bool trapezoidal = false;
+        double ag0 = 0.0;
         double uic_conductance = 0.0;
         bool finite = false; // every entry
         std::vector<double> values;

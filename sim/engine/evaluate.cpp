@@ -108,7 +108,7 @@ double source_value(const IndependentSource &s, const RealPoint &point)
 {
     if (!point.use_waveforms)
         return s.dc;
-    return waveform_value(s.wave, s.dc, point.time, point.timing);
+    return waveform_value(s.wave, s.dc, point.time, point.timing, &s.cursor);
 }
 
 namespace {
@@ -116,14 +116,14 @@ namespace {
 using Kind = RealPoint::Kind;
 
 // The matrix entries of the built-in elements: they depend on the kind of
-// point and its step only.
+// point and the integration formula's weight ag0 only.
 void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<double> &s)
 {
     stamp_static(c, s);
     for (const Capacitor &cap : c.capacitors) {
         s.element(cap.element);
         if (point.kind == Kind::Transient)
-            s.conductance(cap.pos, (point.trapezoidal ? 2.0 : 1.0) * cap.capacitance / point.h);
+            s.conductance(cap.pos, point.companion->ag0 * cap.capacitance);
         else if (point.kind == Kind::UicStart)
             s.conductance(cap.pos, point.uic_conductance);
     }
@@ -138,7 +138,7 @@ void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<dou
         s.matrix(l.pos[2], 1.0);
         s.matrix(l.pos[3], -1.0);
         if (point.kind == Kind::Transient)
-            s.matrix(l.pos[4], -((point.trapezoidal ? 2.0 : 1.0) * l.inductance / point.h));
+            s.matrix(l.pos[4], -point.companion->ag0 * l.inductance);
     }
     for (const IndependentSource &src : c.sources) {
         s.element(src.element);
@@ -155,10 +155,7 @@ void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double
         const Capacitor &cap = c.capacitors[k];
         s.element(cap.element);
         if (point.kind == Kind::Transient) {
-            // Trapezoidal: i1 = 2C/h (v1 - v0) - i0; backward Euler: i1 = C/h (v1 - v0).
-            const double geq = (point.trapezoidal ? 2.0 : 1.0) * cap.capacitance / point.h;
-            const double ieq = geq * point.previous->cap_v[k] + (point.trapezoidal ? point.previous->cap_i[k] : 0.0);
-            s.current(cap.a, cap.b, -ieq);
+            s.current(cap.a, cap.b, point.companion->cap_history[k]);
         } else if (point.kind == Kind::UicStart) {
             s.current(cap.a, cap.b, -point.uic_conductance * cap.ic);
         }
@@ -169,9 +166,7 @@ void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double
         if (point.kind == Kind::UicStart) {
             s.rhs(l.branch, l.ic);
         } else if (point.kind == Kind::Transient) {
-            // Trapezoidal: v1 - 2L/h i1 = -2L/h i0 - v0; backward Euler: v1 - L/h i1 = -L/h i0.
-            const double req = (point.trapezoidal ? 2.0 : 1.0) * l.inductance / point.h;
-            s.rhs(l.branch, -req * point.previous->ind_i[k] - (point.trapezoidal ? point.previous->ind_v[k] : 0.0));
+            s.rhs(l.branch, point.companion->ind_history[k]);
         }
     }
     for (const IndependentSource &src : c.sources) {
@@ -190,7 +185,7 @@ bool same_key(const Circuit::BuiltInMatrix &m, const RealPoint &p)
     if (!m.valid || m.kind != static_cast<int>(p.kind))
         return false;
     if (p.kind == Kind::Transient)
-        return m.h == p.h && m.trapezoidal == p.trapezoidal;
+        return m.ag0 == p.companion->ag0;
     if (p.kind == Kind::UicStart)
         return m.uic_conductance == p.uic_conductance;
     return true;
@@ -207,8 +202,7 @@ const std::vector<double> &built_in_matrix(Circuit &c, const RealPoint &point)
         stamp_built_in_matrix(c, point, s);
         m.finite = !s.wrote_non_finite();
         m.kind = static_cast<int>(point.kind);
-        m.h = point.h;
-        m.trapezoidal = point.trapezoidal;
+        m.ag0 = point.kind == Kind::Transient ? point.companion->ag0 : 0.0;
         m.uic_conductance = point.uic_conductance;
         m.valid = true;
     }

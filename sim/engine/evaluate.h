@@ -13,26 +13,29 @@
 
 namespace ams {
 
-// Capacitor and inductor history at the last accepted time point.
-struct ReactiveState {
-    std::vector<double> cap_v, cap_i;
-    std::vector<double> ind_i, ind_v;
+// The integration formula over one time step, as a linear companion of each
+// reactive element: a capacitor carries i = ag0 C v + cap_history[k] (from
+// its first node to its second), an inductor v = ag0 L i + ind_history[k].
+// ag0 is the formula's weight of the new point's charge (flux) in its
+// derivative; the history terms hold everything the past points add.
+struct Companion {
+    double ag0 = 0.0;
+    std::vector<double> cap_history; // amperes, one per capacitor
+    std::vector<double> ind_history; // volts, one per inductor
 };
 
 // What kind of real-mode point is being solved.
 struct RealPoint {
     enum class Kind {
         Dc,        // capacitors open, inductors shorted
-        Transient, // companion models from `previous` over step h
+        Transient, // reactive elements as their `companion`
         UicStart,  // t = 0 with uic: reactive elements held at their ICs
     };
     Kind kind = Kind::Dc;
     bool use_waveforms = false; // source values from their waveforms at `time`
     double time = 0.0;
     TranTiming timing;
-    double h = 0.0;
-    bool trapezoidal = false;
-    const ReactiveState *previous = nullptr;
+    const Companion *companion = nullptr;
     double uic_conductance = 0.0; // stiffness that holds a capacitor at its IC
     // Nodes held at their values while an operating point is found: the
     // .ic nodes (transient operating point without uic) and the .nodeset

@@ -33,9 +33,34 @@ Expected<CircuitPtr> build_circuit(const Netlist &netlist, const std::vector<std
 // located; it still simulates.
 const std::vector<std::string> &build_notes(const Circuit &circuit);
 
-// fraction in [0, 1]; called now and then during sweeps
+// fraction in [0, 1]; called now and then during sweeps (a transient: the
+// fraction of its simulated time)
 using Progress = std::function<void(double fraction)>;
 
+// How a transient got through its time: steps accepted (time points), and
+// steps tried again smaller because their error was too large or Newton's
+// iteration did not converge.
+struct StepCounts {
+    long accepted = 0;
+    long rejected = 0;
+    long newton_failures = 0;
+};
+
+struct RunReport {
+    size_t points = 0;                 // rows handed to the sink
+    std::vector<std::string> warnings; // host messages, already counted
+    StepCounts steps;                  // transient only
+};
+
+// Runs one analysis and streams its rows into `sink` (begin, add..., end).
+// Sampled at each point: the `outputs` (the .print/.save list; empty: every
+// signal), which the shape reports, then the `watched` signals not among
+// them (for measurements). An unknown name is an error at the analysis.
+Expected<RunReport> run_analysis(Circuit &circuit, const Analysis &analysis, const Options &options,
+                                 const std::vector<std::string> &outputs, const std::vector<std::string> &watched,
+                                 ResultSink &sink, const Progress &progress);
+
+// The same, every point of the outputs kept in memory.
 Expected<Results> run_analysis(Circuit &circuit, const Analysis &analysis, const Options &options,
                                const std::vector<std::string> &outputs, const Progress &progress);
 

@@ -1,6 +1,8 @@
 #include "engine/waveforms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ams {
 
@@ -66,21 +68,28 @@ double sin_value(const Waveform &w, double t, const TranTiming &timing)
     return vo + va * std::sin(2.0 * kPi * freq * local + phase) * std::exp(-local * theta);
 }
 
-double pwl_value(const Waveform &w, double t)
+// Linear between the pairs, flat outside them; at a time that two pairs
+// share (a step), the earlier pair's value.
+double pwl_value(const Waveform &w, double t, WaveformCursor *cursor)
 {
+    const double *p = w.params.data();
     const size_t n = w.params.size() / 2;
-    if (t <= w.params[0])
-        return w.params[1];
-    for (size_t i = 1; i < n; ++i) {
-        const double t1 = w.params[2 * i];
-        if (t <= t1) {
-            const double t0 = w.params[2 * i - 2], v0 = w.params[2 * i - 1], v1 = w.params[2 * i + 1];
-            if (t1 == t0)
-                return v1;
-            return v0 + (v1 - v0) * (t - t0) / (t1 - t0);
-        }
-    }
-    return w.params[2 * n - 1];
+    if (t <= p[0])
+        return p[1];
+    if (n < 2 || t > p[2 * n - 2])
+        return p[2 * n - 1];
+    // The segment i with t(i-1) < t <= t(i), the first such i.
+    size_t i = cursor ? std::min(std::max<size_t>(cursor->segment, 1), n - 1) : 1;
+    while (i > 1 && t <= p[2 * i - 2])
+        --i;
+    while (t > p[2 * i])
+        ++i;
+    if (cursor)
+        cursor->segment = i;
+    const double t0 = p[2 * i - 2], v0 = p[2 * i - 1], t1 = p[2 * i], v1 = p[2 * i + 1];
+    if (t1 == t0)
+        return v1;
+    return v0 + (v1 - v0) * (t - t0) / (t1 - t0);
 }
 
 } // namespace
@@ -117,7 +126,7 @@ std::string waveform_problem(const Waveform &w)
     return "unknown waveform";
 }
 
-double waveform_value(const Waveform &w, double dc, double t, const TranTiming &timing)
+double waveform_value(const Waveform &w, double dc, double t, const TranTiming &timing, WaveformCursor *cursor)
 {
     switch (w.kind) {
     case Waveform::Kind::None:
@@ -127,47 +136,58 @@ double waveform_value(const Waveform &w, double dc, double t, const TranTiming &
     case Waveform::Kind::Sin:
         return sin_value(w, t, timing);
     case Waveform::Kind::Pwl:
-        return pwl_value(w, t);
+        return pwl_value(w, t, cursor);
     }
     return dc;
 }
 
-bool waveform_breakpoints(const Waveform &w, const TranTiming &timing, size_t max_points, std::vector<double> &out)
+CornerCursor::CornerCursor(const Waveform &w, const TranTiming &timing) : w_(&w), timing_(timing) {}
+
+double CornerCursor::next_after(double t)
 {
-    const size_t start = out.size();
-    auto add = [&](double t) {
-        if (t > 0.0 && t <= timing.tstop)
-            out.push_back(t);
-        return out.size() - start <= max_points;
-    };
-    switch (w.kind) {
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    const double tstop = timing_.tstop;
+    auto usable = [&](double c) { return c > t && c > 0.0 && c <= tstop; };
+    switch (w_->kind) {
     case Waveform::Kind::None:
-        return true;
-    case Waveform::Kind::Sin:
-        return add(param(w, 3, 0.0));
-    case Waveform::Kind::Pwl:
-        for (size_t i = 0; i < w.params.size(); i += 2)
-            if (!add(w.params[i]))
-                return false;
-        return true;
+        return kNone;
+    case Waveform::Kind::Sin: {
+        const double td = param(*w_, 3, 0.0);
+        return usable(td) ? td : kNone;
+    }
+    case Waveform::Kind::Pwl: {
+        const size_t n = w_->params.size() / 2;
+        while (point_ < n && !(w_->params[2 * point_] > t))
+            ++point_;
+        // Pairs at one time are one corner; times past tstop are none.
+        return point_ < n && usable(w_->params[2 * point_]) ? w_->params[2 * point_] : kNone;
+    }
     case Waveform::Kind::Pulse: {
-        const Pulse p = pulse_of(w, timing);
+        const Pulse p = pulse_of(*w_, timing_);
         const double corners[4] = {0.0, p.tr, p.tr + p.pw, p.tr + p.pw + p.tf};
-        // Periods counted, not summed, so corners do not drift.
-        for (double k = 0.0;; k += 1.0) {
+        const bool repeats = p.per > 0.0;
+        if (repeats && t > p.td)
+            period_index_ = std::max(period_index_, std::floor((t - p.td) / p.per));
+        // Periods counted, not summed, so corners do not drift; within a
+        // period only corners before its end exist, as the value wraps there.
+        for (double k = period_index_;; k += 1.0) {
             const double base = p.td + k * p.per;
-            if (base > timing.tstop)
-                break;
-            for (double c : corners)
-                if (!add(base + c))
-                    return false;
-            if (!(p.per > 0.0))
-                break;
+            if (base > tstop)
+                return kNone;
+            for (double c : corners) {
+                if (repeats && c > 0.0 && c >= p.per)
+                    break;
+                if (usable(base + c)) {
+                    period_index_ = k;
+                    return base + c;
+                }
+            }
+            if (!repeats)
+                return kNone;
         }
-        return true;
     }
     }
-    return true;
+    return kNone;
 }
 
 } // namespace ams

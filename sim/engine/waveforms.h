@@ -19,13 +19,34 @@ struct TranTiming {
 // Empty when the parameters are usable, else what is wrong with them.
 std::string waveform_problem(const Waveform &w);
 
-// Value at time t; `dc` when the source has no waveform.
-double waveform_value(const Waveform &w, double dc, double t, const TranTiming &timing);
+// Where the last look-up in a PWL's points ended. A transient asks for
+// times close to the last one, so the next look-up starts there and costs
+// a step or two, not a search through the list.
+struct WaveformCursor {
+    size_t segment = 1;
+};
 
-// Times in (0, tstop] where the waveform has a corner, appended to out.
-// Fails (returns false) rather than list more than max_points corners.
-bool waveform_breakpoints(const Waveform &w, const TranTiming &timing, size_t max_points,
-                          std::vector<double> &out);
+// Value at time t; `dc` when the source has no waveform. Any t may be
+// asked for; the cursor only makes nearby times cheap.
+double waveform_value(const Waveform &w, double dc, double t, const TranTiming &timing,
+                      WaveformCursor *cursor = nullptr);
+
+// The corners of a waveform in (0, tstop], one at a time and in order,
+// without listing them: a pulse train of a million periods costs nothing
+// until the transient reaches it.
+class CornerCursor {
+public:
+    CornerCursor(const Waveform &w, const TranTiming &timing);
+    // The first corner after t, or infinity when there is none. The times
+    // asked for must not decrease.
+    double next_after(double t);
+
+private:
+    const Waveform *w_;
+    TranTiming timing_;
+    double period_index_ = 0.0; // pulse: the period last looked at
+    size_t point_ = 0;          // pwl: the pair last looked at
+};
 
 } // namespace ams
 

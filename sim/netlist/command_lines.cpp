@@ -4,6 +4,7 @@
 #include <set>
 
 #include "netlist/fields.h"
+#include "netlist/measure_lines.h"
 
 namespace ams {
 
@@ -205,8 +206,10 @@ Status read_command(const Line &l, NetlistBuilder &out)
         return node_values(l, cmd == ".ic", out);
     if (cmd == ".temp")
         return temp(l, out);
+    if (cmd == ".meas" || cmd == ".measure")
+        return read_measure(l, out);
     // Commands that only report on a run; skipping them changes no result.
-    static const std::set<std::string> reports = {".meas", ".measure", ".plot", ".four", ".probe", ".width"};
+    static const std::set<std::string> reports = {".plot", ".four", ".probe", ".width"};
     if (reports.count(cmd)) {
         out.note_once(cmd, l[0].where(), cmd + " is not supported by ams-host; skipped");
         return ok_status();

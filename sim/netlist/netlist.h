@@ -103,8 +103,60 @@ struct Options {
     int itl1 = 100; // DC iteration limit
     int itl4 = 50;  // transient iteration limit per time point
     double temp = 27.0; // circuit temperature in degrees Celsius (.temp, .options temp=)
-    enum class Method { Trapezoidal, Euler };
-    Method method = Method::Trapezoidal; // .options method=trap|euler (gear not supported)
+    enum class Method { Trapezoidal, Euler, Gear };
+    Method method = Method::Trapezoidal; // .options method=trap|euler|gear
+    int maxord = 2;                      // highest order of the method (trap and gear: 2)
+    bool interp = false;                 // .options interp: output on the tstep grid
+};
+
+// A signal as a measurement reads it. In AC, V() and I() are the real
+// part, as in ngspice; VR VI VM VDB VP (and IR II IM IDB IP) pick a part,
+// the phase in radians.
+struct MeasureSignal {
+    std::string name; // as the analyses name it: "V(out)", "V(a,b)", "I(V1)", "N1.through"
+    enum class Part { Real, Imaginary, Magnitude, Decibels, Phase };
+    Part part = Part::Real;
+};
+
+// A point of a sweep: a given scale value (AT=), or where a signal crosses
+// a level or another signal.
+struct MeasureEvent {
+    bool at_given = false;
+    double at = 0.0;
+    int signal = -1;       // index in Measurement::signals
+    int level_signal = -1; // WHEN a=b: b's index; -1: the fixed `level`
+    double level = 0.0;
+    enum class Edge { Cross, Rise, Fall };
+    Edge edge = Edge::Cross;
+    long count = 1;        // the count-th crossing of that edge; 0: the last
+    double delay = 0.0;    // TD=: crossings before it do not count
+};
+
+// .meas[ure] tran|ac|dc name ...: what to measure after each analysis of
+// that kind, over which part of its sweep.
+struct Measurement {
+    enum class Kind {
+        FindAt,   // FIND sig AT=x: sig at x
+        FindWhen, // FIND sig WHEN event: sig where the event happens
+        When,     // WHEN event: where it happens
+        TrigTarg, // TRIG event TARG event: from the one to the other
+        Max,
+        Min,
+        Pp,       // highest minus lowest
+        Avg,
+        Rms,
+        Integ,    // MAX ... INTEG over FROM= to TO=, the whole sweep by default
+    };
+    std::string name; // as written
+    Analysis::Kind analysis = Analysis::Kind::Tran;
+    Kind kind = Kind::Max;
+    std::vector<MeasureSignal> signals;
+    int target = -1;   // the measured signal (FIND, MAX ... INTEG)
+    MeasureEvent when; // FIND ... AT / FIND ... WHEN / WHEN / TRIG
+    MeasureEvent targ; // TARG
+    bool has_from = false, has_to = false;
+    double from = 0.0, to = 0.0;
+    SourceLocation where;
 };
 
 // .ic V(node)=value or .nodeset V(node)=value
@@ -124,6 +176,7 @@ struct Netlist {
     std::vector<std::string> outputs;
     std::vector<NodeValue> initial_conditions; // .ic
     std::vector<NodeValue> nodesets;           // .nodeset
+    std::vector<Measurement> measurements;     // .meas, in the deck's order
     // One-line notes for the user about what the deck asked and the host does
     // not honour (a skipped .control block, an option that does not apply),
     // each once, already located; the CLI prints them on stderr.

@@ -127,40 +127,70 @@ Status NetlistBuilder::resolve_nodes_and_signals()
     AskedNodes nodes;
     for (const Token &t : node_values_)
         nodes.ask(node_key(t.text));
-    for (const PendingSignal &p : signals_)
+    auto ask = [&](const PendingSignal &p) {
         if (p.kind == 'v')
             for (const Token &t : p.refs)
                 nodes.ask(node_key(t.text));
+    };
+    for (const PendingSignal &p : signals_)
+        ask(p);
+    for (const PendingMeasurement &m : measurements_)
+        for (const PendingSignal &p : m.signals)
+            ask(p);
     nodes.look_through(netlist_.elements);
+    const NodeKnown known = [&nodes](const std::string &key) { return nodes.found(key); };
     for (const Token &t : node_values_)
         if (!nodes.found(node_key(t.text)))
             return error_at(t, "unknown node");
     std::set<std::string> seen;
     for (const PendingSignal &p : signals_) {
-        std::string name;
-        if (p.kind == 'v') {
-            name = "V(";
-            for (size_t k = 0; k < p.refs.size(); ++k) {
-                const std::string node = node_key(p.refs[k].text);
-                if (!nodes.found(node))
-                    return error_at(p.refs[k], "unknown node");
-                name += (k ? "," : "") + node;
-            }
-            name += ")";
-        } else {
-            const Element *e = find(p.kind == 'i' ? p.refs[0].text : p.instance);
-            const char type = e ? e->type : 0;
-            const bool fits = p.kind == 'i' ? type != 0 && std::strchr("VEHL", type) != nullptr : type == 'N';
-            if (!fits)
-                return error_at(p.refs[0], p.kind == 'i' ? "I() takes a V, E or H source or an inductor"
-                                                         : "no plug-in instance of that name");
-            name = p.kind == 'i'   ? "I(" + e->name + ")"
-                   : p.kind == 'q' ? e->name + "." + p.member
-                                   : e->name + ".flow(" + p.member + ")";
-        }
-        if (seen.insert(name).second)
-            netlist_.outputs.push_back(name);
+        Expected<std::string> name = signal_name(p, known);
+        if (!name)
+            return name.error();
+        if (seen.insert(*name).second)
+            netlist_.outputs.push_back(*name);
     }
+    for (const PendingMeasurement &m : measurements_) {
+        for (size_t k = 0; k < m.signals.size(); ++k) {
+            Expected<std::string> name = signal_name(m.signals[k], known);
+            if (!name)
+                return name.error();
+            netlist_.measurements[m.index].signals[k].name = *name;
+        }
+    }
+    return ok_status();
+}
+
+Expected<std::string> NetlistBuilder::signal_name(const PendingSignal &p, const NodeKnown &known) const
+{
+    if (p.kind == 'v') {
+        std::string name = "V(";
+        for (size_t k = 0; k < p.refs.size(); ++k) {
+            const std::string node = node_key(p.refs[k].text);
+            if (!known(node))
+                return error_at(p.refs[k], "unknown node");
+            name += (k ? "," : "") + node;
+        }
+        return name + ")";
+    }
+    const Element *e = find(p.kind == 'i' ? p.refs[0].text : p.instance);
+    const char type = e ? e->type : 0;
+    const bool fits = p.kind == 'i' ? type != 0 && std::strchr("VEHL", type) != nullptr : type == 'N';
+    if (!fits)
+        return error_at(p.refs[0], p.kind == 'i' ? "I() takes a V, E or H source or an inductor"
+                                                 : "no plug-in instance of that name");
+    return p.kind == 'i'   ? "I(" + e->name + ")"
+           : p.kind == 'q' ? e->name + "." + p.member
+                           : e->name + ".flow(" + p.member + ")";
+}
+
+Status NetlistBuilder::add_measurement(Measurement m, std::vector<PendingSignal> signals, const Token &name)
+{
+    if (!measurement_names_.insert(to_lower(m.name)).second)
+        return error_at(name, "duplicate measurement name");
+    m.signals.resize(signals.size());
+    measurements_.push_back({netlist_.measurements.size(), std::move(signals)});
+    netlist_.measurements.push_back(std::move(m));
     return ok_status();
 }
 

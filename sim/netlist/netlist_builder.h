@@ -5,6 +5,7 @@
 #ifndef AMS_SIM_NETLIST_BUILDER_H
 #define AMS_SIM_NETLIST_BUILDER_H
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -41,6 +42,9 @@ public:
     }
     void add_node_value(const Token &node) { node_values_.push_back(node); }
     void add_signal(PendingSignal s) { signals_.push_back(std::move(s)); }
+    // A measurement whose signals are named once the deck is read: the
+    // k-th pending signal becomes m.signals[k].
+    Status add_measurement(Measurement m, std::vector<PendingSignal> signals, const Token &name);
     // A note shown once however often `key` comes up.
     void note_once(const std::string &key, const SourceLocation &where, const std::string &message);
 
@@ -59,9 +63,18 @@ private:
         size_t element; // index the F/H element gets
     };
 
+    struct PendingMeasurement {
+        size_t index; // in netlist_.measurements
+        std::vector<PendingSignal> signals;
+    };
+
     const Element *find(const std::string &name) const;
     Status resolve_sweeps_and_controls();
     Status resolve_nodes_and_signals();
+    // "V(a,b)", "I(V1)", "N1.through" for a signal as written.
+    // Whether an element has the node of this (lower-case) name.
+    using NodeKnown = std::function<bool(const std::string &)>;
+    Expected<std::string> signal_name(const PendingSignal &p, const NodeKnown &known) const;
 
     Netlist netlist_;
     NameIndex element_index_; // position in elements by name
@@ -69,6 +82,8 @@ private:
     std::vector<Control> controls_;
     std::vector<Token> node_values_;
     std::vector<PendingSignal> signals_;
+    std::vector<PendingMeasurement> measurements_;
+    std::set<std::string> measurement_names_; // lower-case
     std::set<std::string> noted_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "netlist/command_lines.h"
 #include "netlist/fields.h"
+#include "netlist/signal_field.h"
 
 namespace ams {
 
@@ -18,7 +19,7 @@ const std::set<std::string> &ignored_flags()
 {
     static const std::set<std::string> names = {
         "acct",     "noacct",     "noinit",    "norefvalue", "list",     "nomod",    "nopage",
-        "node",     "opts",       "keepopinfo", "savecurrents", "sparse", "interp",   "nodamping",
+        "node",     "opts",       "keepopinfo", "savecurrents", "sparse", "nodamping",
         "oldlimit", "oldstepping", "noopiter", "noopac",      "autostop", "trytocompact"};
     return names;
 }
@@ -26,7 +27,7 @@ const std::set<std::string> &ignored_flags()
 const std::set<std::string> &ignored_values()
 {
     static const std::set<std::string> names = {
-        "itl2", "itl3",   "itl5",   "itl6",  "tnom",  "pivtol", "pivrel", "gminsteps", "srcsteps",  "maxord",
+        "itl2", "itl3",   "itl5",   "itl6",  "tnom",  "pivtol", "pivrel", "gminsteps", "srcsteps",
         "rshunt", "cshunt", "rseries", "numdgt", "seed", "maxwarns", "defad", "defas",   "defl",      "defw",
         "scale", "xmu",    "ramptime", "warn",  "maxevtiter", "maxopalter"};
     return names;
@@ -46,6 +47,7 @@ const std::map<std::string, int Options::*> &whole_options()
     static const std::map<std::string, int Options::*> ints = {
         {"itl1", &Options::itl1},
         {"itl4", &Options::itl4},
+        {"maxord", &Options::maxord},
     };
     return ints;
 }
@@ -77,8 +79,10 @@ Status valued_option(const Line &l, size_t &i, NetlistBuilder &out)
             o.method = Options::Method::Trapezoidal;
         else if (val.is_word("euler"))
             o.method = Options::Method::Euler;
+        else if (val.is_word("gear"))
+            o.method = Options::Method::Gear;
         else
-            return error_at(val, "unsupported integration method (use trap or euler)");
+            return error_at(val, "unsupported integration method (use trap, gear or euler)");
         return ok_status();
     }
     const bool known = applies(name);
@@ -99,7 +103,13 @@ Status valued_option(const Line &l, size_t &i, NetlistBuilder &out)
         o.*real_options().at(name) = *v;
         return ok_status();
     }
-    return whole_option(val, name, *v, o.*whole_options().at(name));
+    if (Status s = whole_option(val, name, *v, o.*whole_options().at(name)); !s)
+        return s;
+    if (name == "maxord" && o.maxord > 2) {
+        out.note_once("option maxord", val.where(), "integration above second order is not available; maxord=2 used");
+        o.maxord = 2;
+    }
+    return ok_status();
 }
 
 } // namespace
@@ -121,7 +131,9 @@ Status read_options(const Line &l, NetlistBuilder &out)
             continue;
         }
         const std::string name = to_lower(key.text);
-        if (name != "klu") {
+        if (name == "interp") {
+            out.netlist().options.interp = true;
+        } else if (name != "klu") {
             if (!ignored_flags().count(name))
                 return error_at(key, applies(name) || ignored_values().count(name) ? "expected name=value"
                                                                                     : "unknown option");
@@ -132,9 +144,7 @@ Status read_options(const Line &l, NetlistBuilder &out)
     return ok_status();
 }
 
-// Signals: V(a), V(a,b), I(element), inst.quantity, inst.flow(pin). An
-// instance inside a subcircuit has dots in its name (n.x1.n1), so the
-// member is what follows the last dot.
+// Signals: V(a), V(a,b), I(element), inst.quantity, inst.flow(pin).
 Status read_outputs(const Line &l, NetlistBuilder &out)
 {
     size_t i = 1;
@@ -142,52 +152,11 @@ Status read_outputs(const Line &l, NetlistBuilder &out)
         ++i;
     if (i + 1 == l.size() && l[i].is_word("all"))
         return ok_status();
-    const char *expected = "expected V(node), I(source), instance.quantity or instance.flow(pin)";
     while (i < l.size()) {
-        const Token &t = l[i];
-        if (!t.is_word())
-            return error_at(t, "expected an output signal");
-        const bool call = i + 1 < l.size() && l[i + 1].kind == Token::Kind::Open;
-        const std::string lower = to_lower(t.text);
-        const size_t dot = t.text.rfind('.');
-        if (!call) {
-            if (dot == std::string::npos || dot == 0 || dot + 1 == t.text.size())
-                return error_at(t, expected);
-            out.add_signal({'q', {t}, t.text.substr(0, dot), to_lower(t.text.substr(dot + 1))});
-            ++i;
-            continue;
-        }
-        std::vector<const Token *> args;
-        size_t j = i + 2;
-        while (j < l.size() && l[j].is_word()) {
-            args.push_back(&l[j]);
-            ++j;
-        }
-        if (j >= l.size() || l[j].kind != Token::Kind::Close)
-            return error_at(t, "missing ')'");
-        if (lower == "v") {
-            if (args.empty() || args.size() > 2)
-                return error_at(t, "V() takes one or two nodes");
-            PendingSignal p{'v', {}, "", ""};
-            for (const Token *a : args) {
-                Expected<std::string> node = node_field(*a);
-                if (!node)
-                    return node.error();
-                p.refs.push_back(*a);
-            }
-            out.add_signal(std::move(p));
-        } else if (lower == "i") {
-            if (args.size() != 1)
-                return error_at(t, "I() takes one voltage source");
-            out.add_signal({'i', {*args[0]}, "", ""});
-        } else if (dot != std::string::npos && dot > 0 && lower.substr(dot + 1) == "flow") {
-            if (args.size() != 1)
-                return error_at(t, "flow() takes one pin name");
-            out.add_signal({'f', {t}, t.text.substr(0, dot), to_lower(args[0]->text)});
-        } else {
-            return error_at(t, expected);
-        }
-        i = j + 1;
+        Expected<PendingSignal> signal = read_signal(l, i);
+        if (!signal)
+            return signal.error();
+        out.add_signal(std::move(*signal));
     }
     return ok_status();
 }

@@ -1,15 +1,11 @@
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "output/file_sink.h"
 #include "output/output.h"
 
 namespace ams {
-
-namespace {
 
 // Names such as V(a,b) hold commas, so fields are quoted when needed.
 std::string csv_field(const std::string &s)
@@ -25,58 +21,77 @@ std::string csv_field(const std::string &s)
     return q + "\"";
 }
 
-std::string csv_number(double v)
+Status CsvWriter::begin(const ResultShape &r)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
-
-} // namespace
-
-void write_csv(std::ostream &out, const Results &r)
-{
-    const bool has_scale = r.analysis != "op";
+    has_scale_ = r.analysis != "op";
+    nested_ = !r.outer_name.empty();
     std::vector<std::string> header;
-    if (has_scale)
+    if (has_scale_)
         header = scale_columns(r);
     for (std::string &name : value_columns(r))
         header.push_back(std::move(name));
     for (size_t c = 0; c < header.size(); ++c)
-        out << (c ? "," : "") << csv_field(header[c]);
-    out << '\n';
-    for (size_t p = 0; p < r.scale.size(); ++p) {
-        bool first = true;
-        auto cell = [&](double v) {
-            out << (first ? "" : ",") << csv_number(v);
-            first = false;
-        };
-        if (has_scale)
-            cell(r.scale[p]);
-        if (!r.outer_name.empty())
-            cell(r.outer[p]);
-        for (size_t s = 0; s < r.signals.size(); ++s) {
-            if (r.is_complex) {
-                cell(r.cplx[p][s].real());
-                cell(r.cplx[p][s].imag());
-            } else {
-                cell(r.real[p][s]);
-            }
-        }
-        out << '\n';
+        out_ << (c ? "," : "") << csv_field(header[c]);
+    out_ << '\n';
+    return ok_status();
+}
+
+void CsvWriter::cell(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, first_ ? "%.17g" : ",%.17g", v);
+    out_ << buf;
+    first_ = false;
+}
+
+void CsvWriter::scale_cells(double scale, double outer)
+{
+    first_ = true;
+    if (has_scale_)
+        cell(scale);
+    if (nested_)
+        cell(outer);
+}
+
+Status CsvWriter::add(double scale, double outer, const std::vector<double> &values)
+{
+    scale_cells(scale, outer);
+    for (double v : values)
+        cell(v);
+    out_ << '\n';
+    return ok_status();
+}
+
+Status CsvWriter::add(double scale, double outer, const std::vector<std::complex<double>> &values)
+{
+    scale_cells(scale, outer);
+    for (const std::complex<double> &v : values) {
+        cell(v.real());
+        cell(v.imag());
     }
+    out_ << '\n';
+    return ok_status();
+}
+
+Status CsvWriter::end() { return ok_status(); }
+
+void write_csv(std::ostream &out, const Results &results)
+{
+    CsvWriter writer(out);
+    replay(results, writer);
+}
+
+Expected<std::unique_ptr<ResultSink>> open_csv_file(const std::string &path)
+{
+    return open_file_sink<CsvWriter>(path);
 }
 
 Status write_csv_file(const std::string &path, const Results &results)
 {
-    std::ofstream out(path, std::ios::binary);
-    if (!out)
-        return Error{"cannot write '" + path + "': " + std::strerror(errno)};
-    write_csv(out, results);
-    out.flush();
-    if (!out)
-        return Error{"error writing '" + path + "'"};
-    return ok_status();
+    auto sink = open_csv_file(path);
+    if (!sink)
+        return sink.error();
+    return replay(results, **sink);
 }
 
 } // namespace ams

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <memory>
 #include <string>
 
 #include "output/output.h"
+#include "output/plot_data.h"
 
 namespace ams {
 
@@ -55,16 +57,155 @@ bool ends_with_nocase(const std::string &s, const std::string &suffix)
     return true;
 }
 
-void plot_columns(std::ostream &out, const Results &r, size_t first_column, size_t stride)
+// One line per signal: from one data block, column 1 the scale and one
+// column per curve; or, decimated, each curve from its own block
+// $c<curve>, as decimated curves keep points at different times. The
+// signal's curve is first + s * stride.
+void plot_signals(std::ostream &out, const ResultShape &r, bool own_blocks, size_t first, size_t stride)
 {
     out << "plot ";
     for (size_t s = 0; s < r.signals.size(); ++s) {
         if (s)
             out << ", \\\n     ";
-        out << "$data using 1:" << first_column + s * stride << " with lines title " << quoted(r.signals[s].name);
+        const size_t curve = first + s * stride;
+        if (own_blocks)
+            out << "$c" << curve << " using 1:2";
+        else
+            out << "$data using 1:" << curve + 2;
+        out << " with lines title " << quoted(r.signals[s].name);
     }
     out << '\n';
 }
+
+void data_blocks(std::ostream &out, const ResultShape &r, const PlotData &d)
+{
+    if (!d.decimated()) {
+        out << "$data << EOD\n";
+        for (size_t p = 0; p < d.points(); ++p) {
+            // A nested .dc draws one curve per outer value: a blank line lifts the pen.
+            if (!r.outer_name.empty() && p > 0 && d.outer(p) != d.outer(p - 1))
+                out << '\n';
+            out << data_number(d.x(p));
+            for (size_t c = 0; c < d.curves(); ++c)
+                out << ' ' << data_number(d.y(p, c));
+            out << '\n';
+        }
+        out << "EOD\n";
+        return;
+    }
+    for (size_t c = 0; c < d.curves(); ++c) {
+        out << "$c" << c << " << EOD\n";
+        for (const auto &[x, y] : d.curve(c))
+            out << data_number(x) << ' ' << data_number(y) << '\n';
+        out << "EOD\n";
+    }
+}
+
+Expected<std::string> script_header(const ResultShape &r, const std::string &path)
+{
+    std::ostringstream out;
+    if (ends_with_nocase(path, ".svg")) {
+        out << "set terminal svg noenhanced size 1000,700 dynamic\n";
+    } else if (ends_with_nocase(path, ".png")) {
+        // pngcairo draws better but is absent from some builds.
+        out << "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
+               "  set terminal pngcairo noenhanced size 1000,700\n"
+               "} else {\n"
+               "  set terminal png noenhanced size 1000,700\n"
+               "}\n";
+    } else {
+        return Error{"plot file '" + path + "' must end in .png or .svg"};
+    }
+    if (r.signals.empty())
+        return Error{"nothing to plot for the " + r.analysis + " analysis"};
+    return out.str();
+}
+
+// The picture of a sweep from its points.
+Expected<std::string> plot_script(const ResultShape &r, const PlotData &d, const std::string &path)
+{
+    Expected<std::string> header = script_header(r, path);
+    if (!header)
+        return header;
+    if (!d.decimated() && d.points() == 0)
+        return Error{"nothing to plot for the " + r.analysis + " analysis"};
+    std::ostringstream out;
+    out << *header;
+    out << "set output " << quoted(path) << '\n';
+    out << "set grid\nset key outside right top\n";
+    const std::string title = r.title.empty() ? r.analysis : r.title + " (" + r.analysis + ")";
+    data_blocks(out, r, d);
+    auto draw = [&](size_t first, size_t stride) { plot_signals(out, r, d.decimated(), first, stride); };
+    if (r.is_complex) {
+        if (r.scale_first > 0.0 && r.scale_last > 0.0)
+            out << "set logscale x\n";
+        out << "set multiplot layout 2,1 title " << quoted(title) << '\n';
+        out << "set ylabel 'magnitude (dB)'\n";
+        draw(0, 2);
+        out << "set xlabel 'frequency (Hz)'\nset ylabel 'phase (degrees)'\n";
+        draw(1, 2);
+        out << "unset multiplot\n";
+    } else {
+        out << "set title " << quoted(title) << '\n';
+        std::string xlabel = r.analysis == "tran" ? std::string("time (s)") : r.scale_name;
+        if (!r.outer_name.empty())
+            xlabel += " (a curve for each value of " + r.outer_name + ")";
+        out << "set xlabel " << quoted(xlabel) << '\n';
+        draw(0, 1);
+    }
+    out << "set output\n";
+    return out.str();
+}
+
+Status run_gnuplot(const std::string &path, const std::string &text);
+
+// Collects the points as they come and draws them at the end.
+class PlotWriter : public ResultSink {
+public:
+    explicit PlotWriter(std::string path) : path_(std::move(path)) {}
+
+    Status begin(const ResultShape &shape) override
+    {
+        if (Expected<std::string> header = script_header(shape, path_); !header)
+            return header.error();
+        shape_ = shape;
+        const size_t curves = shape.signals.size() * (shape.is_complex ? 2 : 1);
+        ys_.assign(curves, 0.0);
+        data_ = std::make_unique<PlotData>(curves, shape.scale_first, shape.scale_last, shape.is_complex,
+                                           shape.outer_name.empty());
+        return ok_status();
+    }
+    Status add(double scale, double outer, const std::vector<double> &values) override
+    {
+        data_->add(scale, outer, values.data());
+        return ok_status();
+    }
+    Status add(double scale, double outer, const std::vector<std::complex<double>> &values) override
+    {
+        for (size_t s = 0; s < values.size(); ++s) {
+            const double mag = std::abs(values[s]);
+            ys_[2 * s] = mag > 0.0 ? 20.0 * std::log10(mag) : NAN;
+            ys_[2 * s + 1] = std::atan2(values[s].imag(), values[s].real()) * 180.0 / kPi;
+        }
+        data_->add(scale, outer, ys_.data());
+        return ok_status();
+    }
+    Status end() override
+    {
+        Expected<std::string> script = plot_script(shape_, *data_, path_);
+        if (!script)
+            return script.error();
+        return run_gnuplot(path_, *script);
+    }
+    // The script alone, for a table already in memory.
+    Expected<std::string> script() const { return plot_script(shape_, *data_, path_); }
+
+private:
+    std::string path_;
+    ResultShape shape_;
+    std::unique_ptr<PlotData> data_;
+    std::vector<double> ys_;
+};
 
 std::string read_all(int fd)
 {
@@ -88,67 +229,28 @@ std::string first_line(const std::string &text)
 
 } // namespace
 
-Expected<std::string> plot_script(const Results &r, const std::string &path)
+Expected<std::string> plot_script(const Results &results, const std::string &path)
 {
-    std::ostringstream out;
-    if (ends_with_nocase(path, ".svg")) {
-        out << "set terminal svg noenhanced size 1000,700 dynamic\n";
-    } else if (ends_with_nocase(path, ".png")) {
-        // pngcairo draws better but is absent from some builds.
-        out << "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
-               "  set terminal pngcairo noenhanced size 1000,700\n"
-               "} else {\n"
-               "  set terminal png noenhanced size 1000,700\n"
-               "}\n";
-    } else {
-        return Error{"plot file '" + path + "' must end in .png or .svg"};
-    }
-    if (r.scale.empty() || r.signals.empty())
-        return Error{"nothing to plot for the " + r.analysis + " analysis"};
-    out << "set output " << quoted(path) << '\n';
-    out << "set grid\nset key outside right top\n";
-    const std::string title = r.title.empty() ? r.analysis : r.title + " (" + r.analysis + ")";
-    out << "$data << EOD\n";
-    for (size_t p = 0; p < r.scale.size(); ++p) {
-        // A nested .dc draws one curve per outer value: a blank line lifts the pen.
-        if (!r.outer_name.empty() && p > 0 && r.outer[p] != r.outer[p - 1])
-            out << '\n';
-        out << data_number(r.scale[p]);
-        for (size_t s = 0; s < r.signals.size(); ++s) {
-            if (r.is_complex) {
-                const std::complex<double> z = r.cplx[p][s];
-                const double mag = std::abs(z);
-                out << ' ' << data_number(mag > 0.0 ? 20.0 * std::log10(mag) : NAN) << ' '
-                    << data_number(std::atan2(z.imag(), z.real()) * 180.0 / kPi);
-            } else {
-                out << ' ' << data_number(r.real[p][s]);
-            }
-        }
-        out << '\n';
-    }
-    out << "EOD\n";
-    if (r.is_complex) {
-        bool positive = true;
-        for (double f : r.scale)
-            positive = positive && f > 0.0;
-        if (positive)
-            out << "set logscale x\n";
-        out << "set multiplot layout 2,1 title " << quoted(title) << '\n';
-        out << "set ylabel 'magnitude (dB)'\n";
-        plot_columns(out, r, 2, 2);
-        out << "set xlabel 'frequency (Hz)'\nset ylabel 'phase (degrees)'\n";
-        plot_columns(out, r, 3, 2);
-        out << "unset multiplot\n";
-    } else {
-        out << "set title " << quoted(title) << '\n';
-        std::string xlabel = r.analysis == "tran" ? std::string("time (s)") : r.scale_name;
-        if (!r.outer_name.empty())
-            xlabel += " (a curve for each value of " + r.outer_name + ")";
-        out << "set xlabel " << quoted(xlabel) << '\n';
-        plot_columns(out, r, 2, 1);
-    }
-    out << "set output\n";
-    return out.str();
+    // Replayed into a writer that draws nothing, for its script.
+    class ScriptOnly : public PlotWriter {
+    public:
+        using PlotWriter::PlotWriter;
+        Status end() override { return ok_status(); }
+    } writer(path);
+    if (Status s = replay(results, writer); !s)
+        return s.error();
+    return writer.script();
+}
+
+Expected<std::unique_ptr<ResultSink>> open_plot_file(const std::string &path)
+{
+    return std::unique_ptr<ResultSink>(std::make_unique<PlotWriter>(path));
+}
+
+Status write_plot_file(const std::string &path, const Results &results)
+{
+    PlotWriter writer(path);
+    return replay(results, writer);
 }
 
 Status check_plotter()
@@ -170,12 +272,10 @@ Status check_plotter()
     return Error{"cannot draw plots: gnuplot is not on PATH"};
 }
 
-Status write_plot_file(const std::string &path, const Results &results)
-{
-    Expected<std::string> script = plot_script(results, path);
-    if (!script)
-        return script.error();
+namespace {
 
+Status run_gnuplot(const std::string &path, const std::string &text)
+{
     int to_child[2];
     int exec_report[2]; // close-on-exec: stays silent unless exec fails
     if (::pipe(to_child) != 0)
@@ -220,7 +320,6 @@ Status write_plot_file(const std::string &path, const Results &results)
     struct sigaction ignore_pipe{}, previous{};
     ignore_pipe.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore_pipe, &previous);
-    const std::string &text = *script;
     size_t sent = 0;
     while (sent < text.size()) {
         const ssize_t n = ::write(to_child[1], text.data() + sent, text.size() - sent);
@@ -253,5 +352,7 @@ Status write_plot_file(const std::string &path, const Results &results)
         return Error{"gnuplot wrote no plot to '" + path + "'" + (said.empty() ? std::string() : ": " + said)};
     return ok_status();
 }
+
+} // namespace
 
 } // namespace ams

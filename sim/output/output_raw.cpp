@@ -1,15 +1,17 @@
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string>
 
+#include "output/file_sink.h"
 #include "output/output.h"
 
 namespace ams {
 
 namespace {
+
+// Room for the point count when it is written at the end, as ngspice
+// leaves it: the number, then blanks up to the line's end.
+constexpr int kCountWidth = 20;
 
 const char *plot_name(const std::string &analysis)
 {
@@ -38,7 +40,7 @@ const char *signal_type(const std::string &unit)
 // A swept source's type follows its kind.
 const char *source_type(const std::string &name) { return !name.empty() && (name[0] == 'i' || name[0] == 'I') ? "current" : "voltage"; }
 
-const char *scale_type(const Results &r)
+const char *scale_type(const ResultShape &r)
 {
     if (r.analysis == "tran")
         return "time";
@@ -54,66 +56,116 @@ std::string raw_number(double v)
     return buf;
 }
 
+std::string now()
+{
+    const std::time_t t = std::time(nullptr);
+    char date[64] = "";
+    std::tm tm_now{};
+    if (localtime_r(&t, &tm_now))
+        std::strftime(date, sizeof date, "%a %b %d %H:%M:%S  %Y", &tm_now);
+    return date;
+}
+
 } // namespace
 
-void write_raw(std::ostream &out, const Results &r, const std::string &date)
+RawWriter::RawWriter(std::ostream &out, std::string date, long points)
+    : out_(out), date_(std::move(date)), known_points_(points)
+{
+}
+
+Status RawWriter::begin(const ResultShape &r)
 {
     // An operating point carries no scale vector.
-    const bool has_scale = r.analysis != "op";
-    out << "Title: " << r.title << '\n';
-    out << "Date: " << date << '\n';
-    out << "Plotname: " << plot_name(r.analysis) << '\n';
-    out << "Flags: " << (r.is_complex ? "complex" : "real") << '\n';
-    const bool nested = !r.outer_name.empty();
-    out << "No. Variables: " << r.signals.size() + (has_scale ? 1 : 0) + (nested ? 1 : 0) << '\n';
-    out << "No. Points: " << r.scale.size() << '\n';
-    out << "Variables:\n";
-    size_t index = 0;
-    if (has_scale)
-        out << '\t' << index++ << '\t' << r.scale_name << '\t' << scale_type(r) << '\n';
-    if (nested)
-        out << '\t' << index++ << '\t' << r.outer_name << '\t' << source_type(r.outer_name) << '\n';
-    for (const Signal &s : r.signals)
-        out << '\t' << index++ << '\t' << s.name << '\t' << signal_type(s.unit) << '\n';
-    out << "Values:\n";
-    for (size_t p = 0; p < r.scale.size(); ++p) {
-        out << ' ' << p;
-        bool first = true;
-        auto value = [&](const std::string &text) {
-            out << '\t' << text << '\n';
-            first = false;
-        };
-        if (has_scale)
-            value(r.is_complex ? raw_number(r.scale[p]) + "," + raw_number(0.0) : raw_number(r.scale[p]));
-        if (nested)
-            value(raw_number(r.outer[p]));
-        for (size_t s = 0; s < r.signals.size(); ++s) {
-            if (r.is_complex)
-                value(raw_number(r.cplx[p][s].real()) + "," + raw_number(r.cplx[p][s].imag()));
-            else
-                value(raw_number(r.real[p][s]));
-        }
-        if (first)
-            out << '\n';
-        out << '\n';
+    has_scale_ = r.analysis != "op";
+    nested_ = !r.outer_name.empty();
+    complex_ = r.is_complex;
+    out_ << "Title: " << r.title << '\n';
+    out_ << "Date: " << date_ << '\n';
+    out_ << "Plotname: " << plot_name(r.analysis) << '\n';
+    out_ << "Flags: " << (r.is_complex ? "complex" : "real") << '\n';
+    out_ << "No. Variables: " << r.signals.size() + (has_scale_ ? 1 : 0) + (nested_ ? 1 : 0) << '\n';
+    out_ << "No. Points: ";
+    if (known_points_ != kCountUnknown) {
+        out_ << known_points_ << '\n';
+    } else {
+        count_at_ = out_.tellp();
+        if (count_at_ == std::streampos(-1))
+            return Error{"the raw file's point count cannot be written back into its stream"};
+        out_ << std::string(kCountWidth, ' ') << '\n';
     }
+    out_ << "Variables:\n";
+    size_t index = 0;
+    if (has_scale_)
+        out_ << '\t' << index++ << '\t' << r.scale_name << '\t' << scale_type(r) << '\n';
+    if (nested_)
+        out_ << '\t' << index++ << '\t' << r.outer_name << '\t' << source_type(r.outer_name) << '\n';
+    for (const Signal &s : r.signals)
+        out_ << '\t' << index++ << '\t' << s.name << '\t' << signal_type(s.unit) << '\n';
+    out_ << "Values:\n";
+    return ok_status();
+}
+
+void RawWriter::value(const std::string &text) { out_ << '\t' << text << '\n'; }
+
+void RawWriter::start_point(double scale, double outer)
+{
+    out_ << ' ' << points_++;
+    if (has_scale_)
+        value(complex_ ? raw_number(scale) + "," + raw_number(0.0) : raw_number(scale));
+    if (nested_)
+        value(raw_number(outer));
+}
+
+Status RawWriter::add(double scale, double outer, const std::vector<double> &values)
+{
+    start_point(scale, outer);
+    for (double v : values)
+        value(raw_number(v));
+    if (!has_scale_ && values.empty())
+        out_ << '\n';
+    out_ << '\n';
+    return ok_status();
+}
+
+Status RawWriter::add(double scale, double outer, const std::vector<std::complex<double>> &values)
+{
+    start_point(scale, outer);
+    for (const std::complex<double> &v : values)
+        value(raw_number(v.real()) + "," + raw_number(v.imag()));
+    if (!has_scale_ && values.empty())
+        out_ << '\n';
+    out_ << '\n';
+    return ok_status();
+}
+
+Status RawWriter::end()
+{
+    if (count_at_ == std::streampos(-1))
+        return ok_status();
+    const std::streampos end = out_.tellp();
+    out_.seekp(count_at_);
+    out_ << points_;
+    out_.seekp(end);
+    return ok_status();
+}
+
+void write_raw(std::ostream &out, const Results &results, const std::string &date)
+{
+    RawWriter writer(out, date, static_cast<long>(results.scale.size()));
+    replay(results, writer);
+}
+
+Expected<std::unique_ptr<ResultSink>> open_raw_file(const std::string &path)
+{
+    return open_file_sink<RawWriter>(path, now());
 }
 
 Status write_raw_file(const std::string &path, const Results &results)
 {
-    std::ofstream out(path, std::ios::binary);
-    if (!out)
-        return Error{"cannot write '" + path + "': " + std::strerror(errno)};
-    const std::time_t now = std::time(nullptr);
-    char date[64] = "";
-    std::tm tm_now{};
-    if (localtime_r(&now, &tm_now))
-        std::strftime(date, sizeof date, "%a %b %d %H:%M:%S  %Y", &tm_now);
-    write_raw(out, results, date);
-    out.flush();
-    if (!out)
-        return Error{"error writing '" + path + "'"};
-    return ok_status();
+    auto sink = open_file_sink<RawWriter>(path, now(), static_cast<long>(results.scale.size()));
+    if (!sink)
+        return sink.error();
+    return replay(results, **sink);
 }
 
 } // namespace ams

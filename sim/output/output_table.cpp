@@ -25,6 +25,34 @@ void pad_to(std::ostream &out, const std::string &s, size_t width)
         out << ' ';
 }
 
+// Columns two blanks apart, numbers right-aligned so their digits line
+// up; the first column left-aligned when it holds names.
+void write_aligned(std::ostream &out, const std::vector<std::string> &header,
+                   const std::vector<std::vector<std::string>> &rows, const std::string &indent, bool names_first)
+{
+    std::vector<size_t> width(header.size());
+    for (size_t c = 0; c < header.size(); ++c) {
+        width[c] = header[c].size();
+        for (const auto &row : rows)
+            width[c] = std::max(width[c], row[c].size());
+    }
+    auto emit = [&](const std::vector<std::string> &cells) {
+        out << indent;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (c)
+                out << "  ";
+            if (c == 0 && names_first)
+                pad_to(out, cells[0], width[0]);
+            else
+                out << std::string(width[c] - cells[c].size(), ' ') << cells[c];
+        }
+        out << '\n';
+    };
+    emit(header);
+    for (const auto &row : rows)
+        emit(row);
+}
+
 } // namespace
 
 void write_op_table(std::ostream &out, const Results &r)
@@ -71,23 +99,89 @@ void write_sweep_table(std::ostream &out, const Results &r)
         }
         rows.push_back(std::move(row));
     }
-    std::vector<size_t> width(header.size());
-    for (size_t c = 0; c < header.size(); ++c) {
-        width[c] = header[c].size();
-        for (const auto &row : rows)
-            width[c] = std::max(width[c], row[c].size());
+    write_aligned(out, header, rows, "", false);
+}
+
+TerminalWriter::TerminalWriter(std::ostream &out, size_t max_rows) : out_(out), max_rows_(max_rows) {}
+
+Status TerminalWriter::begin(const ResultShape &shape)
+{
+    table_ = Results{};
+    static_cast<ResultShape &>(table_) = shape;
+    points_ = 0;
+    extremes_.assign(shape.signals.size(), Extremes{});
+    return ok_status();
+}
+
+void TerminalWriter::track(double scale, size_t signal, double v)
+{
+    Extremes &e = extremes_[signal];
+    if (points_ == 0 || v < e.low) {
+        e.low = v;
+        e.low_at = scale;
     }
-    auto emit = [&](const std::vector<std::string> &cells) {
-        for (size_t c = 0; c < cells.size(); ++c) {
-            if (c)
-                out << "  ";
-            out << std::string(width[c] - cells[c].size(), ' ') << cells[c];
-        }
-        out << '\n';
-    };
-    emit(header);
-    for (const auto &row : rows)
-        emit(row);
+    if (points_ == 0 || v > e.high) {
+        e.high = v;
+        e.high_at = scale;
+    }
+    e.last = v;
+}
+
+template <class T>
+void TerminalWriter::keep(double scale, double outer, const std::vector<T> &values, std::vector<std::vector<T>> &rows)
+{
+    if (++points_ <= max_rows_) {
+        table_.scale.push_back(scale);
+        if (!table_.outer_name.empty())
+            table_.outer.push_back(outer);
+        rows.push_back(values);
+    } else if (!rows.empty()) { // a summary from here on: the table goes
+        table_.scale = {};
+        table_.outer = {};
+        rows = {};
+    }
+}
+
+Status TerminalWriter::add(double scale, double outer, const std::vector<double> &values)
+{
+    for (size_t s = 0; s < values.size(); ++s)
+        track(scale, s, values[s]);
+    keep(scale, outer, values, table_.real);
+    return ok_status();
+}
+
+Status TerminalWriter::add(double scale, double outer, const std::vector<std::complex<double>> &values)
+{
+    for (size_t s = 0; s < values.size(); ++s)
+        track(scale, s, std::abs(values[s]));
+    keep(scale, outer, values, table_.cplx);
+    return ok_status();
+}
+
+// Too long for a terminal: where each signal went, and how to get it all.
+Status TerminalWriter::end()
+{
+    if (table_.analysis == "op") {
+        write_op_table(out_, table_);
+        return ok_status();
+    }
+    if (points_ <= max_rows_) {
+        write_sweep_table(out_, table_);
+        return ok_status();
+    }
+    const std::string scale = table_.scale_name.empty() ? "point" : table_.scale_name;
+    out_ << points_ << " points, too many to print; each signal's lowest and highest value"
+         << (table_.is_complex ? " (magnitude)" : "") << ", at which " << scale << ", and its last:\n";
+    std::vector<std::string> header{"signal", "lowest", "at", "highest", "at", "last"};
+    std::vector<std::vector<std::string>> rows;
+    for (size_t s = 0; s < extremes_.size(); ++s) {
+        const Extremes &e = extremes_[s];
+        rows.push_back({table_.signals[s].name, format_value(e.low), format_value(e.low_at), format_value(e.high),
+                        format_value(e.high_at), format_value(e.last)});
+    }
+    write_aligned(out_, header, rows, "  ", true);
+    out_ << "(-o FILE.csv or -r FILE.raw writes every point)\n";
+    return ok_status();
 }
 
 } // namespace ams

@@ -34,7 +34,10 @@ void ProgressBar::update(double fraction)
 {
     if (!enabled_ || !(fraction >= 0.0))
         return;
-    fraction = std::min(fraction, 1.0);
+    if (fraction >= 1.0) { // done: out of the way of what the analysis prints
+        finish();
+        return;
+    }
     const int percent = static_cast<int>(std::floor(fraction * 100.0));
     if (percent == last_percent_)
         return;

@@ -17,6 +17,7 @@ public:
     ProgressBar(const ProgressBar &) = delete;
     ProgressBar &operator=(const ProgressBar &) = delete;
 
+    // Erases the bar once the fraction reaches 1.
     void update(double fraction);
     void finish(); // erases the bar if it was drawn
 

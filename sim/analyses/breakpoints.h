@@ -1,0 +1,35 @@
+// The times a transient must land on: every source's corners, tstart and
+// tstop, in order and found one at a time, so that a run through millions
+// of pulse periods holds no list of them.
+#ifndef AMS_SIM_BREAKPOINTS_H
+#define AMS_SIM_BREAKPOINTS_H
+
+#include <vector>
+
+#include "engine/circuit.h"
+#include "engine/waveforms.h"
+
+namespace ams {
+
+class Breakpoints {
+public:
+    // Breakpoints closer than `gap` are one, the last of them; one closer
+    // than `gap` after the current time counts as reached.
+    Breakpoints(const Circuit &c, const TranTiming &timing, double tstart, double gap);
+    // The first breakpoint after t, tstop at the latest. The times asked
+    // for must not decrease, and no time may come within `gap` below an
+    // answer without reaching it.
+    double next_after(double t);
+
+private:
+    double first_after(double x);
+
+    std::vector<CornerCursor> cursors_;
+    std::vector<double> next_; // each cursor's next corner
+    double tstart_, tstop_, gap_;
+    double cached_ = -1.0;     // the answer while t stays below it
+};
+
+} // namespace ams
+
+#endif

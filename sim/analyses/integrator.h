@@ -1,0 +1,70 @@
+// The charges of a transient's capacitors and the fluxes of its inductors
+// from one time point to the next: each step's integration formula as the
+// companion terms the engine stamps (backward Euler, the trapezoidal rule,
+// Gear's second-order formula on uneven steps), the history of the last
+// accepted points, and the step that the local truncation error allows,
+// estimated as SPICE does from divided differences of the charges.
+#ifndef AMS_SIM_INTEGRATOR_H
+#define AMS_SIM_INTEGRATOR_H
+
+#include <vector>
+
+#include "engine/circuit.h"
+#include "engine/evaluate.h"
+#include "netlist/netlist.h"
+
+namespace ams {
+
+class Integrator {
+public:
+    // method and tolerances (reltol, abstol, chgtol, trtol) from the options.
+    Integrator(const Circuit &c, const Options &options);
+
+    // The first time point at solution x: with uic, every capacitor holds
+    // its IC and every inductor carries its IC instead. The steps before it
+    // are taken as `step` long.
+    void start(const std::vector<double> &x, bool uic, double step);
+
+    // The companion terms for a step of length h at `order` (1: backward
+    // Euler; 2: the method's own second-order formula).
+    void prepare(double h, int order, Companion &out);
+    // The charges, fluxes and their derivatives at the end of the prepared
+    // step, from the solution found there.
+    void evaluate(const std::vector<double> &x);
+    // The longest step, at most twice the prepared one, whose truncation
+    // error at `order` would stay within the tolerances, judged from the
+    // evaluated point and the accepted ones before it.
+    double allowed_step(int order) const;
+    // The evaluated point becomes the last accepted one.
+    void accept();
+
+    int max_order() const { return max_order_; }
+
+private:
+    static constexpr int kKept = 4; // the new point and three accepted ones
+
+    double &q(int age, size_t e) { return q_[static_cast<size_t>(age) * count_ + e]; }
+    double q(int age, size_t e) const { return q_[static_cast<size_t>(age) * count_ + e]; }
+    double &dq(int age, size_t e) { return dq_[static_cast<size_t>(age) * count_ + e]; }
+    double dq(int age, size_t e) const { return dq_[static_cast<size_t>(age) * count_ + e]; }
+    // Charge (capacitor) or flux (inductor) of element e at solution x.
+    double stored(const std::vector<double> &x, size_t e) const;
+
+    const Circuit &c_;
+    Options::Method method_;
+    int max_order_;
+    double reltol_, abstol_, chgtol_, trtol_;
+    size_t count_; // capacitors, then inductors
+
+    // q_[age][e]: age 0 is the point being tried, 1 the last accepted...
+    std::vector<double> q_;
+    std::vector<double> dq_;  // derivatives: age 0 and 1 only
+    double delta_[kKept - 1]; // delta_[0]: the step tried; then the accepted ones before it
+    int order_ = 1;
+    double ag0_ = 0.0;
+    std::vector<double> history_; // the companion's constant part, per element
+};
+
+} // namespace ams
+
+#endif

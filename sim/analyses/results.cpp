@@ -1,0 +1,52 @@
+#include "analyses/results.h"
+
+#include <algorithm>
+
+namespace ams {
+
+Status ResultTable::begin(const ResultShape &shape)
+{
+    static_cast<ResultShape &>(r_) = shape;
+    r_.signals.resize(std::min(shape.reported, shape.signals.size()));
+    r_.reported = r_.signals.size();
+    return ok_status();
+}
+
+Status ResultTable::add(double scale, double outer, const std::vector<double> &values)
+{
+    r_.scale.push_back(scale);
+    if (!r_.outer_name.empty())
+        r_.outer.push_back(outer);
+    r_.real.emplace_back(values.begin(), values.begin() + static_cast<long>(r_.reported));
+    return ok_status();
+}
+
+Status ResultTable::add(double scale, double outer, const std::vector<std::complex<double>> &values)
+{
+    r_.scale.push_back(scale);
+    if (!r_.outer_name.empty())
+        r_.outer.push_back(outer);
+    r_.cplx.emplace_back(values.begin(), values.begin() + static_cast<long>(r_.reported));
+    return ok_status();
+}
+
+Status replay(const Results &r, ResultSink &sink)
+{
+    ResultShape shape = r;
+    shape.reported = r.signals.size(); // a table holds its reported signals only
+    if (!r.scale.empty() && shape.scale_first == 0.0 && shape.scale_last == 0.0) {
+        shape.scale_first = r.scale.front();
+        shape.scale_last = r.scale.back();
+    }
+    if (Status s = sink.begin(shape); !s)
+        return s;
+    for (size_t p = 0; p < r.scale.size(); ++p) {
+        const double outer = r.outer_name.empty() ? 0.0 : r.outer[p];
+        Status s = r.is_complex ? sink.add(r.scale[p], outer, r.cplx[p]) : sink.add(r.scale[p], outer, r.real[p]);
+        if (!s)
+            return s;
+    }
+    return sink.end();
+}
+
+} // namespace ams

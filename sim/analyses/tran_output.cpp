@@ -1,0 +1,59 @@
+#include "analyses/tran_output.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ams {
+
+TransientOutput::TransientOutput(const AnalysisJob &job, bool interp)
+    : job_(job), tstart_(job.analysis.tstart), tstep_(job.analysis.tstep), tstop_(job.analysis.tstop),
+      interp_(interp)
+{
+}
+
+double TransientOutput::grid_time() const
+{
+    // Counted, not summed, so the grid does not drift over a long run.
+    const double g = tstart_ + grid_index_ * tstep_;
+    // The grid's last time within rounding of tstop is tstop itself.
+    return std::fabs(g - tstop_) <= 1e-9 * tstep_ ? tstop_ : g;
+}
+
+Status TransientOutput::emit_grid_until(double t, const std::vector<double> &row)
+{
+    while (!stop_emitted_) {
+        // A grid that does not divide the run ends with tstop.
+        const double g = std::min(grid_time(), tstop_);
+        if (g > t)
+            break;
+        if (g == t || !have_last_) {
+            if (Status s = emit(job_, g, 0.0, row); !s)
+                return s;
+        } else {
+            const double w = (g - last_t_) / (t - last_t_);
+            blend_.resize(row.size());
+            for (size_t k = 0; k < row.size(); ++k)
+                blend_[k] = last_row_[k] + w * (row[k] - last_row_[k]);
+            if (Status s = emit(job_, g, 0.0, blend_); !s)
+                return s;
+        }
+        stop_emitted_ = g >= tstop_;
+        grid_index_ += 1.0;
+    }
+    return ok_status();
+}
+
+Status TransientOutput::accepted(double t, std::vector<double> &&row)
+{
+    Status s = ok_status();
+    if (interp_)
+        s = emit_grid_until(t, row);
+    else if (t >= tstart_)
+        s = emit(job_, t, 0.0, row);
+    have_last_ = true;
+    last_t_ = t;
+    last_row_ = std::move(row);
+    return s;
+}
+
+} // namespace ams

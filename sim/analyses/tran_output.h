@@ -1,0 +1,35 @@
+// The rows a transient hands on: every accepted time point from tstart on,
+// or with .options interp the tstep grid from tstart (and tstop), each grid
+// time interpolated linearly between the accepted points around it.
+#ifndef AMS_SIM_TRAN_OUTPUT_H
+#define AMS_SIM_TRAN_OUTPUT_H
+
+#include <vector>
+
+#include "analyses/analyses.h"
+
+namespace ams {
+
+class TransientOutput {
+public:
+    TransientOutput(const AnalysisJob &job, bool interp);
+    // The signals at an accepted time point; times increase.
+    Status accepted(double t, std::vector<double> &&row);
+
+private:
+    Status emit_grid_until(double t, const std::vector<double> &row);
+    double grid_time() const;
+
+    const AnalysisJob &job_;
+    double tstart_, tstep_, tstop_;
+    bool interp_;
+    bool have_last_ = false;
+    double last_t_ = 0.0;
+    std::vector<double> last_row_, blend_;
+    double grid_index_ = 0.0; // the next grid time to emit: tstart + index * tstep
+    bool stop_emitted_ = false;
+};
+
+} // namespace ams
+
+#endif
