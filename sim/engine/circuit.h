@@ -17,6 +17,7 @@
 #include "plugins/plugin_loader.h"
 #include "solver/sparse_solver.h"
 #include "common/warning_log.h"
+#include "engine/real_system.h"
 #include "engine/waveforms.h"
 
 namespace ams {
@@ -230,6 +231,7 @@ public:
         double ag0 = 0.0;
         double uic_conductance = 0.0;
         bool finite = false; // every entry
+        unsigned generation = 0; // counts the rebuilds
         std::vector<double> values;
     } built_in_matrix;
     // The built-in elements' small-signal system, G + j omega B with the
@@ -241,9 +243,7 @@ public:
         std::vector<std::complex<double>> rhs;
     } built_in_ac;
     // Room for the systems, kept from point to point.
-    struct RealScratch {
-        std::vector<double> values, rhs, built_in_rhs;
-    } real_scratch;
+    RealSystem real_system;
     struct AcScratch {
         std::vector<std::complex<double>> values, rhs;
     } ac_scratch;

@@ -90,7 +90,8 @@ Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, Stamper<T
 // A held node's row becomes V(node) = value. Its node-voltage entries give
 // way; when branch currents enter the row they stay, and a stiff diagonal
 // makes the value win, as SPICE does.
-void apply_holds(const std::vector<NodeHold> &holds, std::vector<double> &values, std::vector<double> &rhs)
+void apply_holds(const std::vector<NodeHold> &holds, std::vector<double> &values, std::vector<double> &rhs,
+                 std::vector<int> *touched)
 {
     constexpr double kStiff = 1e10;
     for (const NodeHold &h : holds) {
@@ -99,6 +100,10 @@ void apply_holds(const std::vector<NodeHold> &holds, std::vector<double> &values
         const double g = h.current_slots.empty() ? 1.0 : kStiff;
         values[static_cast<size_t>(h.diagonal)] = g;
         rhs[static_cast<size_t>(h.unknown)] = g * h.value;
+        if (touched) {
+            touched->insert(touched->end(), h.voltage_slots.begin(), h.voltage_slots.end());
+            touched->push_back(h.diagonal);
+        }
     }
 }
 
@@ -204,6 +209,7 @@ const std::vector<double> &built_in_matrix(Circuit &c, const RealPoint &point)
         m.kind = static_cast<int>(point.kind);
         m.ag0 = point.kind == Kind::Transient ? point.companion->ag0 : 0.0;
         m.uic_conductance = point.uic_conductance;
+        ++m.generation;
         m.valid = true;
     }
     return m.values;
@@ -225,14 +231,28 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
 {
     Stamper<double> s(values, rhs, log);
     bool base_finite = false;
+    std::vector<int> *touched = nullptr;
     // A logged assembly stamps everything so that each entry has its element.
     if (log) {
+        if (&values == &c.real_system.values)
+            c.real_system.forget();
         values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
         rhs.assign(static_cast<size_t>(c.size()), 0.0);
         stamp_built_in_matrix(c, point, s);
         stamp_built_in_rhs(c, point, s);
     } else {
-        values = built_in_matrix(c, point);
+        const std::vector<double> &matrix = built_in_matrix(c, point);
+        // The circuit's own system starts from what it already holds.
+        RealSystem &kept = c.real_system;
+        if (&values == &kept.values && c.shortcuts) {
+            kept.start_from(matrix, c.built_in_matrix.generation);
+            s.track(kept.touched());
+            touched = kept.touched();
+        } else {
+            if (&values == &kept.values)
+                kept.forget();
+            values = matrix;
+        }
         base_finite = c.built_in_matrix.finite;
         if (built_in)
             rhs = *built_in;
@@ -249,9 +269,9 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
     }
     // .ic after .nodeset: a node given both keeps its .ic value.
     if (point.hold_nodesets)
-        apply_holds(c.nodesets, values, rhs);
+        apply_holds(c.nodesets, values, rhs, touched);
     if (point.hold_initial_conditions)
-        apply_holds(c.initial_conditions, values, rhs);
+        apply_holds(c.initial_conditions, values, rhs, touched);
     if (matrix_finite) // the holds write finite values
         *matrix_finite = base_finite && !s.wrote_non_finite();
     return ok_status();

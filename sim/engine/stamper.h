@@ -24,6 +24,8 @@ public:
 
     // The element the following contributions come from.
     void element(int index) { element_ = index; }
+    // Matrix positions written from now on are added to `touched`.
+    void track(std::vector<int> *touched) { touched_ = touched; }
     // Some matrix entry was left infinite or NaN by a contribution.
     bool wrote_non_finite() const { return wrote_non_finite_; }
 
@@ -34,6 +36,8 @@ public:
             return;
         T &entry = values_[static_cast<size_t>(pos)];
         entry += v;
+        if (touched_)
+            touched_->push_back(pos);
         // An entry ends as its last sum left it, so all entries written are
         // finite when every sum was.
         if (!finite(entry))
@@ -85,6 +89,7 @@ private:
     StampLog *log_;
     int element_ = -1;
     bool wrote_non_finite_ = false;
+    std::vector<int> *touched_ = nullptr;
 };
 
 // The built-in elements that are the same in every analysis: resistors,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "solver/system_checks.h"
 
@@ -13,6 +14,31 @@ NewtonLimits newton_limits(const Options &o, int max_iterations)
 }
 
 namespace {
+
+// Whether the solver holds factors of `values` already: for the circuit's
+// own real system the record of what changed tells, otherwise a comparison.
+bool factors_in_hand(Circuit &c, const std::vector<double> &values)
+{
+    if (c.shortcuts && &values == &c.real_system.values && c.real_system.same_as_factored())
+        return true;
+    return c.lu->holds_factors_of(values);
+}
+bool factors_in_hand(Circuit &c, const std::vector<std::complex<double>> &values)
+{
+    return c.lu->holds_factors_of(values);
+}
+
+template <class T>
+Status factor(Circuit &c, const std::vector<T> &values)
+{
+    RealSystem &own = c.real_system;
+    own.forget_factored();
+    Status s = c.lu->factor(values);
+    if constexpr (std::is_same_v<T, double>)
+        if (s && &values == &own.values)
+            own.note_factored();
+    return s;
+}
 
 // One linear solve of the system assembled at x: rhs gets the new
 // estimate. A system the solver cannot take is blamed on the element
@@ -30,16 +56,21 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
         return s;
     c.lu->set_reuse(c.shortcuts);
     // Values the solver already holds factors of were finite then.
-    const bool factored = c.lu->holds_factors_of(values);
+    const bool factored = factors_in_hand(c, values);
     if (Status s = check_assembled(c, context, values, !(factored || matrix_finite), rhs, logged); !s)
         return s;
     if (!factored)
-        if (Status s = c.lu->factor(values); !s)
+        if (Status s = factor(c, values); !s)
             return factor_failure(c, context, values, s.error(), logged);
     if (Status s = c.lu->solve(rhs); !s)
         return Error{context + ": " + s.error().message};
     return check_solution(c, context, rhs);
 }
+
+// After a first iteration the estimate x is the last solution; a solve
+// that gave it back again changed nothing.
+inline bool repeated_solution(const Circuit &c, const std::vector<double> &) { return c.lu->last_solve_repeated(); }
+inline bool repeated_solution(const Circuit &, const std::vector<std::complex<double>> &) { return false; }
 
 // values, rhs: room for the system, kept by the caller so that the points
 // of a sweep do not allocate it anew.
@@ -60,6 +91,10 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
         // The first solve is only checked against the guess; a second one
         // confirms it even for a linear circuit. Where the worst unknown is
         // matters only for the message after the last iteration.
+        if (iteration > 1 && repeated_solution(c, x)) {
+            x.swap(rhs);
+            return ok_status();
+        }
         bool converged = iteration > 1;
         const bool last = iteration == limits.max_iterations;
         double worst_excess = -1.0;
@@ -95,7 +130,7 @@ Status newton_real(Circuit &c, const RealPoint &point, const NewtonLimits &limit
                    std::vector<double> &x, bool *no_convergence)
 {
     using V = std::vector<double>;
-    Circuit::RealScratch &w = c.real_scratch;
+    RealSystem &w = c.real_system;
     built_in_rhs(c, point, w.built_in_rhs);
     return iterate<double>(c, limits, context, x, no_convergence, w.values, w.rhs,
                            [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {

@@ -251,8 +251,9 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
 }
 
 template <bool Complex>
-static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
+static Status solve_values(KluState &k, double *b, size_t count, bool reuse, bool &repeated)
 {
+    repeated = false;
     const int n = static_cast<int>(k.ap.size()) - 1;
     if (n <= 0)
         return ok_status();
@@ -262,6 +263,7 @@ static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
     SolveMemo &memo = k.memo[Complex ? 1 : 0];
     if (reuse && memo.solved && SolveMemo::same(memo.rhs, b, count)) {
         std::copy(memo.solution.begin(), memo.solution.end(), b);
+        repeated = true;
         return ok_status();
     }
     memo.solved = false;
@@ -300,11 +302,15 @@ Status SparseLu::factor(const std::vector<std::complex<double>> &values)
     return factor_values<true>(*klu_, raw(values), 2 * values.size(), reuse_, name_);
 }
 
-Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data(), rhs.size(), reuse_); }
+Status SparseLu::solve(std::vector<double> &rhs)
+{
+    return solve_values<false>(*klu_, rhs.data(), rhs.size(), reuse_, repeated_);
+}
 
 Status SparseLu::solve(std::vector<std::complex<double>> &rhs)
 {
-    return solve_values<true>(*klu_, raw(rhs), 2 * rhs.size(), reuse_);
+    bool repeated = false;
+    return solve_values<true>(*klu_, raw(rhs), 2 * rhs.size(), reuse_, repeated);
 }
 
 Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>> &values)

@@ -73,9 +73,12 @@ public:
 
     // Off: every factor() factors and every solve() solves.
     void set_reuse(bool on) { reuse_ = on; }
+    // The last real solve gave back the solution of the one before it.
+    bool last_solve_repeated() const { return repeated_; }
 
 private:
     bool reuse_ = true;
+    bool repeated_ = false;
     Namer name_;
     std::unique_ptr<KluState> klu_;
 };
