@@ -4,9 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "common/parallel_for.h"
+
 namespace ams {
 
 namespace {
+
+// Elements are worked through in chunks of at least this many on several
+// threads: below it a thread costs more than the chunk.
+constexpr size_t kElementsPerChunk = 16384;
 
 // The leading coefficient of each formula's error term, by order.
 constexpr double kTrapezoidalError[2] = {0.5, 1.0 / 12.0};
@@ -82,12 +88,13 @@ void Integrator::prepare(double h, int order, Companion &out)
         ag1 = -ag0_;
         minus_last_derivative = true;
     }
+    const double *q1 = q_.data() + q_row(1), *q2 = q_.data() + q_row(2), *dq1 = dq_.data() + dq_row(1);
     for (size_t e = 0; e < count_; ++e) {
-        double hist = ag1 * q(1, e);
+        double hist = ag1 * q1[e];
         if (ag2 != 0.0)
-            hist += ag2 * q(2, e);
+            hist += ag2 * q2[e];
         if (minus_last_derivative)
-            hist -= dq(1, e);
+            hist -= dq1[e];
         history_[e] = hist;
     }
     const size_t caps = c_.capacitors.size();
@@ -98,10 +105,13 @@ void Integrator::prepare(double h, int order, Companion &out)
 
 void Integrator::evaluate(const std::vector<double> &x)
 {
-    for (size_t e = 0; e < count_; ++e) {
-        q(0, e) = stored(x, e);
-        dq(0, e) = ag0_ * q(0, e) + history_[e];
-    }
+    double *q0 = q_.data() + q_row(0), *dq0 = dq_.data() + dq_row(0);
+    parallel_for(count_, kElementsPerChunk, [&](size_t, size_t begin, size_t end) {
+        for (size_t e = begin; e < end; ++e) {
+            q0[e] = stored(x, e);
+            dq0[e] = ag0_ * q0[e] + history_[e];
+        }
+    });
 }
 
 double Integrator::allowed_step(int order) const
@@ -109,43 +119,59 @@ double Integrator::allowed_step(int order) const
     order = std::min(order, max_order_);
     const double h = delta_[0];
     const double factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[order - 1];
+    // The spans of the divided differences are the same for every element:
+    // span[j][i] covers the steps i to i + order - j.
+    double spans[kKept - 1][kKept - 1];
+    for (int i = 0; i <= order; ++i)
+        spans[order][i] = delta_[i];
+    for (int j = order - 1; j >= 0; --j)
+        for (int i = 0; i <= j; ++i)
+            spans[j][i] = spans[j + 1][i + 1] + delta_[i];
+    // At order 2 each element's bound is a square root: the root of the
+    // least is the least root, so the root is taken once. The least bound
+    // of each chunk of elements, then the least of those: the same least
+    // whatever the chunks.
+    std::vector<double> least(parallel_chunks(count_, kElementsPerChunk), std::numeric_limits<double>::infinity());
+    const double *qs[kKept], *dqs[2];
+    for (int age = 0; age < kKept; ++age)
+        qs[age] = q_.data() + q_row(age);
+    for (int age = 0; age < 2; ++age)
+        dqs[age] = dq_.data() + dq_row(age);
+    parallel_for(count_, kElementsPerChunk, [&](size_t chunk, size_t begin, size_t end) {
     double step = std::numeric_limits<double>::infinity();
-    for (size_t e = 0; e < count_; ++e) {
+    for (size_t e = begin; e < end; ++e) {
         // The tolerance on the derivative (a current), or on the charge
         // spread over the step, whichever is looser.
-        const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(dq(0, e)), std::fabs(dq(1, e)));
+        const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(dqs[0][e]), std::fabs(dqs[1][e]));
         const double charge_tol =
-            reltol_ * std::max(std::max(std::fabs(q(0, e)), std::fabs(q(1, e))), chgtol_) / h;
+            reltol_ * std::max(std::max(std::fabs(qs[0][e]), std::fabs(qs[1][e])), chgtol_) / h;
         const double tol = std::max(derivative_tol, charge_tol);
         // Divided difference of order+1 over the order+2 latest points.
         double diff[kKept];
-        double span[kKept - 1];
         for (int i = 0; i <= order + 1; ++i)
-            diff[i] = q(i, e);
-        for (int i = 0; i <= order; ++i)
-            span[i] = delta_[i];
-        for (int j = order;;) {
+            diff[i] = qs[i][e];
+        for (int j = order; j >= 0; --j)
             for (int i = 0; i <= j; ++i)
-                diff[i] = (diff[i] - diff[i + 1]) / span[i];
-            if (--j < 0)
-                break;
-            for (int i = 0; i <= j; ++i)
-                span[i] = span[i + 1] + delta_[i];
-        }
-        double del = trtol_ * tol / std::max(abstol_, factor * std::fabs(diff[0]));
-        if (order == 2)
-            del = std::sqrt(del);
+                diff[i] = (diff[i] - diff[i + 1]) / spans[j][i];
+        const double del = trtol_ * tol / std::max(abstol_, factor * std::fabs(diff[0]));
         step = std::min(step, del);
     }
+    least[chunk] = step;
+    });
+    double step = std::numeric_limits<double>::infinity();
+    for (double l : least)
+        step = std::min(step, l);
+    if (order == 2)
+        step = std::sqrt(step);
     return std::min(2.0 * h, step);
 }
 
+// The tried point becomes age 1 and the oldest row is free for the next
+// one; age 0 is written by evaluate() before anything reads it.
 void Integrator::accept()
 {
-    for (int age = kKept - 1; age > 0; --age)
-        std::copy_n(q_.begin() + static_cast<long>((age - 1) * count_), count_,
-                    q_.begin() + static_cast<long>(age * count_));
-    std::copy_n(dq_.begin(), count_, dq_.begin() + static_cast<long>(count_));
+    newest_ = (newest_ + kKept - 1) % kKept;
+    dq_newest_ ^= 1;
     for (int i = kKept - 2; i > 0; --i)
         delta_[i] = delta_[i - 1];
 }

@@ -43,10 +43,14 @@ public:
 private:
     static constexpr int kKept = 4; // the new point and three accepted ones
 
-    double &q(int age, size_t e) { return q_[static_cast<size_t>(age) * count_ + e]; }
-    double q(int age, size_t e) const { return q_[static_cast<size_t>(age) * count_ + e]; }
-    double &dq(int age, size_t e) { return dq_[static_cast<size_t>(age) * count_ + e]; }
-    double dq(int age, size_t e) const { return dq_[static_cast<size_t>(age) * count_ + e]; }
+    // Rows are kept in rings, so that accepting a point moves no values:
+    // the row of age 0 is `newest_`, the next one age 1, and so on.
+    size_t q_row(int age) const { return static_cast<size_t>((newest_ + age) % kKept) * count_; }
+    size_t dq_row(int age) const { return static_cast<size_t>((dq_newest_ + age) % 2) * count_; }
+    double &q(int age, size_t e) { return q_[q_row(age) + e]; }
+    double q(int age, size_t e) const { return q_[q_row(age) + e]; }
+    double &dq(int age, size_t e) { return dq_[dq_row(age) + e]; }
+    double dq(int age, size_t e) const { return dq_[dq_row(age) + e]; }
     // Charge (capacitor) or flux (inductor) of element e at solution x.
     double stored(const std::vector<double> &x, size_t e) const;
 
@@ -60,6 +64,7 @@ private:
     std::vector<double> q_;
     std::vector<double> dq_;  // derivatives: age 0 and 1 only
     double delta_[kKept - 1]; // delta_[0]: the step tried; then the accepted ones before it
+    int newest_ = 0, dq_newest_ = 0;
     int order_ = 1;
     double ag0_ = 0.0;
     std::vector<double> history_; // the companion's constant part, per element
