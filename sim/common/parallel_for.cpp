@@ -1,6 +1,7 @@
 #include "common/parallel_for.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,7 @@ public:
             next_ = 0;
             pending_ = chunks;
             ++round_;
+            posted_.store(round_, std::memory_order_release);
         }
         wake_.notify_all();
         work();
@@ -71,10 +73,15 @@ private:
         }
     }
 
+    // Loops come in bursts (a time step posts a few in a row): a helper
+    // looks for the next one a little while before it sleeps, since waking
+    // a sleeping thread takes about as long as a chunk.
     void serve()
     {
         unsigned long seen = 0;
         for (;;) {
+            for (int spin = 0; spin < kSpins && posted_.load(std::memory_order_acquire) == seen; ++spin)
+                std::this_thread::yield();
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return round_ != seen; });
@@ -84,12 +91,15 @@ private:
         }
     }
 
+    static constexpr int kSpins = 300;
+
     std::mutex serial_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     const std::function<void(size_t)> *job_ = nullptr;
     size_t chunks_ = 0, next_ = 0, pending_ = 0;
     unsigned long round_ = 0;
+    std::atomic<unsigned long> posted_{0}; // round_, for helpers that look without the lock
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "common/parallel_for.h"
 #include "solver/system_checks.h"
 
 namespace ams {
@@ -72,6 +73,57 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
 inline bool repeated_solution(const Circuit &c, const std::vector<double> &) { return c.lu->last_solve_repeated(); }
 inline bool repeated_solution(const Circuit &, const std::vector<std::complex<double>> &) { return false; }
 
+// How far a solution moved from the estimate, by SPICE's test on every
+// unknown: within tolerance everywhere, and the first unknown of the
+// largest excess (looked for only where the tolerance is exceeded, or
+// everywhere when `everywhere`).
+struct Change {
+    bool within_tolerance = true;
+    double worst_excess = -1.0;
+    int worst = -1;
+};
+
+// Elements are compared in chunks of at least this many on several threads.
+constexpr size_t kUnknownsPerChunk = 16384;
+
+template <class T>
+Change compare(const Circuit &c, const NewtonLimits &limits, const std::vector<T> &x, const std::vector<T> &solution,
+               bool everywhere)
+{
+    const size_t n = x.size();
+    std::vector<Change> chunks(parallel_chunks(n, kUnknownsPerChunk));
+    parallel_for(n, kUnknownsPerChunk, [&](size_t chunk, size_t begin, size_t end) {
+        Change &k = chunks[chunk];
+        for (size_t i = begin; i < end; ++i) {
+            // Both are finite, so the plain comparison is fmax.
+            const double new_mag = magnitude(solution[i]), old_mag = magnitude(x[i]);
+            const double tol = limits.reltol * (new_mag > old_mag ? new_mag : old_mag) +
+                               (c.unknowns[i].is_current ? limits.abstol : limits.vntol);
+            const double change = magnitude(solution[i] - x[i]);
+            if (!(change > tol) && !everywhere)
+                continue;
+            const double excess = change / tol;
+            if (excess > 1.0)
+                k.within_tolerance = false;
+            if (excess > k.worst_excess) {
+                k.worst_excess = excess;
+                k.worst = static_cast<int>(i);
+            }
+        }
+    });
+    // In chunk order, a later chunk only for a strictly larger excess: the
+    // first unknown of the largest, as one pass would find it.
+    Change all;
+    for (const Change &k : chunks) {
+        all.within_tolerance = all.within_tolerance && k.within_tolerance;
+        if (k.worst >= 0 && k.worst_excess > all.worst_excess) {
+            all.worst_excess = k.worst_excess;
+            all.worst = k.worst;
+        }
+    }
+    return all;
+}
+
 // values, rhs: room for the system, kept by the caller so that the points
 // of a sweep do not allocate it anew.
 template <class T, class Assemble>
@@ -95,25 +147,10 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
             x.swap(rhs);
             return ok_status();
         }
-        bool converged = iteration > 1;
-        const bool last = iteration == limits.max_iterations;
-        double worst_excess = -1.0;
-        for (int i = 0; i < n; ++i) {
-            // Both are finite, so the plain comparison is fmax.
-            const double new_mag = magnitude(rhs[i]), old_mag = magnitude(x[i]);
-            const double tol = limits.reltol * (new_mag > old_mag ? new_mag : old_mag) +
-                               (c.unknowns[i].is_current ? limits.abstol : limits.vntol);
-            const double change = magnitude(rhs[i] - x[i]);
-            if (!(change > tol) && !last)
-                continue;
-            const double excess = change / tol;
-            if (excess > 1.0)
-                converged = false;
-            if (excess > worst_excess) {
-                worst_excess = excess;
-                worst = i;
-            }
-        }
+        const Change change = compare(c, limits, x, rhs, iteration == limits.max_iterations);
+        const bool converged = iteration > 1 && change.within_tolerance;
+        if (change.worst >= 0)
+            worst = change.worst;
         x.swap(rhs);
         if (converged)
             return ok_status();
