@@ -33,17 +33,18 @@ Integrator::Integrator(const Circuit &c, const Options &options)
       history_(count_, 0.0)
 {
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
+    storage_.reserve(count_);
+    for (const Capacitor &cap : c.capacitors)
+        storage_.push_back({cap.a, cap.b, cap.capacitance});
+    // x - 0 is x, so the flux comes out as L i exactly.
+    for (const Inductor &l : c.inductors)
+        storage_.push_back({l.branch, kGround, l.inductance});
 }
 
 double Integrator::stored(const std::vector<double> &x, size_t e) const
 {
-    const size_t caps = c_.capacitors.size();
-    if (e < caps) {
-        const Capacitor &cap = c_.capacitors[e];
-        return cap.capacitance * across(x, cap.a, cap.b);
-    }
-    const Inductor &l = c_.inductors[e - caps];
-    return l.inductance * x[static_cast<size_t>(l.branch)];
+    const Storage &s = storage_[e];
+    return s.scale * across(x, s.plus, s.minus);
 }
 
 void Integrator::start(const std::vector<double> &x, bool uic, double step)
@@ -89,14 +90,16 @@ void Integrator::prepare(double h, int order, Companion &out)
         minus_last_derivative = true;
     }
     const double *q1 = q_.data() + q_row(1), *q2 = q_.data() + q_row(2), *dq1 = dq_.data() + dq_row(1);
-    for (size_t e = 0; e < count_; ++e) {
-        double hist = ag1 * q1[e];
-        if (ag2 != 0.0)
-            hist += ag2 * q2[e];
-        if (minus_last_derivative)
-            hist -= dq1[e];
-        history_[e] = hist;
-    }
+    parallel_for(count_, kElementsPerChunk, [&](size_t, size_t begin, size_t end) {
+        for (size_t e = begin; e < end; ++e) {
+            double hist = ag1 * q1[e];
+            if (ag2 != 0.0)
+                hist += ag2 * q2[e];
+            if (minus_last_derivative)
+                hist -= dq1[e];
+            history_[e] = hist;
+        }
+    });
     const size_t caps = c_.capacitors.size();
     out.ag0 = ag0_;
     out.cap_history.assign(history_.begin(), history_.begin() + static_cast<long>(caps));

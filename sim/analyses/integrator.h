@@ -51,7 +51,13 @@ private:
     double q(int age, size_t e) const { return q_[q_row(age) + e]; }
     double &dq(int age, size_t e) { return dq_[dq_row(age) + e]; }
     double dq(int age, size_t e) const { return dq_[dq_row(age) + e]; }
-    // Charge (capacitor) or flux (inductor) of element e at solution x.
+    // Charge (capacitor) or flux (inductor) of element e at solution x:
+    // scale (C or L) times the difference of two unknowns (the inductor's
+    // branch current and ground), kept compact for the loops over elements.
+    struct Storage {
+        int plus, minus;
+        double scale;
+    };
     double stored(const std::vector<double> &x, size_t e) const;
 
     const Circuit &c_;
@@ -59,6 +65,7 @@ private:
     int max_order_;
     double reltol_, abstol_, chgtol_, trtol_;
     size_t count_; // capacitors, then inductors
+    std::vector<Storage> storage_;
 
     // q_[age][e]: age 0 is the point being tried, 1 the last accepted...
     std::vector<double> q_;
