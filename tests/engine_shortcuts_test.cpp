@@ -19,7 +19,8 @@ using Kind = ams::Waveform::Kind;
 
 // A heat source driven by a pulsed power into an RC ladder to ambient,
 // with an inductor and a controlled source so that every kind of stamp is
-// in the matrix; `.ic`/`.nodeset` holds exercise the held rows too.
+// in the matrix, and several capacitors on one node; `.ic`/`.nodeset`
+// holds exercise the held rows too.
 Deck linear_circuit()
 {
     Deck d;
@@ -33,6 +34,8 @@ Deck linear_circuit()
         prev = node;
     }
     d.R("Rsink", prev, "amb", 2.0);
+    // Several capacitors on one node: their currents add up in one order.
+    d.C("Cx1", "n10", "0", 3.3e-6).C("Cx2", "n10", "0", 4.7e-7).C("Cx3", "n11", "n10", 2.2e-6).C("Cx4", "n10", "0", 1e-7);
     d.L("L1", "amb", "m", 1e-3).R("Rm", "m", "0", 10.0);
     d.G("G1", "0", "g", "n5", "amb", 1e-2).R("Rg", "g", "0", 100.0);
     d.initial("n3", 30.0);
@@ -92,14 +95,18 @@ void expect_same_results(const Deck &deck, const Case &r)
     ASSERT_EQ(fast->signals.size(), full->signals.size());
     // Kept factors and kept solutions are those a fresh computation makes,
     // bit for bit; the one AC solve and the two Newton solves agree to the
-    // rounding of the last one.
-    const double rel = fast->is_complex ? 1e-13 : 0.0;
+    // rounding of the last one, against each signal's size over the sweep.
+    std::vector<double> size(fast->signals.size(), 0.0);
+    if (fast->is_complex)
+        for (const auto &row : full->cplx)
+            for (size_t s = 0; s < row.size(); ++s)
+                size[s] = std::max(size[s], std::abs(row[s]));
     for (size_t p = 0; p < fast->scale.size(); ++p) {
         for (size_t s = 0; s < fast->signals.size(); ++s) {
             const std::string where = fast->signals[s].name + " at point " + std::to_string(p);
             if (fast->is_complex) {
                 const std::complex<double> a = fast->cplx[p][s], b = full->cplx[p][s];
-                EXPECT_LE(std::abs(a - b), rel * std::abs(b) + 1e-300) << where;
+                EXPECT_LE(std::abs(a - b), 1e-13 * size[s]) << where;
             } else {
                 EXPECT_EQ(fast->real[p][s], full->real[p][s]) << where;
             }

@@ -176,6 +176,13 @@ struct NodeHold {
     std::vector<int> current_slots; // the row's branch-current entries
 };
 
+// For each unknown's row, the capacitors whose currents enter it, in
+// capacitor order: k where the current enters the node, ~k where it leaves.
+struct CapacitorRows {
+    std::vector<int> start; // one per row, and the end
+    std::vector<int> entries;
+};
+
 struct EndComputed {
     int instance;
     ams_end_computed_fn callback;
@@ -221,6 +228,7 @@ public:
 
     SparsePattern pattern;
     std::unique_ptr<SparseLu> lu;
+    CapacitorRows capacitor_rows;
     // The built-in elements' share of the real-mode matrix for the kind of
     // point and integration weight last assembled: element values are fixed
     // once built, so the points that follow with the same key start from a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "common/parallel_for.h"
 #include "engine/stamper.h"
 #include "plugins/host_context.h"
 
@@ -120,6 +121,9 @@ namespace {
 
 using Kind = RealPoint::Kind;
 
+// Rows are gathered in chunks of at least this many on several threads.
+constexpr size_t kRowsPerChunk = 16384;
+
 // The matrix entries of the built-in elements: they depend on the kind of
 // point and the integration formula's weight ag0 only.
 void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<double> &s)
@@ -154,7 +158,7 @@ void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<dou
 
 // Their right-hand side: the sources at the point's time and the companion
 // models' history.
-void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+void stamp_capacitor_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s)
 {
     for (size_t k = 0; k < c.capacitors.size(); ++k) {
         const Capacitor &cap = c.capacitors[k];
@@ -165,6 +169,31 @@ void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double
             s.current(cap.a, cap.b, -point.uic_conductance * cap.ic);
         }
     }
+}
+
+// The capacitors' transient currents row by row, each row's in capacitor
+// order as the stamps above add them, so on several threads at once with
+// the same sums. rhs is all zeros before.
+void gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
+{
+    const CapacitorRows &rows = c.capacitor_rows;
+    const std::vector<double> &history = point.companion->cap_history;
+    parallel_for(rhs.size(), kRowsPerChunk, [&](size_t, size_t begin, size_t end) {
+        for (size_t row = begin; row < end; ++row) {
+            double sum = 0.0;
+            for (int k = rows.start[row]; k < rows.start[row + 1]; ++k) {
+                const int entry = rows.entries[static_cast<size_t>(k)];
+                // A current leaving the row's node enters as its negative.
+                sum += entry < 0 ? -history[static_cast<size_t>(~entry)] : history[static_cast<size_t>(entry)];
+            }
+            rhs[row] = sum;
+        }
+    });
+}
+
+// Everything but the capacitors, after them.
+void stamp_other_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+{
     for (size_t k = 0; k < c.inductors.size(); ++k) {
         const Inductor &l = c.inductors[k];
         s.element(l.element);
@@ -182,6 +211,12 @@ void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double
         else
             s.current(src.a, src.b, v);
     }
+}
+
+void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+{
+    stamp_capacitor_rhs(c, point, s);
+    stamp_other_rhs(c, point, s);
 }
 
 // Only what a point's kind and step decide goes into the key.
@@ -222,7 +257,11 @@ void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> 
     rhs.assign(static_cast<size_t>(c.size()), 0.0);
     std::vector<double> no_values;
     Stamper<double> s(no_values, rhs, nullptr);
-    stamp_built_in_rhs(c, point, s);
+    if (point.kind == Kind::Transient && c.shortcuts)
+        gather_capacitor_rhs(c, point, rhs);
+    else
+        stamp_capacitor_rhs(c, point, s);
+    stamp_other_rhs(c, point, s);
 }
 
 Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
