@@ -71,6 +71,7 @@ void Integrator::start(const std::vector<double> &x, bool uic, double step)
 
 void Integrator::prepare(double h, int order, Companion &out)
 {
+    bound_order_ = 0;
     order_ = std::min(order, max_order_);
     delta_[0] = h;
     // d/dt q(new) = ag0 q(new) + ag1 q(last) + ag2 q(before) [- dq(last)]
@@ -106,73 +107,101 @@ void Integrator::prepare(double h, int order, Companion &out)
     out.ind_history.assign(history_.begin() + static_cast<long>(caps), history_.end());
 }
 
-void Integrator::evaluate(const std::vector<double> &x)
+// What the bound of every element at `order` shares: the error term's
+// coefficient and the spans of the divided differences, span[j][i]
+// covering the steps i to i + order - j.
+Integrator::BoundTerms Integrator::bound_terms(int order) const
 {
-    double *q0 = q_.data() + q_row(0), *dq0 = dq_.data() + dq_row(0);
-    parallel_for(count_, kElementsPerChunk, [&](size_t, size_t begin, size_t end) {
-        for (size_t e = begin; e < end; ++e) {
-            q0[e] = stored(x, e);
-            dq0[e] = ag0_ * q0[e] + history_[e];
-        }
-    });
+    BoundTerms t;
+    t.order = std::min(order, max_order_);
+    t.h = delta_[0];
+    t.factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[t.order - 1];
+    for (int i = 0; i <= t.order; ++i)
+        t.spans[t.order][i] = delta_[i];
+    for (int j = t.order - 1; j >= 0; --j)
+        for (int i = 0; i <= j; ++i)
+            t.spans[j][i] = t.spans[j + 1][i + 1] + delta_[i];
+    for (int age = 0; age < kKept; ++age)
+        t.q[age] = q_.data() + q_row(age);
+    for (int age = 0; age < 2; ++age)
+        t.dq[age] = dq_.data() + dq_row(age);
+    return t;
 }
 
-double Integrator::allowed_step(int order) const
+// Element e's bound on the step, before the square root of order 2.
+double Integrator::element_bound(const BoundTerms &t, size_t e) const
 {
-    order = std::min(order, max_order_);
-    const double h = delta_[0];
-    const double factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[order - 1];
-    // The spans of the divided differences are the same for every element:
-    // span[j][i] covers the steps i to i + order - j.
-    double spans[kKept - 1][kKept - 1];
-    for (int i = 0; i <= order; ++i)
-        spans[order][i] = delta_[i];
-    for (int j = order - 1; j >= 0; --j)
+    // The tolerance on the derivative (a current), or on the charge spread
+    // over the step, whichever is looser.
+    const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(t.dq[0][e]), std::fabs(t.dq[1][e]));
+    const double charge_tol = reltol_ * std::max(std::max(std::fabs(t.q[0][e]), std::fabs(t.q[1][e])), chgtol_) / t.h;
+    const double tol = std::max(derivative_tol, charge_tol);
+    // Divided difference of order+1 over the order+2 latest points.
+    double diff[kKept];
+    for (int i = 0; i <= t.order + 1; ++i)
+        diff[i] = t.q[i][e];
+    for (int j = t.order; j >= 0; --j)
         for (int i = 0; i <= j; ++i)
-            spans[j][i] = spans[j + 1][i + 1] + delta_[i];
-    // At order 2 each element's bound is a square root: the root of the
-    // least is the least root, so the root is taken once. The least bound
-    // of each chunk of elements, then the least of those: the same least
-    // whatever the chunks.
+            diff[i] = (diff[i] - diff[i + 1]) / t.spans[j][i];
+    return trtol_ * tol / std::max(abstol_, t.factor * std::fabs(diff[0]));
+}
+
+// At order 2 each element's bound is a square root: the root of the least
+// is the least root, so the root is taken once.
+double Integrator::step_from(const BoundTerms &t, double least) const
+{
+    return std::min(2.0 * t.h, t.order == 2 ? std::sqrt(least) : least);
+}
+
+// The least of the elements' bounds chunk by chunk, then the least of
+// those: the same whatever the chunks. `first`, when given, runs on each
+// element before its bound.
+template <class First>
+double Integrator::least_bound(const BoundTerms &t, First first)
+{
     std::vector<double> least(parallel_chunks(count_, kElementsPerChunk), std::numeric_limits<double>::infinity());
-    const double *qs[kKept], *dqs[2];
-    for (int age = 0; age < kKept; ++age)
-        qs[age] = q_.data() + q_row(age);
-    for (int age = 0; age < 2; ++age)
-        dqs[age] = dq_.data() + dq_row(age);
     parallel_for(count_, kElementsPerChunk, [&](size_t chunk, size_t begin, size_t end) {
-    double step = std::numeric_limits<double>::infinity();
-    for (size_t e = begin; e < end; ++e) {
-        // The tolerance on the derivative (a current), or on the charge
-        // spread over the step, whichever is looser.
-        const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(dqs[0][e]), std::fabs(dqs[1][e]));
-        const double charge_tol =
-            reltol_ * std::max(std::max(std::fabs(qs[0][e]), std::fabs(qs[1][e])), chgtol_) / h;
-        const double tol = std::max(derivative_tol, charge_tol);
-        // Divided difference of order+1 over the order+2 latest points.
-        double diff[kKept];
-        for (int i = 0; i <= order + 1; ++i)
-            diff[i] = qs[i][e];
-        for (int j = order; j >= 0; --j)
-            for (int i = 0; i <= j; ++i)
-                diff[i] = (diff[i] - diff[i + 1]) / spans[j][i];
-        const double del = trtol_ * tol / std::max(abstol_, factor * std::fabs(diff[0]));
-        step = std::min(step, del);
-    }
-    least[chunk] = step;
+        double step = std::numeric_limits<double>::infinity();
+        for (size_t e = begin; e < end; ++e) {
+            first(e);
+            step = std::min(step, element_bound(t, e));
+        }
+        least[chunk] = step;
     });
     double step = std::numeric_limits<double>::infinity();
     for (double l : least)
         step = std::min(step, l);
-    if (order == 2)
-        step = std::sqrt(step);
-    return std::min(2.0 * h, step);
+    return step;
+}
+
+// The bound at the prepared order comes in the same pass, which is where
+// the transient asks for it next.
+void Integrator::evaluate(const std::vector<double> &x)
+{
+    double *q0 = q_.data() + q_row(0), *dq0 = dq_.data() + dq_row(0);
+    const BoundTerms t = bound_terms(order_);
+    bound_ = least_bound(t, [&](size_t e) {
+        q0[e] = stored(x, e);
+        dq0[e] = ag0_ * q0[e] + history_[e];
+    });
+    bound_order_ = t.order;
+}
+
+double Integrator::allowed_step(int order)
+{
+    const BoundTerms t = bound_terms(order);
+    if (t.order != bound_order_) {
+        bound_ = least_bound(t, [](size_t) {});
+        bound_order_ = t.order;
+    }
+    return step_from(t, bound_);
 }
 
 // The tried point becomes age 1 and the oldest row is free for the next
 // one; age 0 is written by evaluate() before anything reads it.
 void Integrator::accept()
 {
+    bound_order_ = 0;
     newest_ = (newest_ + kKept - 1) % kKept;
     dq_newest_ ^= 1;
     for (int i = kKept - 2; i > 0; --i)

@@ -34,7 +34,7 @@ public:
     // The longest step, at most twice the prepared one, whose truncation
     // error at `order` would stay within the tolerances, judged from the
     // evaluated point and the accepted ones before it.
-    double allowed_step(int order) const;
+    double allowed_step(int order);
     // The evaluated point becomes the last accepted one.
     void accept();
 
@@ -60,6 +60,18 @@ private:
     };
     double stored(const std::vector<double> &x, size_t e) const;
 
+    struct BoundTerms {
+        int order = 1;
+        double h = 0.0, factor = 0.0;
+        double spans[kKept - 1][kKept - 1] = {};
+        const double *q[kKept] = {}, *dq[2] = {}; // the rows by age
+    };
+    BoundTerms bound_terms(int order) const;
+    double element_bound(const BoundTerms &t, size_t e) const;
+    double step_from(const BoundTerms &t, double least) const;
+    template <class First>
+    double least_bound(const BoundTerms &t, First first);
+
     const Circuit &c_;
     Options::Method method_;
     int max_order_;
@@ -72,6 +84,10 @@ private:
     std::vector<double> dq_;  // derivatives: age 0 and 1 only
     double delta_[kKept - 1]; // delta_[0]: the step tried; then the accepted ones before it
     int newest_ = 0, dq_newest_ = 0;
+    // The least bound before its root at bound_order_ (0: none yet) for
+    // the point evaluated last.
+    double bound_ = 0.0;
+    int bound_order_ = 0;
     int order_ = 1;
     double ag0_ = 0.0;
     std::vector<double> history_; // the companion's constant part, per element

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -80,7 +81,8 @@ private:
     {
         unsigned long seen = 0;
         for (;;) {
-            for (int spin = 0; spin < kSpins && posted_.load(std::memory_order_acquire) == seen; ++spin)
+            const auto give_up = std::chrono::steady_clock::now() + kLookout;
+            while (posted_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < give_up)
                 std::this_thread::yield();
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -91,7 +93,7 @@ private:
         }
     }
 
-    static constexpr int kSpins = 300;
+    static constexpr std::chrono::microseconds kLookout{3000};
 
     std::mutex serial_;
     std::mutex mutex_;
