@@ -29,6 +29,11 @@ bool factors_in_hand(Circuit &c, const std::vector<std::complex<double>> &values
     return c.lu->holds_factors_of(values);
 }
 
+// The system assembled is the one solved last, so x, that solve's
+// solution, solves it.
+bool repeats_last_solve(const Circuit &c, const std::vector<double> &rhs) { return c.lu->repeats_last_solve(rhs); }
+bool repeats_last_solve(const Circuit &, const std::vector<std::complex<double>> &) { return false; }
+
 template <class T>
 Status factor(Circuit &c, const std::vector<T> &values)
 {
@@ -43,11 +48,13 @@ Status factor(Circuit &c, const std::vector<T> &values)
 
 // One linear solve of the system assembled at x: rhs gets the new
 // estimate. A system the solver cannot take is blamed on the element
-// behind it.
+// behind it. When x is the last solve's solution and the system is that
+// solve's again, `repeated` is set and nothing is solved: x is the answer.
 template <class T, class Assemble>
-Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &x, std::vector<T> &values,
-                  std::vector<T> &rhs, Assemble assemble)
+Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &x, bool x_solved_last,
+                  std::vector<T> &values, std::vector<T> &rhs, bool &repeated, Assemble assemble)
 {
+    repeated = false;
     auto logged = [&](StampLog &log) {
         std::vector<T> v, r;
         return assemble(x, v, r, &log, nullptr);
@@ -58,6 +65,10 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
     c.lu->set_reuse(c.shortcuts);
     // Values the solver already holds factors of were finite then.
     const bool factored = factors_in_hand(c, values);
+    if (x_solved_last && factored && repeats_last_solve(c, rhs)) {
+        repeated = true;
+        return ok_status();
+    }
     if (Status s = check_assembled(c, context, values, !(factored || matrix_finite), rhs, logged); !s)
         return s;
     if (!factored)
@@ -68,10 +79,6 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
     return check_solution(c, context, rhs);
 }
 
-// After a first iteration the estimate x is the last solution; a solve
-// that gave it back again changed nothing.
-inline bool repeated_solution(const Circuit &c, const std::vector<double> &) { return c.lu->last_solve_repeated(); }
-inline bool repeated_solution(const Circuit &, const std::vector<std::complex<double>> &) { return false; }
 
 // How far a solution moved from the estimate, by SPICE's test on every
 // unknown: within tolerance everywhere, and the first unknown of the
@@ -138,15 +145,15 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
         return assemble(x, values, rhs, nullptr, nullptr);
     int worst = 0;
     for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
-        if (Status s = solve_step(c, context, x, values, rhs, assemble); !s)
-            return s;
         // The first solve is only checked against the guess; a second one
-        // confirms it even for a linear circuit. Where the worst unknown is
+        // confirms it even for a linear circuit, and when it would solve
+        // the same system again x stands. Where the worst unknown is
         // matters only for the message after the last iteration.
-        if (iteration > 1 && repeated_solution(c, x)) {
-            x.swap(rhs);
+        bool repeated = false;
+        if (Status s = solve_step(c, context, x, iteration > 1, values, rhs, repeated, assemble); !s)
+            return s;
+        if (repeated)
             return ok_status();
-        }
         const Change change = compare(c, limits, x, rhs, iteration == limits.max_iterations);
         const bool converged = iteration > 1 && change.within_tolerance;
         if (change.worst >= 0)

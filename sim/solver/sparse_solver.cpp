@@ -68,8 +68,8 @@ static constexpr double kRefactorLoss = 1e-3;
 struct SolveMemo {
     bool factors = false; // `factored` holds the values of the numeric factors
     std::vector<double> factored;
-    bool solved = false;  // `solution` solves `rhs` with those factors
-    std::vector<double> rhs, solution;
+    bool solved = false;  // the last solve with those factors was of `rhs`
+    std::vector<double> rhs;
 
     static bool same(const std::vector<double> &kept, const double *v, size_t count)
     {
@@ -251,9 +251,8 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
 }
 
 template <bool Complex>
-static Status solve_values(KluState &k, double *b, size_t count, bool reuse, bool &repeated)
+static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
 {
-    repeated = false;
     const int n = static_cast<int>(k.ap.size()) - 1;
     if (n <= 0)
         return ok_status();
@@ -261,11 +260,6 @@ static Status solve_values(KluState &k, double *b, size_t count, bool reuse, boo
     if (!numeric)
         return Error{"internal error: solve before factorisation"};
     SolveMemo &memo = k.memo[Complex ? 1 : 0];
-    if (reuse && memo.solved && SolveMemo::same(memo.rhs, b, count)) {
-        std::copy(memo.solution.begin(), memo.solution.end(), b);
-        repeated = true;
-        return ok_status();
-    }
     memo.solved = false;
     if (reuse)
         memo.rhs.assign(b, b + count);
@@ -274,10 +268,7 @@ static Status solve_values(KluState &k, double *b, size_t count, bool reuse, boo
         FactorOps::free_numeric<true>(&k.single_use, &k.common);
     if (!solved)
         return Error{"sparse solve failed (KLU status " + std::to_string(k.common.status) + ")"};
-    if (reuse) {
-        memo.solution.assign(b, b + count);
-        memo.solved = true;
-    }
+    memo.solved = reuse;
     return ok_status();
 }
 
@@ -302,15 +293,17 @@ Status SparseLu::factor(const std::vector<std::complex<double>> &values)
     return factor_values<true>(*klu_, raw(values), 2 * values.size(), reuse_, name_);
 }
 
-Status SparseLu::solve(std::vector<double> &rhs)
-{
-    return solve_values<false>(*klu_, rhs.data(), rhs.size(), reuse_, repeated_);
-}
+Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data(), rhs.size(), reuse_); }
 
 Status SparseLu::solve(std::vector<std::complex<double>> &rhs)
 {
-    bool repeated = false;
-    return solve_values<true>(*klu_, raw(rhs), 2 * rhs.size(), reuse_, repeated);
+    return solve_values<true>(*klu_, raw(rhs), 2 * rhs.size(), reuse_);
+}
+
+bool SparseLu::repeats_last_solve(const std::vector<double> &rhs) const
+{
+    const SolveMemo &memo = klu_->memo[0];
+    return reuse_ && memo.solved && SolveMemo::same(memo.rhs, rhs.data(), rhs.size());
 }
 
 Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>> &values)

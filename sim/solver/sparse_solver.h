@@ -3,9 +3,9 @@
 // factorisations, and numeric refactorisation while the pivots stay sound.
 // With reuse on (the default), a matrix bit for bit the one last factored
 // keeps its factors, and a right-hand side bit for bit the one last solved
-// gets the same solution back: the answer a fresh computation would give,
-// without its cost (a linear circuit at a fixed step, the confirming Newton
-// iteration of a linear system).
+// is told apart, whose solution is the last one: the answer a fresh
+// computation would give, without its cost (a linear circuit at a fixed
+// step, the confirming Newton iteration of a linear system).
 #ifndef AMS_SIM_SPARSE_SOLVER_H
 #define AMS_SIM_SPARSE_SOLVER_H
 
@@ -73,12 +73,13 @@ public:
 
     // Off: every factor() factors and every solve() solves.
     void set_reuse(bool on) { reuse_ = on; }
-    // The last real solve gave back the solution of the one before it.
-    bool last_solve_repeated() const { return repeated_; }
+    // With reuse on: the last real solve, with the factors in hand, was of
+    // this right-hand side, so its solution (which the caller has) is this
+    // one's too.
+    bool repeats_last_solve(const std::vector<double> &rhs) const;
 
 private:
     bool reuse_ = true;
-    bool repeated_ = false;
     Namer name_;
     std::unique_ptr<KluState> klu_;
 };
