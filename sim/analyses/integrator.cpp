@@ -90,6 +90,12 @@ void Integrator::prepare(double h, int order, Companion &out)
         ag1 = -ag0_;
         minus_last_derivative = true;
     }
+    const size_t caps = c_.capacitors.size();
+    out.ag0 = ag0_;
+    out.cap_history.resize(caps);
+    out.ind_history.resize(count_ - caps);
+    // The companion gets each term as it is made, not copied afterwards.
+    double *to_caps = out.cap_history.data(), *to_inductors = out.ind_history.data();
     const double *q1 = q_.data() + q_row(1), *q2 = q_.data() + q_row(2), *dq1 = dq_.data() + dq_row(1);
     parallel_for(count_, kElementsPerChunk, [&](size_t, size_t begin, size_t end) {
         for (size_t e = begin; e < end; ++e) {
@@ -99,12 +105,12 @@ void Integrator::prepare(double h, int order, Companion &out)
             if (minus_last_derivative)
                 hist -= dq1[e];
             history_[e] = hist;
+            if (e < caps)
+                to_caps[e] = hist;
+            else
+                to_inductors[e - caps] = hist;
         }
     });
-    const size_t caps = c_.capacitors.size();
-    out.ag0 = ag0_;
-    out.cap_history.assign(history_.begin(), history_.begin() + static_cast<long>(caps));
-    out.ind_history.assign(history_.begin() + static_cast<long>(caps), history_.end());
 }
 
 // What the bound of every element at `order` shares: the error term's
