@@ -8,8 +8,11 @@
 #include <cmath>
 #include <complex>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "engine_netlists.h"
+#include "common/parallel_for.h"
 #include "solver/complex_solver_pool.h"
 
 namespace engine_test {
@@ -60,17 +63,18 @@ ams::Options euler()
 
 class Shortcuts : public ::testing::TestWithParam<Case> {};
 
-// Large enough for the AC points to be solved on worker threads.
-Deck long_ladder()
+// Large enough for the AC points to be solved on worker threads and the
+// loops over elements to be cut into several chunks.
+Deck long_ladder(int stages)
 {
     Deck d;
-    d.V("Vp", "pwr", "0", 2).ac(1.0);
+    d.V("Vp", "pwr", "0", 2).ac(1.0).wave(Kind::Sin, {0, 1, 1e3});
     d.N("N1", "IDEAL-Q_TO_HEAT_FLOW", {"0", "n0"}, {{"k", 1.0}}, {bind_v("q", "pwr")});
-    for (int k = 1; k <= 20000; ++k) {
+    for (int k = 1; k <= stages; ++k) {
         const std::string node = "n" + std::to_string(k);
         d.R("R" + std::to_string(k), "n" + std::to_string(k - 1), node, 1e3).C("C" + std::to_string(k), node, "0", 1e-9);
     }
-    d.R("Rend", "n20000", "0", 1e3);
+    d.R("Rend", "n" + std::to_string(stages), "0", 1e3);
     return d;
 }
 
@@ -118,7 +122,12 @@ TEST_P(Shortcuts, GiveTheResultsOfTheFullComputation) { expect_same_results(line
 
 TEST(ShortcutsOnWorkers, AcSweepOfALongLadderGivesTheResultsOfNewton)
 {
-    expect_same_results(long_ladder(), Case{"ac", ac(Analysis::AcSweep::Dec, 2, 1, 1e5), {}});
+    expect_same_results(long_ladder(20000), Case{"ac", ac(Analysis::AcSweep::Dec, 2, 1, 1e5), {}});
+}
+
+TEST(ShortcutsOnWorkers, TransientOfALongLadderGivesTheResultsOfTheFullComputation)
+{
+    expect_same_results(long_ladder(40000), Case{"tran", tran(1e-6, 1e-5), {}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, Shortcuts,
@@ -231,6 +240,49 @@ TEST(ComplexSolverPool, SolutionsAreTheSameWhateverTheWorkersAndSolveTheSystems)
     }
     for (int i = 0; i < kSystems; ++i)
         EXPECT_LT(m.residual(m.values(i), one[static_cast<size_t>(i)], m.rhs(i)), 1e-14) << "system " << i;
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// Every index once, in contiguous chunks numbered in order, also while
+// other threads run loops of their own at the same time.
+TEST(ParallelFor, CoversEveryIndexOnceInOrderedChunksWhenLoopsRunAtOnce)
+{
+    constexpr size_t kCount = 200000, kGrain = 16384;
+    auto run_one = [&](std::vector<int> &hits, std::vector<std::pair<size_t, size_t>> &ranges) {
+        hits.assign(kCount, 0);
+        ranges.assign(ams::parallel_chunks(kCount, kGrain), {0, 0});
+        ams::parallel_for(kCount, kGrain, [&](size_t chunk, size_t begin, size_t end) {
+            ranges[chunk] = {begin, end};
+            for (size_t i = begin; i < end; ++i)
+                ++hits[i];
+        });
+    };
+    constexpr int kThreads = 4;
+    std::vector<std::vector<int>> hits(kThreads);
+    std::vector<std::vector<std::pair<size_t, size_t>>> ranges(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round)
+                run_one(hits[static_cast<size_t>(t)], ranges[static_cast<size_t>(t)]);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(std::count(hits[t].begin(), hits[t].end(), 1), static_cast<long>(kCount)) << "thread " << t;
+        size_t next = 0;
+        for (const auto &[begin, end] : ranges[t]) {
+            EXPECT_EQ(begin, next);
+            EXPECT_GE(end, begin);
+            next = end;
+        }
+        EXPECT_EQ(next, kCount);
+    }
 }
 
 } // namespace

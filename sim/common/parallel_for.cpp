@@ -32,10 +32,12 @@ public:
         return *helpers;
     }
 
-    void run(size_t chunks, const std::function<void(size_t)> &chunk)
+    // False when another caller's loop has the helpers.
+    bool run(size_t chunks, const std::function<void(size_t)> &chunk)
     {
-        // One loop at a time: a second caller waits for the first.
-        const std::lock_guard<std::mutex> one(serial_);
+        const std::unique_lock<std::mutex> one(serial_, std::try_to_lock);
+        if (!one.owns_lock())
+            return false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             job_ = &chunk;
@@ -50,6 +52,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return pending_ == 0; });
         job_ = nullptr;
+        return true;
     }
 
 private:
@@ -116,11 +119,11 @@ void parallel_for(size_t count, size_t grain, const std::function<void(size_t, s
 {
     const size_t chunks = parallel_chunks(count, grain);
     auto range = [&](size_t k) { body(k, count * k / chunks, count * (k + 1) / chunks); };
-    if (chunks == 1) {
-        range(0);
-        return;
-    }
-    Helpers::shared().run(chunks, range);
+    // Loops running at once on several threads (studies of one deck) do not
+    // wait for each other: one has the helpers, the others work alone.
+    if (chunks == 1 || !Helpers::shared().run(chunks, range))
+        for (size_t k = 0; k < chunks; ++k)
+            range(k);
 }
 
 } // namespace ams

@@ -16,7 +16,9 @@ namespace ams {
 size_t parallel_chunks(size_t count, size_t grain);
 
 // Calls body(chunk, begin, end) for each of parallel_chunks(count, grain)
-// chunks and returns when all are done. body must not call parallel_for.
+// chunks and returns when all are done; while another thread's loop has
+// the helpers, on the caller's thread alone. body must not call
+// parallel_for.
 void parallel_for(size_t count, size_t grain, const std::function<void(size_t, size_t, size_t)> &body);
 
 } // namespace ams
