@@ -90,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"capacitor too small for the step",
                  [](Deck &d) { d.V("V1", "a", "0", 1).R("R1", "a", "b", 1).C("C1", "b", "0", 1e308); },
                  tran(1e-3, 1e-2), "deck.cir:3:1: C1: non-finite matrix entry in the equation of node b (time="},
+        BadInput{"capacitor whose admittance overflows",
+                 [](Deck &d) { d.V("V1", "a", "0", 1).ac(1.0).R("R1", "a", "b", 1).C("C1", "b", "0", 1e308); },
+                 ac(Analysis::AcSweep::Lin, 1, 1e3, 1e3),
+                 "deck.cir:3:1: C1: non-finite matrix entry in the equation of node b (frequency=1000)"},
         BadInput{"vcvs with two nodes",
                  [](Deck &d) {
                      d.V("V1", "a", "0", 1).E("E1", "b", "0", "a", "0", 2);

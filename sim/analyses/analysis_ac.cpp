@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "solver/newton.h"
+#include "solver/small_signal.h"
 
 namespace ams {
 
@@ -66,19 +67,35 @@ Status run_ac(const AnalysisJob &job)
     if (Status s = solve_operating_point(job, point, op); !s)
         return s;
 
-    const NewtonLimits limits = newton_limits(job.options, job.options.itl1);
-    for (size_t i = 0; i < freqs->size(); ++i) {
-        const double f = (*freqs)[i];
-        c.point_label = "frequency=" + format_number(f);
-        std::vector<std::complex<double>> x(static_cast<size_t>(c.size()), 0.0);
-        if (Status s = newton_ac(c, kTwoPi * f, limits, point_context(job), x); !s)
-            return s;
+    const std::vector<double> &f = *freqs;
+    auto at = [&](size_t i) {
+        c.point_label = "frequency=" + format_number(f[i]);
+        return point_context(job);
+    };
+    auto done = [&](size_t i, const std::vector<std::complex<double>> &x) -> Status {
         if (Status s = end_of_computation_ac(c, x); !s)
             return s;
-        if (Status s = emit(job, f, 0.0, sample(c, job.signals, x)); !s)
+        if (Status s = emit(job, f[i], 0.0, sample(c, job.signals, x)); !s)
             return s;
         if (job.progress)
-            job.progress(static_cast<double>(i + 1) / static_cast<double>(freqs->size()));
+            job.progress(static_cast<double>(i + 1) / static_cast<double>(f.size()));
+        return ok_status();
+    };
+    std::vector<double> omegas;
+    omegas.reserve(f.size());
+    for (double fi : f)
+        omegas.push_back(kTwoPi * fi);
+    if (c.shortcuts)
+        return solve_small_signal_points(c, omegas, at, done);
+
+    const NewtonLimits limits = newton_limits(job.options, job.options.itl1);
+    for (size_t i = 0; i < f.size(); ++i) {
+        const std::string context = at(i);
+        std::vector<std::complex<double>> x(static_cast<size_t>(c.size()), 0.0);
+        if (Status s = newton_ac(c, omegas[i], limits, context, x); !s)
+            return s;
+        if (Status s = done(i, x); !s)
+            return s;
     }
     return ok_status();
 }

@@ -4,9 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "common/parallel_for.h"
+
 namespace ams {
 
 namespace {
+
+// Elements are worked through in chunks of at least this many on several
+// threads: below it a thread costs more than the chunk.
+constexpr size_t kElementsPerChunk = 16384;
 
 // The leading coefficient of each formula's error term, by order.
 constexpr double kTrapezoidalError[2] = {0.5, 1.0 / 12.0};
@@ -27,17 +33,18 @@ Integrator::Integrator(const Circuit &c, const Options &options)
       history_(count_, 0.0)
 {
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
+    storage_.reserve(count_);
+    for (const Capacitor &cap : c.capacitors)
+        storage_.push_back({cap.a, cap.b, cap.capacitance});
+    // x - 0 is x, so the flux comes out as L i exactly.
+    for (const Inductor &l : c.inductors)
+        storage_.push_back({l.branch, kGround, l.inductance});
 }
 
 double Integrator::stored(const std::vector<double> &x, size_t e) const
 {
-    const size_t caps = c_.capacitors.size();
-    if (e < caps) {
-        const Capacitor &cap = c_.capacitors[e];
-        return cap.capacitance * across(x, cap.a, cap.b);
-    }
-    const Inductor &l = c_.inductors[e - caps];
-    return l.inductance * x[static_cast<size_t>(l.branch)];
+    const Storage &s = storage_[e];
+    return s.scale * across(x, s.plus, s.minus);
 }
 
 void Integrator::start(const std::vector<double> &x, bool uic, double step)
@@ -64,6 +71,7 @@ void Integrator::start(const std::vector<double> &x, bool uic, double step)
 
 void Integrator::prepare(double h, int order, Companion &out)
 {
+    bound_order_ = 0;
     order_ = std::min(order, max_order_);
     delta_[0] = h;
     // d/dt q(new) = ag0 q(new) + ag1 q(last) + ag2 q(before) [- dq(last)]
@@ -82,70 +90,126 @@ void Integrator::prepare(double h, int order, Companion &out)
         ag1 = -ag0_;
         minus_last_derivative = true;
     }
-    for (size_t e = 0; e < count_; ++e) {
-        double hist = ag1 * q(1, e);
-        if (ag2 != 0.0)
-            hist += ag2 * q(2, e);
-        if (minus_last_derivative)
-            hist -= dq(1, e);
-        history_[e] = hist;
-    }
     const size_t caps = c_.capacitors.size();
     out.ag0 = ag0_;
-    out.cap_history.assign(history_.begin(), history_.begin() + static_cast<long>(caps));
-    out.ind_history.assign(history_.begin() + static_cast<long>(caps), history_.end());
+    out.cap_history.resize(caps);
+    out.ind_history.resize(count_ - caps);
+    // The companion gets each term as it is made, not copied afterwards.
+    double *to_caps = out.cap_history.data(), *to_inductors = out.ind_history.data();
+    const double *q1 = q_.data() + q_row(1), *q2 = q_.data() + q_row(2), *dq1 = dq_.data() + dq_row(1);
+    parallel_for(count_, kElementsPerChunk, [&](size_t, size_t begin, size_t end) {
+        for (size_t e = begin; e < end; ++e) {
+            double hist = ag1 * q1[e];
+            if (ag2 != 0.0)
+                hist += ag2 * q2[e];
+            if (minus_last_derivative)
+                hist -= dq1[e];
+            history_[e] = hist;
+            if (e < caps)
+                to_caps[e] = hist;
+            else
+                to_inductors[e - caps] = hist;
+        }
+    });
 }
 
+// What the bound of every element at `order` shares: the error term's
+// coefficient and the spans of the divided differences, span[j][i]
+// covering the steps i to i + order - j.
+Integrator::BoundTerms Integrator::bound_terms(int order) const
+{
+    BoundTerms t;
+    t.order = std::min(order, max_order_);
+    t.h = delta_[0];
+    t.factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[t.order - 1];
+    for (int i = 0; i <= t.order; ++i)
+        t.spans[t.order][i] = delta_[i];
+    for (int j = t.order - 1; j >= 0; --j)
+        for (int i = 0; i <= j; ++i)
+            t.spans[j][i] = t.spans[j + 1][i + 1] + delta_[i];
+    for (int age = 0; age < kKept; ++age)
+        t.q[age] = q_.data() + q_row(age);
+    for (int age = 0; age < 2; ++age)
+        t.dq[age] = dq_.data() + dq_row(age);
+    return t;
+}
+
+// Element e's bound on the step, before the square root of order 2.
+double Integrator::element_bound(const BoundTerms &t, size_t e) const
+{
+    // The tolerance on the derivative (a current), or on the charge spread
+    // over the step, whichever is looser.
+    const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(t.dq[0][e]), std::fabs(t.dq[1][e]));
+    const double charge_tol = reltol_ * std::max(std::max(std::fabs(t.q[0][e]), std::fabs(t.q[1][e])), chgtol_) / t.h;
+    const double tol = std::max(derivative_tol, charge_tol);
+    // Divided difference of order+1 over the order+2 latest points.
+    double diff[kKept];
+    for (int i = 0; i <= t.order + 1; ++i)
+        diff[i] = t.q[i][e];
+    for (int j = t.order; j >= 0; --j)
+        for (int i = 0; i <= j; ++i)
+            diff[i] = (diff[i] - diff[i + 1]) / t.spans[j][i];
+    return trtol_ * tol / std::max(abstol_, t.factor * std::fabs(diff[0]));
+}
+
+// At order 2 each element's bound is a square root: the root of the least
+// is the least root, so the root is taken once.
+double Integrator::step_from(const BoundTerms &t, double least) const
+{
+    return std::min(2.0 * t.h, t.order == 2 ? std::sqrt(least) : least);
+}
+
+// The least of the elements' bounds chunk by chunk, then the least of
+// those: the same whatever the chunks. `first`, when given, runs on each
+// element before its bound.
+template <class First>
+double Integrator::least_bound(const BoundTerms &t, First first)
+{
+    std::vector<double> least(parallel_chunks(count_, kElementsPerChunk), std::numeric_limits<double>::infinity());
+    parallel_for(count_, kElementsPerChunk, [&](size_t chunk, size_t begin, size_t end) {
+        double step = std::numeric_limits<double>::infinity();
+        for (size_t e = begin; e < end; ++e) {
+            first(e);
+            step = std::min(step, element_bound(t, e));
+        }
+        least[chunk] = step;
+    });
+    double step = std::numeric_limits<double>::infinity();
+    for (double l : least)
+        step = std::min(step, l);
+    return step;
+}
+
+// The bound at the prepared order comes in the same pass, which is where
+// the transient asks for it next.
 void Integrator::evaluate(const std::vector<double> &x)
 {
-    for (size_t e = 0; e < count_; ++e) {
-        q(0, e) = stored(x, e);
-        dq(0, e) = ag0_ * q(0, e) + history_[e];
-    }
+    double *q0 = q_.data() + q_row(0), *dq0 = dq_.data() + dq_row(0);
+    const BoundTerms t = bound_terms(order_);
+    bound_ = least_bound(t, [&](size_t e) {
+        q0[e] = stored(x, e);
+        dq0[e] = ag0_ * q0[e] + history_[e];
+    });
+    bound_order_ = t.order;
 }
 
-double Integrator::allowed_step(int order) const
+double Integrator::allowed_step(int order)
 {
-    order = std::min(order, max_order_);
-    const double h = delta_[0];
-    const double factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[order - 1];
-    double step = std::numeric_limits<double>::infinity();
-    for (size_t e = 0; e < count_; ++e) {
-        // The tolerance on the derivative (a current), or on the charge
-        // spread over the step, whichever is looser.
-        const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(dq(0, e)), std::fabs(dq(1, e)));
-        const double charge_tol =
-            reltol_ * std::max(std::max(std::fabs(q(0, e)), std::fabs(q(1, e))), chgtol_) / h;
-        const double tol = std::max(derivative_tol, charge_tol);
-        // Divided difference of order+1 over the order+2 latest points.
-        double diff[kKept];
-        double span[kKept - 1];
-        for (int i = 0; i <= order + 1; ++i)
-            diff[i] = q(i, e);
-        for (int i = 0; i <= order; ++i)
-            span[i] = delta_[i];
-        for (int j = order;;) {
-            for (int i = 0; i <= j; ++i)
-                diff[i] = (diff[i] - diff[i + 1]) / span[i];
-            if (--j < 0)
-                break;
-            for (int i = 0; i <= j; ++i)
-                span[i] = span[i + 1] + delta_[i];
-        }
-        double del = trtol_ * tol / std::max(abstol_, factor * std::fabs(diff[0]));
-        if (order == 2)
-            del = std::sqrt(del);
-        step = std::min(step, del);
+    const BoundTerms t = bound_terms(order);
+    if (t.order != bound_order_) {
+        bound_ = least_bound(t, [](size_t) {});
+        bound_order_ = t.order;
     }
-    return std::min(2.0 * h, step);
+    return step_from(t, bound_);
 }
 
+// The tried point becomes age 1 and the oldest row is free for the next
+// one; age 0 is written by evaluate() before anything reads it.
 void Integrator::accept()
 {
-    for (int age = kKept - 1; age > 0; --age)
-        std::copy_n(q_.begin() + static_cast<long>((age - 1) * count_), count_,
-                    q_.begin() + static_cast<long>(age * count_));
-    std::copy_n(dq_.begin(), count_, dq_.begin() + static_cast<long>(count_));
+    bound_order_ = 0;
+    newest_ = (newest_ + kKept - 1) % kKept;
+    dq_newest_ ^= 1;
     for (int i = kKept - 2; i > 0; --i)
         delta_[i] = delta_[i - 1];
 }

@@ -53,7 +53,7 @@ std::vector<bool> measured(const Netlist &netlist)
 
 // A deck without steps: each analysis streams its points to its outputs as
 // they are computed.
-int run_single(const CliOptions &cli, const StudySetup &setup, const Netlist &netlist, Notes &notes)
+int run_single(const CliOptions &cli, const StudySetup &setup, Netlist &netlist, Notes &notes)
 {
     const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, analysis_kinds(netlist.analyses),
                                         measured(netlist));
@@ -67,6 +67,9 @@ int run_single(const CliOptions &cli, const StudySetup &setup, const Netlist &ne
         return kFailed;
     }
     notes.located(build_notes(**circuit));
+    // The circuit holds all it needs of the elements: their memory goes back
+    // before the analyses take theirs.
+    std::vector<Element>().swap(netlist.elements);
     bool any_sweep = false;
     for (const Analysis &a : netlist.analyses)
         any_sweep = any_sweep || a.kind != Analysis::Kind::Op;

@@ -9,7 +9,7 @@ namespace ams {
 
 namespace {
 
-std::string row_label(const Circuit &c, int row) { return c.unknowns[static_cast<size_t>(row)].label; }
+std::string row_label(const Circuit &c, int row) { return c.label(row); }
 
 Error at_element(const Circuit &c, int element, const std::string &message)
 {

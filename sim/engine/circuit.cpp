@@ -3,12 +3,12 @@
 // topology checks, the held nodes and the matrix pattern.
 #include "engine/circuit.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
 
+#include "common/name_index.h"
 #include "engine/circuit_notes.h"
 #include "engine/circuit_pattern.h"
 #include "engine/circuit_topology.h"
@@ -30,6 +30,14 @@ Circuit::~Circuit()
         std::free(block);
 }
 
+std::string Circuit::label(int unknown) const
+{
+    const Unknown &u = unknowns[static_cast<size_t>(unknown)];
+    if (u.is_current)
+        return "current of " + elements[static_cast<size_t>(u.of)].name;
+    return "node " + node_names[static_cast<size_t>(u.of)];
+}
+
 IndependentSource *Circuit::find_source(const std::string &name)
 {
     for (IndependentSource &s : sources)
@@ -42,7 +50,7 @@ std::string located(const SourceLocation &where, const std::string &message)
 {
     if (where.line <= 0)
         return message;
-    return (where.file.empty() ? std::string("<netlist>") : where.file) + ":" + std::to_string(where.line) + ":" +
+    return (where.file.empty() ? std::string("<netlist>") : where.file.str()) + ":" + std::to_string(where.line) + ":" +
            std::to_string(where.column) + ": " + message;
 }
 
@@ -54,11 +62,11 @@ Error element_error(const Element &e, const std::string &message)
 std::string lower_case(std::string s)
 {
     for (char &ch : s)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        ch = NameIndex::lower(ch); // ASCII, as std::tolower is in the "C" locale
     return s;
 }
 
-bool same_name(const std::string &a, const std::string &b) { return lower_case(a) == lower_case(b); }
+bool same_name(const std::string &a, const std::string &b) { return NameIndex::same(a, b); }
 
 namespace {
 
@@ -89,9 +97,9 @@ public:
     Status build()
     {
         c_.title = nl_.title;
-        std::set<std::string> names;
-        for (const Element &e : nl_.elements)
-            if (Status s = check_element(e, names); !s)
+        NameIndex names;
+        for (size_t k = 0; k < nl_.elements.size(); ++k)
+            if (Status s = check_element(static_cast<int>(k), names); !s)
                 return s;
         for (const Element &e : nl_.elements)
             if (Status s = register_nodes(e); !s)
@@ -108,6 +116,7 @@ public:
         for (size_t i = 0; i < c_.instances.size(); ++i)
             if (Status s = elaborate_instance(c_, static_cast<int>(i)); !s)
                 return s;
+        list_pin_nodes();
         if (Status s = check_bound_nodes(nl_, nodes_); !s)
             return s;
         if (Status s = check_dc_paths(nl_, c_, nodes_); !s)
@@ -120,21 +129,21 @@ public:
         uic_from_node_values();
         c_.notes = circuit_notes(c_);
         build_pattern(c_);
-        std::vector<std::string> labels;
-        for (const Unknown &u : c_.unknowns)
-            labels.push_back(u.label);
-        c_.lu = std::make_unique<SparseLu>(c_.pattern, labels);
+        const Circuit *named = &c_;
+        c_.lu = std::make_unique<SparseLu>(c_.pattern, [named](int unknown) { return named->label(unknown); });
         return ok_status();
     }
 
 private:
-    Status check_element(const Element &e, std::set<std::string> &names)
+    Status check_element(int position, NameIndex &names)
     {
+        const Element &e = nl_.elements[static_cast<size_t>(position)];
         if (e.name.empty())
             return Error{located(e.where, "element without a name")};
         if (e.type == 0 || std::string("RCLVIGEFHN").find(e.type) == std::string::npos)
             return element_error(e, "unknown element type");
-        if (!names.insert(lower_case(e.name)).second)
+        const auto name_of = [&](int k) -> std::string_view { return nl_.elements[static_cast<size_t>(k)].name; };
+        if (names.insert(e.name, position, name_of) != position)
             return element_error(e, "element name used twice");
         const size_t want = e.type == 'G' || e.type == 'E' ? 4 : 2;
         if (e.type != 'N' && e.nodes.size() != want)
@@ -178,8 +187,14 @@ private:
                     nodes_.add(b.node_minus, e.where);
             }
         }
-        for (const std::string &n : e.nodes)
-            nodes_.mark_terminal(nodes_.add(n, e.where));
+        int ends[2] = {0, 0};
+        for (size_t k = 0; k < e.nodes.size(); ++k) {
+            const int id = nodes_.add(e.nodes[k], e.where);
+            nodes_.mark_terminal(id);
+            if (k < 2)
+                ends[k] = id;
+        }
+        nodes_.add_ends(ends[0], ends[1]);
         return ok_status();
     }
 
@@ -188,14 +203,15 @@ private:
         c_.node_unknown.assign(c_.node_names.size(), kGround);
         for (size_t id = 1; id < c_.node_names.size(); ++id) {
             c_.node_unknown[id] = static_cast<int>(c_.unknowns.size());
-            c_.unknowns.push_back(Unknown{"node " + c_.node_names[id], false});
+            c_.unknowns.push_back(Unknown{false, static_cast<int>(id)});
         }
     }
 
-    // voltage_defining: a V, E or H, whose current may control an F or H.
+    // The branch current of the element just added. voltage_defining: a V,
+    // E or H, whose current may control an F or H.
     int new_branch(const std::string &name, bool voltage_defining = true)
     {
-        c_.unknowns.push_back(Unknown{"current of " + name, true});
+        c_.unknowns.push_back(Unknown{true, static_cast<int>(c_.elements.size()) - 1});
         const int branch = static_cast<int>(c_.unknowns.size()) - 1;
         if (voltage_defining)
             controls_.emplace(lower_case(name), branch);
@@ -207,14 +223,15 @@ private:
         const int id = static_cast<int>(c_.elements.size());
         c_.elements.push_back(ElementRef{e.type, e.name, e.value, e.where});
         auto node = [&](size_t k) { return nodes_.unknown(e.nodes[k]); };
-        const int a = e.nodes.size() > 0 ? node(0) : kGround;
-        const int b = e.nodes.size() > 1 ? node(1) : kGround;
+        const std::array<int, 2> &ends = nodes_.ends(static_cast<size_t>(id));
+        const int a = e.nodes.size() > 0 ? c_.node_unknown[static_cast<size_t>(ends[0])] : kGround;
+        const int b = e.nodes.size() > 1 ? c_.node_unknown[static_cast<size_t>(ends[1])] : kGround;
         switch (e.type) {
         case 'R':
-            c_.resistors.push_back(Resistor{e.name, id, a, b, 1.0 / e.value, {}});
+            c_.resistors.push_back(Resistor{id, a, b, 1.0 / e.value, {}});
             break;
         case 'C':
-            c_.capacitors.push_back(Capacitor{e.name, id, a, b, e.value, e.has_ic, e.has_ic ? e.ic : 0.0, {}});
+            c_.capacitors.push_back(Capacitor{id, a, b, e.value, e.has_ic, e.has_ic ? e.ic : 0.0, {}});
             break;
         case 'L':
             c_.inductors.push_back(
@@ -298,6 +315,17 @@ private:
             out.push_back(hold);
         }
         return ok_status();
+    }
+
+    void list_pin_nodes()
+    {
+        std::vector<bool> listed(c_.node_names.size(), false);
+        for (const auto &pi : c_.instances)
+            for (int id : pi->pin_node)
+                if (!listed[static_cast<size_t>(id)]) {
+                    listed[static_cast<size_t>(id)] = true;
+                    c_.pin_nodes.push_back(id);
+                }
     }
 
     // With uic a capacitor without an IC of its own starts from the .ic

@@ -17,6 +17,7 @@
 #include "plugins/plugin_loader.h"
 #include "solver/sparse_solver.h"
 #include "common/warning_log.h"
+#include "engine/real_system.h"
 #include "engine/waveforms.h"
 
 namespace ams {
@@ -24,8 +25,8 @@ namespace ams {
 constexpr int kGround = -1; // unknown index of the reference node
 
 struct Unknown {
-    std::string label; // for messages: "node out", "current of V1"
     bool is_current = false;
+    int of = 0; // the node id, or for a branch current the element's index
 };
 
 // What the user wrote for an element, so that a message can name it at its line.
@@ -41,15 +42,13 @@ struct ElementRef {
 enum class Nature { Electrical, Thermal };
 
 struct Resistor {
-    std::string name;
-    int element; // index in Circuit::elements
+    int element; // index in Circuit::elements, which has the name
     int a, b;
     double conductance;
     int pos[4]; // aa ab ba bb
 };
 
 struct Capacitor {
-    std::string name;
     int element;
     int a, b;
     double capacitance;
@@ -179,6 +178,13 @@ struct NodeHold {
     std::vector<int> current_slots; // the row's branch-current entries
 };
 
+// For each unknown's row, the capacitors whose currents enter it, in
+// capacitor order: k where the current enters the node, ~k where it leaves.
+struct CapacitorRows {
+    std::vector<int> start; // one per row, and the end
+    std::vector<int> entries;
+};
+
 struct EndComputed {
     int instance;
     ams_end_computed_fn callback;
@@ -217,17 +223,51 @@ public:
     std::vector<std::string> notes;
 
     std::unique_ptr<NodeRecords> node_records;
+    std::vector<int> pin_nodes; // ids of the nodes of plug-in pins, each once: the records plug-ins see
     std::vector<std::unique_ptr<PluginInstance>> instances;
     std::vector<EndComputed> end_computed;
     std::vector<void *> allocations; // vams_calloc blocks, freed with the circuit
 
     SparsePattern pattern;
     std::unique_ptr<SparseLu> lu;
+    CapacitorRows capacitor_rows;
+    // The built-in elements' share of the real-mode matrix for the kind of
+    // point and integration weight last assembled: element values are fixed
+    // once built, so the points that follow with the same key start from a
+    // copy.
+    struct BuiltInMatrix {
+        bool valid = false;
+        int kind = 0;
+        double ag0 = 0.0;
+        double uic_conductance = 0.0;
+        bool finite = false; // every entry
+        unsigned generation = 0; // counts the rebuilds
+        std::vector<double> values;
+    } built_in_matrix;
+    // The built-in elements' small-signal system, G + j omega B with the
+    // sources' phasors on the right, made once for every frequency.
+    struct BuiltInAc {
+        bool valid = false;
+        bool g_finite = false; // every real part
+        std::vector<double> g, b;
+        std::vector<std::complex<double>> rhs;
+    } built_in_ac;
+    // Room for the systems, kept from point to point.
+    RealSystem real_system;
+    struct AcScratch {
+        std::vector<std::complex<double>> values, rhs;
+    } ac_scratch;
+    // Off: every assembly stamps every element, every Newton iteration
+    // factors and solves afresh and AC points iterate like DC ones; the
+    // results are the same, only slower.
+    bool shortcuts = true;
 
     WarningLog warnings;
     std::string point_label; // where the running analysis is, e.g. "time=0.001"
 
     int size() const { return static_cast<int>(unknowns.size()); }
+    // For messages: "node out", "current of V1".
+    std::string label(int unknown) const;
     // The source of that name (case-insensitive), or null.
     IndependentSource *find_source(const std::string &name);
 };

@@ -84,8 +84,35 @@ void locate_holds(Circuit &c, std::vector<NodeHold> &holds)
 
 } // namespace
 
+namespace {
+
+// A capacitor's current leaves its first node and enters its second.
+void gather_capacitor_rows(Circuit &c)
+{
+    CapacitorRows &rows = c.capacitor_rows;
+    rows.start.assign(static_cast<size_t>(c.size()) + 1, 0);
+    for (const Capacitor &cap : c.capacitors)
+        for (int node : {cap.a, cap.b})
+            if (node != kGround)
+                ++rows.start[static_cast<size_t>(node) + 1];
+    for (size_t r = 0; r + 1 < rows.start.size(); ++r)
+        rows.start[r + 1] += rows.start[r];
+    rows.entries.assign(static_cast<size_t>(rows.start.back()), 0);
+    std::vector<int> fill(rows.start.begin(), rows.start.end() - 1);
+    for (size_t k = 0; k < c.capacitors.size(); ++k) {
+        const Capacitor &cap = c.capacitors[k];
+        if (cap.a != kGround)
+            rows.entries[static_cast<size_t>(fill[static_cast<size_t>(cap.a)]++)] = ~static_cast<int>(k);
+        if (cap.b != kGround)
+            rows.entries[static_cast<size_t>(fill[static_cast<size_t>(cap.b)]++)] = static_cast<int>(k);
+    }
+}
+
+} // namespace
+
 void build_pattern(Circuit &c)
 {
+    gather_capacitor_rows(c);
     SparsePattern &p = c.pattern;
     p = SparsePattern(c.size());
     visit_elements(c, [&](int *, const auto &slots) { each_slot(slots, [&](size_t, Slot s) { p.add(s.row, s.col); }); });

@@ -54,9 +54,9 @@ Status check_bound_nodes(const Netlist &netlist, const NodeTable &nodes)
 Status check_dc_paths(const Netlist &netlist, const Circuit &c, const NodeTable &nodes)
 {
     Components comp(c.node_names.size());
-    for (const Element &e : netlist.elements)
-        if (conducts_at_dc(e.type))
-            comp.join(nodes.find(e.nodes[0]), nodes.find(e.nodes[1]));
+    for (size_t k = 0; k < netlist.elements.size(); ++k)
+        if (conducts_at_dc(netlist.elements[k].type))
+            comp.join(nodes.ends(k)[0], nodes.ends(k)[1]);
     // A plug-in whose flow at one pin depends on another pin's value
     // conducts between the two.
     for (const auto &pi : c.instances)
@@ -74,10 +74,10 @@ void assign_natures(const Netlist &netlist, Circuit &c, const NodeTable &nodes)
 {
     const size_t n = c.node_names.size();
     Components comp(n);
-    for (const Element &e : netlist.elements) {
-        if (!joins_its_terminals(e.type))
+    for (size_t k = 0; k < netlist.elements.size(); ++k) {
+        if (!joins_its_terminals(netlist.elements[k].type))
             continue;
-        const int a = nodes.find(e.nodes[0]), b = nodes.find(e.nodes[1]);
+        const int a = nodes.ends(k)[0], b = nodes.ends(k)[1];
         if (a > 0 && b > 0)
             comp.join(a, b);
     }

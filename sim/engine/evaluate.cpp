@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "common/parallel_for.h"
 #include "engine/stamper.h"
 #include "plugins/host_context.h"
 
@@ -17,11 +18,12 @@ T at(const std::vector<T> &x, int unknown)
 }
 
 // Mirrors the solution into the node records and the input quantities, so
-// the plug-in sees what VPin would tell it.
+// the plug-in sees what VPin would tell it. A plug-in reaches only the
+// records of its pins' nodes, so only those are kept up to date.
 void install_real(Circuit &c, const std::vector<double> &x)
 {
-    for (size_t id = 0; id < c.node_records->size(); ++id)
-        c.node_records->value(id) = at(x, c.node_unknown[id]);
+    for (int id : c.pin_nodes)
+        c.node_records->value(static_cast<size_t>(id)) = at(x, c.node_unknown[static_cast<size_t>(id)]);
     for (auto &pi : c.instances)
         for (const InputBindingResolved &in : pi->inputs)
             pi->records->quantity_value(in.quantity) = in.constant ? in.value : at(x, in.plus) - at(x, in.minus);
@@ -29,9 +31,9 @@ void install_real(Circuit &c, const std::vector<double> &x)
 
 void install_ac(Circuit &c, const std::vector<std::complex<double>> &x)
 {
-    for (size_t id = 0; id < c.node_records->size(); ++id) {
-        const std::complex<double> v = at(x, c.node_unknown[id]);
-        c.node_records->ac_value(id) = {v.real(), v.imag()};
+    for (int id : c.pin_nodes) {
+        const std::complex<double> v = at(x, c.node_unknown[static_cast<size_t>(id)]);
+        c.node_records->ac_value(static_cast<size_t>(id)) = {v.real(), v.imag()};
     }
     for (auto &pi : c.instances) {
         for (const InputBindingResolved &in : pi->inputs) {
@@ -89,7 +91,8 @@ Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, Stamper<T
 // A held node's row becomes V(node) = value. Its node-voltage entries give
 // way; when branch currents enter the row they stay, and a stiff diagonal
 // makes the value win, as SPICE does.
-void apply_holds(const std::vector<NodeHold> &holds, std::vector<double> &values, std::vector<double> &rhs)
+void apply_holds(const std::vector<NodeHold> &holds, std::vector<double> &values, std::vector<double> &rhs,
+                 std::vector<int> *touched)
 {
     constexpr double kStiff = 1e10;
     for (const NodeHold &h : holds) {
@@ -98,6 +101,10 @@ void apply_holds(const std::vector<NodeHold> &holds, std::vector<double> &values
         const double g = h.current_slots.empty() ? 1.0 : kStiff;
         values[static_cast<size_t>(h.diagonal)] = g;
         rhs[static_cast<size_t>(h.unknown)] = g * h.value;
+        if (touched) {
+            touched->insert(touched->end(), h.voltage_slots.begin(), h.voltage_slots.end());
+            touched->push_back(h.diagonal);
+        }
     }
 }
 
@@ -110,54 +117,186 @@ double source_value(const IndependentSource &s, const RealPoint &point)
     return waveform_value(s.wave, s.dc, point.time, point.timing, &s.cursor);
 }
 
-Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
-                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log)
+namespace {
+
+using Kind = RealPoint::Kind;
+
+// Rows are gathered in chunks of at least this many on several threads.
+constexpr size_t kRowsPerChunk = 16384;
+
+// The matrix entries of the built-in elements: they depend on the kind of
+// point and the integration formula's weight ag0 only.
+void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<double> &s)
 {
-    values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
-    rhs.assign(static_cast<size_t>(c.size()), 0.0);
-    using Kind = RealPoint::Kind;
-    Stamper<double> s(values, rhs, log);
     stamp_static(c, s);
-
-    for (size_t k = 0; k < c.capacitors.size(); ++k) {
-        const Capacitor &cap = c.capacitors[k];
+    for (const Capacitor &cap : c.capacitors) {
         s.element(cap.element);
-        if (point.kind == Kind::Transient) {
+        if (point.kind == Kind::Transient)
             s.conductance(cap.pos, point.companion->ag0 * cap.capacitance);
-            s.current(cap.a, cap.b, point.companion->cap_history[k]);
-        } else if (point.kind == Kind::UicStart) {
+        else if (point.kind == Kind::UicStart)
             s.conductance(cap.pos, point.uic_conductance);
-            s.current(cap.a, cap.b, -point.uic_conductance * cap.ic);
-        }
     }
-
-    for (size_t k = 0; k < c.inductors.size(); ++k) {
-        const Inductor &l = c.inductors[k];
+    for (const Inductor &l : c.inductors) {
         s.element(l.element);
         s.matrix(l.pos[0], 1.0);
         s.matrix(l.pos[1], -1.0);
         if (point.kind == Kind::UicStart) {
             s.matrix(l.pos[4], 1.0);
-            s.rhs(l.branch, l.ic);
             continue;
         }
         s.matrix(l.pos[2], 1.0);
         s.matrix(l.pos[3], -1.0);
-        if (point.kind == Kind::Transient) {
+        if (point.kind == Kind::Transient)
             s.matrix(l.pos[4], -point.companion->ag0 * l.inductance);
+    }
+    for (const IndependentSource &src : c.sources) {
+        s.element(src.element);
+        if (src.type == 'V')
+            s.branch(src.pos);
+    }
+}
+
+// Their right-hand side: the sources at the point's time and the companion
+// models' history.
+void stamp_capacitor_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+{
+    for (size_t k = 0; k < c.capacitors.size(); ++k) {
+        const Capacitor &cap = c.capacitors[k];
+        s.element(cap.element);
+        if (point.kind == Kind::Transient) {
+            s.current(cap.a, cap.b, point.companion->cap_history[k]);
+        } else if (point.kind == Kind::UicStart) {
+            s.current(cap.a, cap.b, -point.uic_conductance * cap.ic);
+        }
+    }
+}
+
+// The capacitors' transient currents row by row, each row's in capacitor
+// order as the stamps above add them, so on several threads at once with
+// the same sums. rhs is all zeros before.
+void gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
+{
+    const CapacitorRows &rows = c.capacitor_rows;
+    const std::vector<double> &history = point.companion->cap_history;
+    parallel_for(rhs.size(), kRowsPerChunk, [&](size_t, size_t begin, size_t end) {
+        for (size_t row = begin; row < end; ++row) {
+            double sum = 0.0;
+            for (int k = rows.start[row]; k < rows.start[row + 1]; ++k) {
+                const int entry = rows.entries[static_cast<size_t>(k)];
+                // A current leaving the row's node enters as its negative.
+                sum += entry < 0 ? -history[static_cast<size_t>(~entry)] : history[static_cast<size_t>(entry)];
+            }
+            rhs[row] = sum;
+        }
+    });
+}
+
+// Everything but the capacitors, after them.
+void stamp_other_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+{
+    for (size_t k = 0; k < c.inductors.size(); ++k) {
+        const Inductor &l = c.inductors[k];
+        s.element(l.element);
+        if (point.kind == Kind::UicStart) {
+            s.rhs(l.branch, l.ic);
+        } else if (point.kind == Kind::Transient) {
             s.rhs(l.branch, point.companion->ind_history[k]);
         }
     }
-
     for (const IndependentSource &src : c.sources) {
         s.element(src.element);
         const double v = source_value(src, point);
-        if (src.type == 'V') {
-            s.branch(src.pos);
+        if (src.type == 'V')
             s.rhs(src.branch, v);
-        } else {
+        else
             s.current(src.a, src.b, v);
+    }
+}
+
+void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+{
+    stamp_capacitor_rhs(c, point, s);
+    stamp_other_rhs(c, point, s);
+}
+
+// Only what a point's kind and step decide goes into the key.
+bool same_key(const Circuit::BuiltInMatrix &m, const RealPoint &p)
+{
+    if (!m.valid || m.kind != static_cast<int>(p.kind))
+        return false;
+    if (p.kind == Kind::Transient)
+        return m.ag0 == p.companion->ag0;
+    if (p.kind == Kind::UicStart)
+        return m.uic_conductance == p.uic_conductance;
+    return true;
+}
+
+const std::vector<double> &built_in_matrix(Circuit &c, const RealPoint &point)
+{
+    Circuit::BuiltInMatrix &m = c.built_in_matrix;
+    if (!c.shortcuts || !same_key(m, point)) {
+        m.valid = false;
+        m.values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
+        std::vector<double> no_rhs;
+        Stamper<double> s(m.values, no_rhs, nullptr);
+        stamp_built_in_matrix(c, point, s);
+        m.finite = !s.wrote_non_finite();
+        m.kind = static_cast<int>(point.kind);
+        m.ag0 = point.kind == Kind::Transient ? point.companion->ag0 : 0.0;
+        m.uic_conductance = point.uic_conductance;
+        ++m.generation;
+        m.valid = true;
+    }
+    return m.values;
+}
+
+} // namespace
+
+void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
+{
+    rhs.assign(static_cast<size_t>(c.size()), 0.0);
+    std::vector<double> no_values;
+    Stamper<double> s(no_values, rhs, nullptr);
+    if (point.kind == Kind::Transient && c.shortcuts)
+        gather_capacitor_rhs(c, point, rhs);
+    else
+        stamp_capacitor_rhs(c, point, s);
+    stamp_other_rhs(c, point, s);
+}
+
+Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
+                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log,
+                     const std::vector<double> *built_in, bool *matrix_finite)
+{
+    Stamper<double> s(values, rhs, log);
+    bool base_finite = false;
+    std::vector<int> *touched = nullptr;
+    // A logged assembly stamps everything so that each entry has its element.
+    if (log) {
+        if (&values == &c.real_system.values)
+            c.real_system.forget();
+        values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
+        rhs.assign(static_cast<size_t>(c.size()), 0.0);
+        stamp_built_in_matrix(c, point, s);
+        stamp_built_in_rhs(c, point, s);
+    } else {
+        const std::vector<double> &matrix = built_in_matrix(c, point);
+        // The circuit's own system starts from what it already holds.
+        RealSystem &kept = c.real_system;
+        if (&values == &kept.values && c.shortcuts) {
+            kept.start_from(matrix, c.built_in_matrix.generation);
+            s.track(kept.touched());
+            touched = kept.touched();
+        } else {
+            if (&values == &kept.values)
+                kept.forget();
+            values = matrix;
         }
+        base_finite = c.built_in_matrix.finite;
+        if (built_in)
+            rhs = *built_in;
+        else
+            built_in_rhs(c, point, rhs);
     }
 
     if (!c.instances.empty()) {
@@ -169,47 +308,105 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
     }
     // .ic after .nodeset: a node given both keeps its .ic value.
     if (point.hold_nodesets)
-        apply_holds(c.nodesets, values, rhs);
+        apply_holds(c.nodesets, values, rhs, touched);
     if (point.hold_initial_conditions)
-        apply_holds(c.initial_conditions, values, rhs);
+        apply_holds(c.initial_conditions, values, rhs, touched);
+    if (matrix_finite) // the holds write finite values
+        *matrix_finite = base_finite && !s.wrote_non_finite();
     return ok_status();
 }
 
-Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
-                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
-                   StampLog *log)
-{
-    using cd = std::complex<double>;
-    values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
-    rhs.assign(static_cast<size_t>(c.size()), 0.0);
-    Stamper<cd> s(values, rhs, log);
-    stamp_static(c, s);
+namespace {
 
+using cd = std::complex<double>;
+
+// The built-in elements in AC; `omega` multiplies every reactive entry.
+template <class T>
+void stamp_built_in_ac(const Circuit &c, T omega, Stamper<T> &s)
+{
+    stamp_static(c, s);
     for (const Capacitor &cap : c.capacitors) {
         s.element(cap.element);
-        s.conductance(cap.pos, cd(0.0, omega * cap.capacitance));
+        s.conductance(cap.pos, omega * cap.capacitance);
     }
     for (const Inductor &l : c.inductors) {
         s.element(l.element);
         s.branch(l.pos);
-        s.matrix(l.pos[4], cd(0.0, -omega * l.inductance));
+        s.matrix(l.pos[4], -omega * l.inductance);
     }
     for (const IndependentSource &src : c.sources) {
         s.element(src.element);
         if (src.type == 'V') {
             s.branch(src.pos);
-            s.rhs(src.branch, src.ac);
+            s.rhs(src.branch, T(src.ac));
         } else {
-            s.current(src.a, src.b, src.ac);
+            s.current(src.a, src.b, T(src.ac));
         }
     }
+}
 
-    if (c.instances.empty())
-        return ok_status();
-    HostScope scope(c, HostMode::Ac);
-    host_context().xc = &x;
-    install_ac(c, x);
-    return evaluate_plugins<cd>(c, AMS_ITER_AC, x, s);
+const Circuit::BuiltInAc &built_in_ac(Circuit &c)
+{
+    Circuit::BuiltInAc &m = c.built_in_ac;
+    if (!m.valid) {
+        const size_t nnz = static_cast<size_t>(c.pattern.nonzeros());
+        // The real part, then the reactive coefficients; the phasors with them.
+        std::vector<cd> parts(nnz, 0.0), rhs(static_cast<size_t>(c.size()), 0.0), no_rhs(rhs.size(), 0.0);
+        Stamper<cd> real(parts, no_rhs, nullptr);
+        stamp_built_in_ac(c, cd(0.0, 0.0), real);
+        m.g_finite = !real.wrote_non_finite();
+        m.g.resize(nnz);
+        for (size_t k = 0; k < nnz; ++k)
+            m.g[k] = parts[k].real();
+        std::fill(parts.begin(), parts.end(), 0.0);
+        Stamper<cd> reactive(parts, rhs, nullptr);
+        stamp_built_in_ac(c, cd(0.0, 1.0), reactive);
+        m.b.resize(nnz);
+        for (size_t k = 0; k < nnz; ++k)
+            m.b[k] = parts[k].imag();
+        m.rhs = std::move(rhs);
+        m.valid = true;
+    }
+    return m;
+}
+
+} // namespace
+
+Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
+                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
+                   StampLog *log, bool *matrix_finite)
+{
+    Stamper<cd> s(values, rhs, log);
+    bool base_finite = false;
+    if (log || !c.shortcuts) {
+        values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
+        rhs.assign(static_cast<size_t>(c.size()), 0.0);
+        stamp_built_in_ac(c, cd(0.0, omega), s);
+    } else {
+        // One pass instead of every element's stamps; each reactive entry is
+        // omega times the sum of its coefficients rather than the sum of
+        // omega times each, the same to rounding.
+        const Circuit::BuiltInAc &m = built_in_ac(c);
+        values.resize(m.g.size());
+        bool reactive_finite = true;
+        for (size_t k = 0; k < values.size(); ++k) {
+            const double im = omega * m.b[k];
+            reactive_finite &= std::isfinite(im);
+            values[k] = cd(m.g[k], im);
+        }
+        rhs = m.rhs;
+        base_finite = m.g_finite && reactive_finite;
+    }
+    if (!c.instances.empty()) {
+        HostScope scope(c, HostMode::Ac);
+        host_context().xc = &x;
+        install_ac(c, x);
+        if (Status st = evaluate_plugins<cd>(c, AMS_ITER_AC, x, s); !st)
+            return st;
+    }
+    if (matrix_finite)
+        *matrix_finite = base_finite && !s.wrote_non_finite();
+    return ok_status();
 }
 
 namespace {

@@ -58,13 +58,20 @@ struct StampLog {
 
 double source_value(const IndependentSource &s, const RealPoint &point);
 
-// values: one per pattern entry; rhs: one per unknown. With a log, every
-// contribution is recorded too.
+// The built-in elements' right-hand side at `point`. It does not depend on
+// the estimate, so the iterations at one point compute it once.
+void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs);
+
+// values: one per pattern entry; rhs: one per unknown. `built_in`, when
+// given, is built_in_rhs at this point. With a log, every contribution is
+// recorded too. `matrix_finite`, when given, is set when every matrix entry
+// is known to be finite (false: not known).
 Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
-                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log = nullptr);
+                     std::vector<double> &values, std::vector<double> &rhs, StampLog *log = nullptr,
+                     const std::vector<double> *built_in = nullptr, bool *matrix_finite = nullptr);
 Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
                    std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
-                   StampLog *log = nullptr);
+                   StampLog *log = nullptr, bool *matrix_finite = nullptr);
 
 // A point has converged at x: install it and run every end-of-computation
 // callback, so the instances' quantities hold their final values.

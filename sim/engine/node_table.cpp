@@ -9,16 +9,22 @@ NodeTable::NodeTable(Circuit &c) : c_(c)
     terminal_.assign(1, true);
 }
 
+int NodeTable::lookup(const std::string &name) const
+{
+    const std::vector<std::string> &names = c_.node_names;
+    return ids_.find(name, [&](int id) -> std::string_view { return names[static_cast<size_t>(id)]; });
+}
+
 int NodeTable::add(const std::string &name, const SourceLocation &where)
 {
-    const std::string n = lower_case(name);
-    if (is_ground(n))
+    if (is_ground(name))
         return 0;
-    if (auto it = ids_.find(n); it != ids_.end())
-        return it->second;
+    if (const int known = lookup(name); known != NameIndex::kNone)
+        return known;
     const int id = static_cast<int>(c_.node_names.size());
-    ids_.emplace(n, id);
-    c_.node_names.push_back(n);
+    c_.node_names.push_back(lower_case(name));
+    const std::vector<std::string> &names = c_.node_names;
+    ids_.insert(names.back(), id, [&](int k) -> std::string_view { return names[static_cast<size_t>(k)]; });
     first_use_.push_back(where);
     terminal_.push_back(false);
     return id;
@@ -26,11 +32,9 @@ int NodeTable::add(const std::string &name, const SourceLocation &where)
 
 int NodeTable::find(const std::string &name) const
 {
-    const std::string n = lower_case(name);
-    if (is_ground(n))
+    if (is_ground(name))
         return 0;
-    auto it = ids_.find(n);
-    return it == ids_.end() ? -1 : it->second;
+    return lookup(name); // kNone is -1
 }
 
 } // namespace ams

@@ -4,10 +4,11 @@
 #ifndef AMS_SIM_NODE_TABLE_H
 #define AMS_SIM_NODE_TABLE_H
 
-#include <map>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "common/name_index.h"
 #include "engine/circuit.h"
 
 namespace ams {
@@ -19,6 +20,10 @@ public:
 
     // The node's id, registering the name on first use.
     int add(const std::string &name, const SourceLocation &where);
+    // Ids of the next element's first two nodes (0 for one it lacks), kept
+    // in netlist order so that later passes need not look them up again.
+    void add_ends(int a, int b) { ends_.push_back({a, b}); }
+    const std::array<int, 2> &ends(size_t element) const { return ends_[element]; }
     void mark_terminal(int id) { terminal_[static_cast<size_t>(id)] = true; }
 
     // Id of a registered node (0 for ground); -1 when the name is unknown.
@@ -28,13 +33,16 @@ public:
     bool is_terminal(int id) const { return id == 0 || terminal_[static_cast<size_t>(id)]; }
     const SourceLocation &first_use(int id) const { return first_use_[static_cast<size_t>(id)]; }
 
-    static bool is_ground(const std::string &lower_name) { return lower_name == "0" || lower_name == "gnd"; }
+    static bool is_ground(const std::string &name) { return NameIndex::same(name, "0") || NameIndex::same(name, "gnd"); }
 
 private:
+    int lookup(const std::string &name) const;
+
     Circuit &c_;
-    std::map<std::string, int> ids_;
+    NameIndex ids_; // over the circuit's node names
     std::vector<SourceLocation> first_use_; // per id
     std::vector<bool> terminal_;            // per id
+    std::vector<std::array<int, 2>> ends_;  // per element
 };
 
 } // namespace ams

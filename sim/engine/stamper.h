@@ -14,6 +14,8 @@ namespace ams {
 
 inline double magnitude(double v) { return std::fabs(v); }
 inline double magnitude(const std::complex<double> &v) { return std::abs(v); }
+inline bool finite(double v) { return std::isfinite(v); }
+inline bool finite(const std::complex<double> &v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
 
 template <class T>
 class Stamper {
@@ -22,13 +24,24 @@ public:
 
     // The element the following contributions come from.
     void element(int index) { element_ = index; }
+    // Matrix positions written from now on are added to `touched`.
+    void track(std::vector<int> *touched) { touched_ = touched; }
+    // Some matrix entry was left infinite or NaN by a contribution.
+    bool wrote_non_finite() const { return wrote_non_finite_; }
 
     // pos -1 (a ground row or column) takes nothing.
     void matrix(int pos, T v)
     {
         if (pos < 0)
             return;
-        values_[static_cast<size_t>(pos)] += v;
+        T &entry = values_[static_cast<size_t>(pos)];
+        entry += v;
+        if (touched_)
+            touched_->push_back(pos);
+        // An entry ends as its last sum left it, so all entries written are
+        // finite when every sum was.
+        if (!finite(entry))
+            wrote_non_finite_ = true;
         if (log_)
             log_->matrix.push_back({element_, pos, magnitude(v)});
     }
@@ -75,6 +88,8 @@ private:
     std::vector<T> &rhs_;
     StampLog *log_;
     int element_ = -1;
+    bool wrote_non_finite_ = false;
+    std::vector<int> *touched_ = nullptr;
 };
 
 // The built-in elements that are the same in every analysis: resistors,

@@ -44,7 +44,7 @@ std::string trimmed(const std::string &s)
 
 class DeckReader {
 public:
-    explicit DeckReader(std::deque<std::string> &files) : files_(files) {}
+    DeckReader() = default;
 
     Expected<DeckLines> run(const std::string &text, const std::string &path)
     {
@@ -57,15 +57,13 @@ public:
     }
 
 private:
-    std::deque<std::string> &files_;
     std::vector<std::string> include_stack_;
     DeckLines deck_;
     bool ended_ = false;
 
     Status read_text(const std::string &text, const std::string &path, bool top_level)
     {
-        files_.push_back(path);
-        const std::string *file = &files_.back();
+        const FileName file(path);
         std::istringstream in(text);
         std::string physical;
         int line_no = 0;
@@ -130,10 +128,10 @@ private:
     }
 
     // Lines up to .endc are ngspice's own script language: not read at all.
-    Status skip_control(std::istringstream &in, const std::string &first, const std::string *file, int &line_no)
+    Status skip_control(std::istringstream &in, const std::string &first, const FileName &file, int &line_no)
     {
         const size_t column = first.find_first_not_of(" \t\r\f\v") + 1;
-        const SourceLocation where{*file, line_no, static_cast<int>(column)};
+        const SourceLocation where{file, line_no, static_cast<int>(column)};
         std::string physical;
         while (std::getline(in, physical)) {
             ++line_no;
@@ -170,7 +168,7 @@ private:
         if (l.size() > 2)
             return error_at(l[2], "unexpected field");
         const Token &t = l[1];
-        const std::string target = beside(*t.file, t.text);
+        const std::string target = beside(t.file, t.text);
         std::string text;
         std::string why;
         if (!read_whole_file(target, text, why))
@@ -231,9 +229,9 @@ bool read_whole_file(const std::string &path, std::string &text, std::string &wh
     return true;
 }
 
-Expected<DeckLines> read_deck_lines(const std::string &text, const std::string &path, std::deque<std::string> &files)
+Expected<DeckLines> read_deck_lines(const std::string &text, const std::string &path)
 {
-    return DeckReader(files).run(text, path);
+    return DeckReader().run(text, path);
 }
 
 } // namespace ams

@@ -4,7 +4,6 @@
 #ifndef AMS_SIM_NETLIST_DECK_LINES_H
 #define AMS_SIM_NETLIST_DECK_LINES_H
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,9 +18,7 @@ struct DeckLines {
     std::vector<std::string> notes;
 };
 
-// `files` holds the file names the tokens point into; it must outlive them.
-Expected<DeckLines> read_deck_lines(const std::string &text, const std::string &path,
-                                    std::deque<std::string> &files);
+Expected<DeckLines> read_deck_lines(const std::string &text, const std::string &path);
 
 // A regular file's whole content; false with the reason otherwise.
 bool read_whole_file(const std::string &path, std::string &text, std::string &why);

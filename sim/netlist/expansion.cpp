@@ -43,18 +43,22 @@ private:
 
     Status expand(const Body &body, ParameterScope &scope, const NameMap &names)
     {
+        Line evaluated;
         for (const Line *statement : body.statements) {
-            Line l = *statement;
-            Status s = scope.evaluate_tokens(l);
-            if (!s)
-                return s;
+            // Only a line with expressions is copied to take their values.
+            const bool has_expressions = std::any_of(statement->begin(), statement->end(), [](const Token &t) {
+                return t.kind == Token::Kind::Expression;
+            });
+            if (has_expressions) {
+                evaluated = *statement;
+                if (Status s = scope.evaluate_tokens(evaluated); !s)
+                    return s;
+            }
+            const Line &l = has_expressions ? evaluated : *statement;
             const char kind = static_cast<char>(std::tolower(static_cast<unsigned char>(l[0].text[0])));
-            if (kind == '.')
-                s = read_command(l, out_);
-            else if (kind == 'x')
-                s = instantiate(l, body, scope, names);
-            else
-                s = read_element(l, names, out_);
+            const Status s = kind == '.'   ? read_command(l, out_)
+                             : kind == 'x' ? instantiate(l, body, scope, names)
+                                           : read_element(l, names, out_);
             if (!s)
                 return s;
         }

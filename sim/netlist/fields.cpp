@@ -26,12 +26,23 @@ Expected<double> number(const Token &t, const std::string &what)
     return error_at(t, "invalid " + what + " (" + describe(fault) + ")");
 }
 
-Expected<std::string> node_field(const Token &t)
+namespace {
+
+Status check_node_field(const Token &t)
 {
     if (!t.is_word())
         return error_at(t, "expected a node name");
     if (t.text.empty())
         return error_at(t, "a node name must not be empty");
+    return ok_status();
+}
+
+} // namespace
+
+Expected<std::string> node_field(const Token &t)
+{
+    if (Status s = check_node_field(t); !s)
+        return s.error();
     return node_key(t.text);
 }
 
@@ -59,9 +70,8 @@ Status expect_nodes(const Line &l, size_t count, const std::string &usage)
     for (size_t i = 1; i <= count; ++i) {
         if (i >= l.size())
             return error_at(l[0], "too few fields; expected " + usage);
-        Expected<std::string> node = node_field(l[i]);
-        if (!node)
-            return node.error();
+        if (Status s = check_node_field(l[i]); !s)
+            return s;
     }
     return ok_status();
 }

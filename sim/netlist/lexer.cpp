@@ -1,14 +1,16 @@
 #include "netlist/lexer.h"
 
-#include <cctype>
 #include <cstdio>
+
+#include "common/name_index.h"
 
 namespace ams {
 
+// ASCII, as std::tolower is in the "C" locale the program runs in.
 std::string to_lower(std::string s)
 {
     for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = NameIndex::lower(c);
     return s;
 }
 
@@ -35,7 +37,7 @@ size_t comment_start(const std::string &text, size_t from)
     return text.size();
 }
 
-Token make_token(Token::Kind kind, std::string text, const std::string *file, int line_no, size_t at)
+Token make_token(Token::Kind kind, std::string text, const FileName &file, int line_no, size_t at)
 {
     Token t;
     t.kind = kind;
@@ -82,7 +84,7 @@ std::string printable(const std::string &text)
 
 Error error_at(const SourceLocation &where, const std::string &message, const std::string &culprit)
 {
-    return Error{where.file + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
+    return Error{where.file.str() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
                  ": error: " + message + ": '" + printable(culprit) + "'"};
 }
 
@@ -96,16 +98,17 @@ Error error_at(const Token &t, const std::string &message)
 
 std::string note_at(const SourceLocation &where, const std::string &message)
 {
-    return where.file + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": note: " + message;
+    return where.file.str() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": note: " + message;
 }
 
-Expected<LexedLine> lex_line(const std::string &text, const std::string *file, int line_no)
+Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int line_no)
 {
     LexedLine out;
     size_t i = line_start(text, out.continuation);
     if (i == std::string::npos)
         return out;
     const size_t n = comment_start(text, i);
+    out.tokens.reserve(4); // an element line's usual count
     while (i < n) {
         const char c = text[i];
         if (is_space(c) || c == ',') {
@@ -145,7 +148,7 @@ Expected<LexedLine> lex_line(const std::string &text, const std::string *file, i
     return out;
 }
 
-LexedLine lex_raw_line(const std::string &text, const std::string *file, int line_no)
+LexedLine lex_raw_line(const std::string &text, const FileName &file, int line_no)
 {
     LexedLine out;
     size_t i = line_start(text, out.continuation);

@@ -19,7 +19,7 @@ struct Token {
     enum class Kind { Word, Open, Close, Equals, Expression, Raw };
     Kind kind = Kind::Word;
     std::string text;
-    const std::string *file = nullptr;
+    FileName file;
     int line = 0;
     int column = 0;
     bool quoted = false;
@@ -32,7 +32,7 @@ struct Token {
 
     bool is_word() const { return kind == Kind::Word; }
     bool is_word(const char *lower_text) const { return is_word() && !quoted && to_lower(text) == lower_text; }
-    SourceLocation where() const { return SourceLocation{*file, line, column}; }
+    SourceLocation where() const { return SourceLocation{file, line, column}; }
 };
 
 // One logical line: a physical line and its '+' continuations.
@@ -55,11 +55,11 @@ struct LexedLine {
 // Cuts one physical line into tokens. Commas separate like blanks, as SPICE
 // lets PULSE(0,1,...) and V(a,b) be written either way; ';' and a lone '$'
 // start a comment.
-Expected<LexedLine> lex_line(const std::string &text, const std::string *file, int line_no);
+Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int line_no);
 
 // The same line kept whole after its first word (or after the '+' of a
 // continuation), comments cut, as one Raw token.
-LexedLine lex_raw_line(const std::string &text, const std::string *file, int line_no);
+LexedLine lex_raw_line(const std::string &text, const FileName &file, int line_no);
 
 } // namespace ams
 

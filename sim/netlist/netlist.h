@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "common/file_name.h"
 
 namespace ams {
 
 struct SourceLocation {
-    std::string file;
+    FileName file;
     int line = 0;   // 1-based
     int column = 0; // 1-based, of the offending token
 };

@@ -15,11 +15,14 @@ Status NetlistBuilder::add_element(Element e, const Token &name)
 {
     if (netlist_.elements.size() >= kMaxElements)
         return error_at(name, "the deck expands to more than " + std::to_string(kMaxElements) + " elements");
-    const std::string key = to_lower(e.name);
-    if (element_index_.count(key))
-        return error_at(name, "duplicate element name");
-    element_index_[key] = netlist_.elements.size();
+    const int position = static_cast<int>(netlist_.elements.size());
     netlist_.elements.push_back(std::move(e));
+    const std::vector<Element> &all = netlist_.elements;
+    if (element_index_.insert(all.back().name, position, [&](int k) -> std::string_view { return all[k].name; }) !=
+        position) {
+        netlist_.elements.pop_back();
+        return error_at(name, "duplicate element name");
+    }
     return ok_status();
 }
 
@@ -31,8 +34,9 @@ void NetlistBuilder::note_once(const std::string &key, const SourceLocation &whe
 
 const Element *NetlistBuilder::find(const std::string &name) const
 {
-    auto it = element_index_.find(to_lower(name));
-    return it == element_index_.end() ? nullptr : &netlist_.elements[it->second];
+    const std::vector<Element> &all = netlist_.elements;
+    const int k = element_index_.find(name, [&](int i) -> std::string_view { return all[i].name; });
+    return k == NameIndex::kNone ? nullptr : &all[static_cast<size_t>(k)];
 }
 
 Expected<Netlist> NetlistBuilder::finish()
@@ -68,23 +72,80 @@ Status NetlistBuilder::resolve_sweeps_and_controls()
     return ok_status();
 }
 
-Status NetlistBuilder::resolve_nodes_and_signals()
-{
-    std::set<std::string> nodes{"0"};
-    for (const Element &e : netlist_.elements) {
-        nodes.insert(e.nodes.begin(), e.nodes.end());
-        for (const InputBinding &b : e.inputs) {
-            nodes.insert(b.node_plus);
-            if (!b.node_minus.empty())
-                nodes.insert(b.node_minus);
+namespace {
+
+// Which of the nodes named by .ic, .nodeset and .print an element has: one
+// pass over the elements' nodes against the few names asked.
+class AskedNodes {
+    struct NameOf {
+        const std::vector<std::string> *names;
+        std::string_view operator()(int k) const { return (*names)[static_cast<size_t>(k)]; }
+    };
+    NameOf name_of() const { return NameOf{&asked_}; }
+
+public:
+    void ask(const std::string &key)
+    {
+        const int next = static_cast<int>(asked_.size());
+        if (index_.insert(key, next, name_of()) == next) {
+            asked_.push_back(key);
+            found_.push_back(key == "0");
         }
     }
+    void look_through(const std::vector<Element> &elements)
+    {
+        auto mark = [&](const std::string &node) {
+            const int k = index_.find(node, name_of());
+            if (k != NameIndex::kNone)
+                found_[static_cast<size_t>(k)] = true;
+        };
+        for (const Element &e : elements) {
+            for (const std::string &n : e.nodes)
+                mark(n);
+            for (const InputBinding &b : e.inputs) {
+                mark(b.node_plus);
+                if (!b.node_minus.empty())
+                    mark(b.node_minus);
+            }
+        }
+    }
+    bool found(const std::string &key) const
+    {
+        const int k = index_.find(key, name_of());
+        return k != NameIndex::kNone && found_[static_cast<size_t>(k)];
+    }
+
+private:
+    std::vector<std::string> asked_;
+    std::vector<bool> found_;
+    NameIndex index_;
+};
+
+} // namespace
+
+Status NetlistBuilder::resolve_nodes_and_signals()
+{
+    AskedNodes nodes;
     for (const Token &t : node_values_)
-        if (!nodes.count(node_key(t.text)))
+        nodes.ask(node_key(t.text));
+    auto ask = [&](const PendingSignal &p) {
+        if (p.kind == 'v')
+            for (const Token &t : p.refs)
+                nodes.ask(node_key(t.text));
+    };
+    for (const PendingSignal &p : signals_)
+        ask(p);
+    for (const PendingMeasurement &m : measurements_)
+        for (const PendingSignal &p : m.signals)
+            ask(p);
+    nodes.look_through(netlist_.elements);
+    const NodeKnown known = [&nodes](const std::string &key) { return nodes.found(key); };
+    for (const Token &t : node_values_)
+        if (!nodes.found(node_key(t.text)))
             return error_at(t, "unknown node");
     std::set<std::string> seen;
     for (const PendingSignal &p : signals_) {
-        Expected<std::string> name = signal_name(p, nodes);
+        Expected<std::string> name = signal_name(p, known);
         if (!name)
             return name.error();
         if (seen.insert(*name).second)
@@ -93,7 +154,7 @@ Status NetlistBuilder::resolve_nodes_and_signals()
     for (const PendingMeasurement &m : measurements_) {
         Measurement &made = netlist_.measurements[m.index];
         for (size_t k = 0; k < m.signals.size(); ++k) {
-            Expected<std::string> name = signal_name(m.signals[k], nodes);
+            Expected<std::string> name = signal_name(m.signals[k], known);
             if (!name)
                 return name.error();
             made.signals[k].name = *name;
@@ -111,13 +172,13 @@ Status NetlistBuilder::resolve_nodes_and_signals()
     return ok_status();
 }
 
-Expected<std::string> NetlistBuilder::signal_name(const PendingSignal &p, const std::set<std::string> &nodes) const
+Expected<std::string> NetlistBuilder::signal_name(const PendingSignal &p, const NodeKnown &known) const
 {
     if (p.kind == 'v') {
         std::string name = "V(";
         for (size_t k = 0; k < p.refs.size(); ++k) {
             const std::string node = node_key(p.refs[k].text);
-            if (!nodes.count(node))
+            if (!known(node))
                 return error_at(p.refs[k], "unknown node");
             name += (k ? "," : "") + node;
         }

@@ -5,12 +5,14 @@
 #ifndef AMS_SIM_NETLIST_BUILDER_H
 #define AMS_SIM_NETLIST_BUILDER_H
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/expected.h"
+#include "common/name_index.h"
 #include "netlist/lexer.h"
 #include "netlist/netlist.h"
 
@@ -70,10 +72,12 @@ private:
     Status resolve_sweeps_and_controls();
     Status resolve_nodes_and_signals();
     // "V(a,b)", "I(V1)", "N1.through" for a signal as written.
-    Expected<std::string> signal_name(const PendingSignal &p, const std::set<std::string> &nodes) const;
+    // Whether an element has the node of this (lower-case) name.
+    using NodeKnown = std::function<bool(const std::string &)>;
+    Expected<std::string> signal_name(const PendingSignal &p, const NodeKnown &known) const;
 
     Netlist netlist_;
-    std::map<std::string, size_t> element_index_; // lower-case name -> position in elements
+    NameIndex element_index_; // position in elements by name
     std::vector<SweptSource> dc_sources_;
     std::vector<Control> controls_;
     std::vector<Token> node_values_;

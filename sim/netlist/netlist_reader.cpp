@@ -1,5 +1,7 @@
 #include "netlist/netlist_reader.h"
 
+#include <algorithm>
+
 #include "netlist/expansion.h"
 #include "netlist/netlist_builder.h"
 
@@ -10,7 +12,7 @@ Expected<PreparedDeckPtr> prepare_deck_text(const std::string &text, const std::
     auto deck = std::make_unique<PreparedDeck>();
     deck->path = path;
     deck->text = text;
-    Expected<DeckLines> lines = read_deck_lines(text, path, deck->files);
+    Expected<DeckLines> lines = read_deck_lines(text, path);
     if (!lines)
         return lines.error();
     deck->lines = std::move(*lines); // the vectors' buffers move along: the tokens stay put
@@ -32,6 +34,9 @@ Expected<PreparedDeckPtr> prepare_deck_file(const std::string &path)
 Expected<Netlist> read_prepared(const PreparedDeck &deck, const ReadOptions &options)
 {
     NetlistBuilder out;
+    // A flat deck has about one element per top-level statement; room for
+    // them up front spares moving every element as the list grows.
+    out.netlist().elements.reserve(std::min(deck.shape.top->statements.size(), NetlistBuilder::kMaxElements));
     out.netlist().title = deck.lines.title;
     out.netlist().path = deck.path;
     out.netlist().notes = deck.lines.notes;

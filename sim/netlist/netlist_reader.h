@@ -6,7 +6,6 @@
 #ifndef AMS_SIM_NETLIST_READER_H
 #define AMS_SIM_NETLIST_READER_H
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,7 +35,6 @@ struct ReadOptions {
 struct PreparedDeck {
     std::string path;
     std::string text;              // the deck file's own text
-    std::deque<std::string> files; // names the tokens point into
     DeckLines lines;
     DeckStructure shape;
 

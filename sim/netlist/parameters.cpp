@@ -54,12 +54,12 @@ size_t bare_value_end(const std::string &s, size_t i)
 SourceLocation ExpressionSource::at(size_t offset) const
 {
     if (segments.empty())
-        return SourceLocation{file ? *file : std::string(), 0, 0};
+        return SourceLocation{file, 0, 0};
     const Segment *seg = &segments.front();
     for (const Segment &s : segments)
         if (s.offset <= offset)
             seg = &s;
-    return SourceLocation{file ? *file : std::string(), seg->line, seg->column + static_cast<int>(offset - seg->offset)};
+    return SourceLocation{file, seg->line, seg->column + static_cast<int>(offset - seg->offset)};
 }
 
 ExpressionSource ExpressionSource::of(const Token &t)

@@ -19,7 +19,7 @@ namespace ams {
 // An expression's text and where each part of it was written.
 struct ExpressionSource {
     std::string text;
-    const std::string *file = nullptr;
+    FileName file;
     struct Segment {
         size_t offset; // in text
         int line;

@@ -42,7 +42,7 @@ bool is_comment(const std::vector<Field> &fields)
 
 Expected<std::vector<double>> read_pwl_file(const Token &name)
 {
-    const std::string path = beside(*name.file, name.text);
+    const std::string path = beside(name.file, name.text);
     std::string text, why;
     if (!read_whole_file(path, text, why))
         return error_at(name, "cannot read PWL file (" + why + ")");

@@ -98,7 +98,7 @@ private:
             return global(l);
         if (cmd[0] == '.' && !at_top())
             return error_at(head, "command not allowed inside .subckt (write it at the top level)");
-        if (cmd[0] != '.' && cmd[0] != 'x')
+        if (cmd[0] != '.' && cmd[0] != 'x' && !at_top()) // top-level names stay as written
             body().element_names.insert(cmd);
         body().statements.push_back(&l);
         return ok_status();

@@ -24,7 +24,7 @@ struct Body {
     std::vector<const Line *> statements; // elements, X instances and (top level only) commands, in order
     std::vector<Assignment> params;       // .param
     std::map<std::string, std::unique_ptr<SubcircuitDef>> subcircuits; // by lower-case name
-    std::set<std::string> element_names;  // lower-case names of the elements written here
+    std::set<std::string> element_names;  // lower-case names of the elements a definition writes
 
     // The definition `name` (lower-case) visible here: this body's, then
     // those of the bodies around it.

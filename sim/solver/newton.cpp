@@ -1,11 +1,11 @@
 #include "solver/newton.h"
 
 #include <cmath>
-#include <optional>
 #include <string>
+#include <type_traits>
 
-#include "engine/blame.h"
-#include "engine/stamper.h"
+#include "common/parallel_for.h"
+#include "solver/system_checks.h"
 
 namespace ams {
 
@@ -16,95 +16,156 @@ NewtonLimits newton_limits(const Options &o, int max_iterations)
 
 namespace {
 
-bool finite(double v) { return std::isfinite(v); }
-bool finite(const std::complex<double> &v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
-
-struct NonFinite {
-    bool in_matrix;
-    int slot; // matrix: value position; rhs: row
-};
-
-template <class T>
-std::optional<NonFinite> find_non_finite(const std::vector<T> &values, const std::vector<T> &rhs)
+// Whether the solver holds factors of `values` already: for the circuit's
+// own real system the record of what changed tells, otherwise a comparison.
+bool factors_in_hand(Circuit &c, const std::vector<double> &values)
 {
-    for (size_t k = 0; k < values.size(); ++k)
-        if (!finite(values[k]))
-            return NonFinite{true, static_cast<int>(k)};
-    for (size_t i = 0; i < rhs.size(); ++i)
-        if (!finite(rhs[i]))
-            return NonFinite{false, static_cast<int>(i)};
-    return std::nullopt;
+    if (c.shortcuts && &values == &c.real_system.values && c.real_system.same_as_factored())
+        return true;
+    return c.lu->holds_factors_of(values);
+}
+bool factors_in_hand(Circuit &c, const std::vector<std::complex<double>> &values)
+{
+    return c.lu->holds_factors_of(values);
 }
 
-template <class T, class Assemble>
-Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &context, std::vector<T> &x,
-               bool *no_convergence, Assemble assemble)
+// The system assembled is the one solved last, so x, that solve's
+// solution, solves it.
+bool repeats_last_solve(const Circuit &c, const std::vector<double> &rhs) { return c.lu->repeats_last_solve(rhs); }
+bool repeats_last_solve(const Circuit &, const std::vector<std::complex<double>> &) { return false; }
+
+template <class T>
+Status factor(Circuit &c, const std::vector<T> &values)
 {
-    auto fail = [&](const std::string &m) -> Status { return Error{context + ": " + m}; };
-    // The same point assembled again with every contribution logged, to
-    // name the element behind a system the solver cannot take.
+    RealSystem &own = c.real_system;
+    own.forget_factored();
+    Status s = c.lu->factor(values);
+    if constexpr (std::is_same_v<T, double>)
+        if (s && &values == &own.values)
+            own.note_factored();
+    return s;
+}
+
+// One linear solve of the system assembled at x: rhs gets the new
+// estimate. A system the solver cannot take is blamed on the element
+// behind it. When x is the last solve's solution and the system is that
+// solve's again, `repeated` is set and nothing is solved: x is the answer.
+template <class T, class Assemble>
+Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &x, bool x_solved_last,
+                  std::vector<T> &values, std::vector<T> &rhs, bool &repeated, Assemble assemble)
+{
+    repeated = false;
     auto logged = [&](StampLog &log) {
         std::vector<T> v, r;
-        return assemble(x, v, r, &log);
+        return assemble(x, v, r, &log, nullptr);
     };
+    bool matrix_finite = false;
+    if (Status s = assemble(x, values, rhs, nullptr, &matrix_finite); !s)
+        return s;
+    c.lu->set_reuse(c.shortcuts);
+    // Values the solver already holds factors of were finite then.
+    const bool factored = factors_in_hand(c, values);
+    if (x_solved_last && factored && repeats_last_solve(c, rhs)) {
+        repeated = true;
+        return ok_status();
+    }
+    if (Status s = check_assembled(c, context, values, !(factored || matrix_finite), rhs, logged); !s)
+        return s;
+    if (!factored)
+        if (Status s = factor(c, values); !s)
+            return factor_failure(c, context, values, s.error(), logged);
+    if (Status s = c.lu->solve(rhs); !s)
+        return Error{context + ": " + s.error().message};
+    return check_solution(c, context, rhs);
+}
+
+
+// How far a solution moved from the estimate, by SPICE's test on every
+// unknown: within tolerance everywhere, and the first unknown of the
+// largest excess (looked for only where the tolerance is exceeded, or
+// everywhere when `everywhere`).
+struct Change {
+    bool within_tolerance = true;
+    double worst_excess = -1.0;
+    int worst = -1;
+};
+
+// Elements are compared in chunks of at least this many on several threads.
+constexpr size_t kUnknownsPerChunk = 16384;
+
+template <class T>
+Change compare(const Circuit &c, const NewtonLimits &limits, const std::vector<T> &x, const std::vector<T> &solution,
+               bool everywhere)
+{
+    const size_t n = x.size();
+    std::vector<Change> chunks(parallel_chunks(n, kUnknownsPerChunk));
+    parallel_for(n, kUnknownsPerChunk, [&](size_t chunk, size_t begin, size_t end) {
+        Change &k = chunks[chunk];
+        for (size_t i = begin; i < end; ++i) {
+            // Both are finite, so the plain comparison is fmax.
+            const double new_mag = magnitude(solution[i]), old_mag = magnitude(x[i]);
+            const double tol = limits.reltol * (new_mag > old_mag ? new_mag : old_mag) +
+                               (c.unknowns[i].is_current ? limits.abstol : limits.vntol);
+            const double change = magnitude(solution[i] - x[i]);
+            if (!(change > tol) && !everywhere)
+                continue;
+            const double excess = change / tol;
+            if (excess > 1.0)
+                k.within_tolerance = false;
+            if (excess > k.worst_excess) {
+                k.worst_excess = excess;
+                k.worst = static_cast<int>(i);
+            }
+        }
+    });
+    // In chunk order, a later chunk only for a strictly larger excess: the
+    // first unknown of the largest, as one pass would find it.
+    Change all;
+    for (const Change &k : chunks) {
+        all.within_tolerance = all.within_tolerance && k.within_tolerance;
+        if (k.worst >= 0 && k.worst_excess > all.worst_excess) {
+            all.worst_excess = k.worst_excess;
+            all.worst = k.worst;
+        }
+    }
+    return all;
+}
+
+// values, rhs: room for the system, kept by the caller so that the points
+// of a sweep do not allocate it anew.
+template <class T, class Assemble>
+Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &context, std::vector<T> &x,
+               bool *no_convergence, std::vector<T> &values, std::vector<T> &rhs, Assemble assemble)
+{
     if (no_convergence)
         *no_convergence = false;
     const int n = c.size();
     x.resize(static_cast<size_t>(n), T(0.0));
-    std::vector<T> values, rhs;
     if (n == 0) // nothing to solve, but plug-ins still get their evaluation
-        return assemble(x, values, rhs, nullptr);
+        return assemble(x, values, rhs, nullptr, nullptr);
     int worst = 0;
     for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
-        if (Status s = assemble(x, values, rhs, nullptr); !s)
-            return s;
-        if (const auto bad = find_non_finite(values, rhs)) {
-            const std::string what = bad->in_matrix ? "non-finite matrix entry" : "non-finite value";
-            const int row = bad->in_matrix ? c.pattern.row_index()[static_cast<size_t>(bad->slot)] : bad->slot;
-            StampLog log;
-            if (logged(log))
-                if (auto blamed = blame_non_finite(c, log, bad->in_matrix, bad->slot, what))
-                    return *blamed;
-            return fail(what + " in the equation of " + c.unknowns[static_cast<size_t>(row)].label);
-        }
-        if (Status s = c.lu->factor(values); !s) {
-            std::vector<double> magnitudes;
-            for (const T &v : values)
-                magnitudes.push_back(magnitude(v));
-            StampLog log;
-            if (logged(log))
-                if (auto blamed = blame_out_of_scale(c, log, magnitudes, s.error().message))
-                    return *blamed;
-            return fail(s.error().message);
-        }
-        if (Status s = c.lu->solve(rhs); !s)
-            return fail(s.error().message);
-
         // The first solve is only checked against the guess; a second one
-        // confirms it even for a linear circuit.
-        bool converged = iteration > 1;
-        double worst_excess = -1.0;
-        for (int i = 0; i < n; ++i) {
-            if (!finite(rhs[i]))
-                return fail("solution is not finite at " + c.unknowns[i].label);
-            const double tol = limits.reltol * std::fmax(magnitude(rhs[i]), magnitude(x[i])) +
-                               (c.unknowns[i].is_current ? limits.abstol : limits.vntol);
-            const double excess = magnitude(rhs[i] - x[i]) / tol;
-            if (excess > 1.0)
-                converged = false;
-            if (excess > worst_excess) {
-                worst_excess = excess;
-                worst = i;
-            }
-        }
+        // confirms it even for a linear circuit, and when it would solve
+        // the same system again x stands. Where the worst unknown is
+        // matters only for the message after the last iteration.
+        bool repeated = false;
+        if (Status s = solve_step(c, context, x, iteration > 1, values, rhs, repeated, assemble); !s)
+            return s;
+        if (repeated)
+            return ok_status();
+        const Change change = compare(c, limits, x, rhs, iteration == limits.max_iterations);
+        const bool converged = iteration > 1 && change.within_tolerance;
+        if (change.worst >= 0)
+            worst = change.worst;
         x.swap(rhs);
         if (converged)
             return ok_status();
     }
     if (no_convergence)
         *no_convergence = true;
-    return fail("no convergence after " + std::to_string(limits.max_iterations) + " iterations (worst at " +
-                c.unknowns[worst].label + ")");
+    return Error{context + ": no convergence after " + std::to_string(limits.max_iterations) +
+                 " iterations (worst at " + c.label(worst) + ")"};
 }
 
 } // namespace
@@ -113,17 +174,23 @@ Status newton_real(Circuit &c, const RealPoint &point, const NewtonLimits &limit
                    std::vector<double> &x, bool *no_convergence)
 {
     using V = std::vector<double>;
-    return iterate<double>(c, limits, context, x, no_convergence, [&](const V &xx, V &v, V &r, StampLog *log) {
-        return assemble_real(c, point, xx, v, r, log);
-    });
+    RealSystem &w = c.real_system;
+    built_in_rhs(c, point, w.built_in_rhs);
+    return iterate<double>(c, limits, context, x, no_convergence, w.values, w.rhs,
+                           [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
+                               return assemble_real(c, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs,
+                                                    finite_matrix);
+                           });
 }
 
 Status newton_ac(Circuit &c, double omega, const NewtonLimits &limits, const std::string &context,
                  std::vector<std::complex<double>> &x)
 {
     using V = std::vector<std::complex<double>>;
-    return iterate<std::complex<double>>(c, limits, context, x, nullptr, [&](const V &xx, V &v, V &r, StampLog *log) {
-        return assemble_ac(c, omega, xx, v, r, log);
+    V values, rhs;
+    return iterate<std::complex<double>>(c, limits, context, x, nullptr, values, rhs,
+                                         [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
+        return assemble_ac(c, omega, xx, v, r, log, finite_matrix);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace ams {
 
@@ -14,21 +15,34 @@ void SparsePattern::add(int row, int col)
         entries_.emplace_back(col, row);
 }
 
+// Entries bucketed by column, then each column's few rows sorted and made
+// unique: linear in the entries.
 void SparsePattern::finalize()
 {
-    std::sort(entries_.begin(), entries_.end());
-    entries_.erase(std::unique(entries_.begin(), entries_.end()), entries_.end());
-    col_start_.assign(static_cast<size_t>(n_) + 1, 0);
-    row_index_.clear();
-    row_index_.reserve(entries_.size());
-    for (const auto &e : entries_) {
-        ++col_start_[static_cast<size_t>(e.first) + 1];
-        row_index_.push_back(e.second);
+    const size_t n = static_cast<size_t>(n_);
+    std::vector<int> start(n + 1, 0);
+    for (const auto &e : entries_)
+        ++start[static_cast<size_t>(e.first) + 1];
+    for (size_t c = 0; c < n; ++c)
+        start[c + 1] += start[c];
+    std::vector<int> rows(entries_.size());
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (const auto &e : entries_)
+            rows[static_cast<size_t>(fill[static_cast<size_t>(e.first)]++)] = e.second;
     }
-    for (int c = 0; c < n_; ++c)
-        col_start_[c + 1] += col_start_[c];
     entries_.clear();
     entries_.shrink_to_fit();
+    col_start_.assign(n + 1, 0);
+    row_index_.clear();
+    row_index_.reserve(rows.size());
+    for (size_t c = 0; c < n; ++c) {
+        const auto first = rows.begin() + start[c], last = rows.begin() + start[c + 1];
+        std::sort(first, last);
+        row_index_.insert(row_index_.end(), first, std::unique(first, last));
+        col_start_[c + 1] = static_cast<int>(row_index_.size());
+    }
+    row_index_.shrink_to_fit();
 }
 
 int SparsePattern::position(int row, int col) const
@@ -49,16 +63,32 @@ static constexpr double kSingularRcond = DBL_EPSILON;
 // close to the conditioning of the last full factorisation.
 static constexpr double kRefactorLoss = 1e-3;
 
+// The last system of one kind (real or complex), as raw doubles, for
+// telling a repeated one bit for bit.
+struct SolveMemo {
+    bool factors = false; // `factored` holds the values of the numeric factors
+    std::vector<double> factored;
+    bool solved = false;  // the last solve with those factors was of `rhs`
+    std::vector<double> rhs;
+
+    static bool same(const std::vector<double> &kept, const double *v, size_t count)
+    {
+        return kept.size() == count && std::memcmp(kept.data(), v, count * sizeof(double)) == 0;
+    }
+};
+
 struct KluState {
     klu_common common;
     klu_symbolic *symbolic = nullptr;
     klu_numeric *numeric[2] = {nullptr, nullptr}; // real, complex
     double full_rcond[2] = {0.0, 0.0};
+    klu_numeric *single_use = nullptr; // complex factors for the next solve only
+    SolveMemo memo[2];
     std::vector<int> ap, ai; // KLU wants non-const int arrays
 };
 
-SparseLu::SparseLu(const SparsePattern &pattern, std::vector<std::string> unknown_names)
-    : names_(std::move(unknown_names)), klu_(std::make_unique<KluState>())
+SparseLu::SparseLu(const SparsePattern &pattern, Namer unknown_name)
+    : name_(std::move(unknown_name)), klu_(std::make_unique<KluState>())
 {
     klu_defaults(&klu_->common);
     klu_->ap = pattern.col_start();
@@ -71,16 +101,18 @@ SparseLu::~SparseLu()
         klu_free_numeric(&klu_->numeric[0], &klu_->common);
     if (klu_->numeric[1])
         klu_z_free_numeric(&klu_->numeric[1], &klu_->common);
+    if (klu_->single_use)
+        klu_z_free_numeric(&klu_->single_use, &klu_->common);
     if (klu_->symbolic)
         klu_free_symbolic(&klu_->symbolic, &klu_->common);
 }
 
 namespace {
 
-Error singular_error(const std::vector<std::string> &names, int column)
+Error singular_error(const SparseLu::Namer &name, int n, int column)
 {
-    if (column >= 0 && column < static_cast<int>(names.size()))
-        return Error{"singular matrix at " + names[column]};
+    if (column >= 0 && column < n && name)
+        return Error{"singular matrix at " + name(column)};
     return Error{"singular matrix"};
 }
 
@@ -138,72 +170,170 @@ struct FactorOps {
 };
 
 template <bool Complex>
-static Status factor_values(KluState &k, double *ax, const std::vector<std::string> &names)
+static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &names);
+
+// count: doubles in ax (two per complex value).
+template <bool Complex>
+static Status factor_values(KluState &k, double *ax, size_t count, bool reuse, const SparseLu::Namer &names)
 {
-    const int n = static_cast<int>(k.ap.size()) - 1;
-    if (n <= 0)
+    SolveMemo &memo = k.memo[Complex ? 1 : 0];
+    if (reuse && memo.factors && SolveMemo::same(memo.factored, ax, count))
         return ok_status();
+    memo.factors = memo.solved = false;
+    Status s = factor_numeric<Complex>(k, ax, names);
+    if (s && reuse) {
+        memo.factored.assign(ax, ax + count);
+        memo.factors = true;
+    }
+    return s;
+}
+
+static Status analysed(KluState &k)
+{
     if (!k.symbolic) {
+        const int n = static_cast<int>(k.ap.size()) - 1;
         k.symbolic = klu_analyze(n, k.ap.data(), k.ai.data(), &k.common);
         if (!k.symbolic)
             return Error{"sparse matrix analysis failed (KLU status " + std::to_string(k.common.status) + ")"};
     }
-    klu_numeric *&numeric = k.numeric[Complex ? 1 : 0];
-    double &full_rcond = k.full_rcond[Complex ? 1 : 0];
+    return ok_status();
+}
 
-    if (numeric) {
-        if (FactorOps::refactor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, numeric, &k.common) &&
-            FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common) && k.common.rcond >= kSingularRcond &&
-            k.common.rcond >= kRefactorLoss * full_rcond)
-            return ok_status();
-        FactorOps::free_numeric<Complex>(&numeric, &k.common);
-    }
+// A factorisation with pivots of its own into `numeric`, its conditioning
+// in `rcond`.
+template <bool Complex>
+static Status full_factor(KluState &k, double *ax, const SparseLu::Namer &names, klu_numeric *&numeric, double &rcond)
+{
+    const int n = static_cast<int>(k.ap.size()) - 1;
     numeric = FactorOps::factor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, &k.common);
     if (!numeric) {
         if (k.common.status == KLU_SINGULAR)
-            return singular_error(names, k.common.singular_col);
+            return singular_error(names, n, k.common.singular_col);
         return Error{"sparse factorisation failed (KLU status " + std::to_string(k.common.status) + ")"};
     }
     FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common);
-    full_rcond = k.common.rcond;
-    if (!(full_rcond >= kSingularRcond)) {
+    rcond = k.common.rcond;
+    if (!(rcond >= kSingularRcond)) {
         const int column = smallest_pivot_column<Complex>(k.symbolic, numeric);
         FactorOps::free_numeric<Complex>(&numeric, &k.common);
-        return singular_error(names, column);
+        return singular_error(names, n, column);
     }
     return ok_status();
 }
 
+// The pivots of `numeric` serve `ax` while they keep close to the
+// conditioning of the factorisation that chose them.
 template <bool Complex>
-static Status solve_values(KluState &k, double *b)
+static bool refactored(KluState &k, double *ax, klu_numeric *numeric, double full_rcond)
+{
+    return FactorOps::refactor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, numeric, &k.common) &&
+           FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common) && k.common.rcond >= kSingularRcond &&
+           k.common.rcond >= kRefactorLoss * full_rcond;
+}
+
+template <bool Complex>
+static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &names)
+{
+    if (k.ap.size() <= 1)
+        return ok_status();
+    if (Status s = analysed(k); !s)
+        return s;
+    klu_numeric *&numeric = k.numeric[Complex ? 1 : 0];
+    double &full_rcond = k.full_rcond[Complex ? 1 : 0];
+    if (Complex && k.single_use)
+        FactorOps::free_numeric<true>(&k.single_use, &k.common);
+    if (numeric) {
+        if (refactored<Complex>(k, ax, numeric, full_rcond))
+            return ok_status();
+        FactorOps::free_numeric<Complex>(&numeric, &k.common);
+    }
+    return full_factor<Complex>(k, ax, names, numeric, full_rcond);
+}
+
+template <bool Complex>
+static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
 {
     const int n = static_cast<int>(k.ap.size()) - 1;
     if (n <= 0)
         return ok_status();
-    klu_numeric *numeric = k.numeric[Complex ? 1 : 0];
+    klu_numeric *numeric = Complex && k.single_use ? k.single_use : k.numeric[Complex ? 1 : 0];
     if (!numeric)
         return Error{"internal error: solve before factorisation"};
-    if (!FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common))
+    SolveMemo &memo = k.memo[Complex ? 1 : 0];
+    memo.solved = false;
+    if (reuse)
+        memo.rhs.assign(b, b + count);
+    const bool solved = FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common);
+    if (numeric == k.single_use)
+        FactorOps::free_numeric<true>(&k.single_use, &k.common);
+    if (!solved)
         return Error{"sparse solve failed (KLU status " + std::to_string(k.common.status) + ")"};
+    memo.solved = reuse;
     return ok_status();
 }
 
+namespace {
+
 // KLU's prototypes take non-const values but only read them.
+double *raw(const std::vector<double> &v) { return const_cast<double *>(v.data()); }
+double *raw(const std::vector<std::complex<double>> &v)
+{
+    return const_cast<double *>(reinterpret_cast<const double *>(v.data()));
+}
+
+} // namespace
+
 Status SparseLu::factor(const std::vector<double> &values)
 {
-    return factor_values<false>(*klu_, const_cast<double *>(values.data()), names_);
+    return factor_values<false>(*klu_, raw(values), values.size(), reuse_, name_);
 }
 
 Status SparseLu::factor(const std::vector<std::complex<double>> &values)
 {
-    return factor_values<true>(*klu_, const_cast<double *>(reinterpret_cast<const double *>(values.data())), names_);
+    return factor_values<true>(*klu_, raw(values), 2 * values.size(), reuse_, name_);
 }
 
-Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data()); }
+Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data(), rhs.size(), reuse_); }
 
 Status SparseLu::solve(std::vector<std::complex<double>> &rhs)
 {
-    return solve_values<true>(*klu_, reinterpret_cast<double *>(rhs.data()));
+    return solve_values<true>(*klu_, raw(rhs), 2 * rhs.size(), reuse_);
+}
+
+bool SparseLu::repeats_last_solve(const std::vector<double> &rhs) const
+{
+    const SolveMemo &memo = klu_->memo[0];
+    return reuse_ && memo.solved && SolveMemo::same(memo.rhs, rhs.data(), rhs.size());
+}
+
+Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>> &values)
+{
+    KluState &k = *klu_;
+    k.memo[1].factors = k.memo[1].solved = false;
+    if (k.ap.size() <= 1)
+        return ok_status();
+    if (Status s = analysed(k); !s)
+        return s;
+    if (k.single_use)
+        klu_z_free_numeric(&k.single_use, &k.common);
+    if (!k.numeric[1])
+        return full_factor<true>(k, raw(values), name_, k.numeric[1], k.full_rcond[1]);
+    if (refactored<true>(k, raw(values), k.numeric[1], k.full_rcond[1]))
+        return ok_status();
+    double rcond = 0.0;
+    return full_factor<true>(k, raw(values), name_, k.single_use, rcond);
+}
+
+bool SparseLu::holds_factors_of(const std::vector<double> &values) const
+{
+    const SolveMemo &memo = klu_->memo[0];
+    return reuse_ && memo.factors && SolveMemo::same(memo.factored, raw(values), values.size());
+}
+
+bool SparseLu::holds_factors_of(const std::vector<std::complex<double>> &values) const
+{
+    const SolveMemo &memo = klu_->memo[1];
+    return reuse_ && memo.factors && SolveMemo::same(memo.factored, raw(values), 2 * values.size());
 }
 
 } // namespace ams

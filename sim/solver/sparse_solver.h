@@ -1,10 +1,16 @@
 // Sparse LU for the MNA system: a compressed-column pattern fixed once per
 // circuit, one symbolic analysis shared by the real and complex
 // factorisations, and numeric refactorisation while the pivots stay sound.
+// With reuse on (the default), a matrix bit for bit the one last factored
+// keeps its factors, and a right-hand side bit for bit the one last solved
+// is told apart, whose solution is the last one: the answer a fresh
+// computation would give, without its cost (a linear circuit at a fixed
+// step, the confirming Newton iteration of a linear system).
 #ifndef AMS_SIM_SPARSE_SOLVER_H
 #define AMS_SIM_SPARSE_SOLVER_H
 
 #include <complex>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,8 +46,9 @@ private:
 
 class SparseLu {
 public:
-    // unknown_names name the rows/columns in the "singular matrix" message.
-    SparseLu(const SparsePattern &pattern, std::vector<std::string> unknown_names);
+    // unknown_name names a row/column in the "singular matrix" message.
+    using Namer = std::function<std::string(int unknown)>;
+    SparseLu(const SparsePattern &pattern, Namer unknown_name);
     ~SparseLu();
     SparseLu(const SparseLu &) = delete;
     SparseLu &operator=(const SparseLu &) = delete;
@@ -52,8 +59,28 @@ public:
     Status factor(const std::vector<std::complex<double>> &values);
     Status solve(std::vector<std::complex<double>> &rhs);
 
+    // Independent systems of one pattern (the frequencies of an AC sweep):
+    // the first is factored and its pivots stay; each later one is
+    // refactored with them, and one that would lose too much accuracy that
+    // way gets a factorisation of its own for its solve only. A system then
+    // gets the same factors, to the bit, whichever came before it.
+    Status factor_with_first_pivots(const std::vector<std::complex<double>> &values);
+
+    // True when reuse is on and `values` are those of the factors in hand,
+    // so factor() has nothing to do (and they are known to be finite).
+    bool holds_factors_of(const std::vector<double> &values) const;
+    bool holds_factors_of(const std::vector<std::complex<double>> &values) const;
+
+    // Off: every factor() factors and every solve() solves.
+    void set_reuse(bool on) { reuse_ = on; }
+    // With reuse on: the last real solve, with the factors in hand, was of
+    // this right-hand side, so its solution (which the caller has) is this
+    // one's too.
+    bool repeats_last_solve(const std::vector<double> &rhs) const;
+
 private:
-    std::vector<std::string> names_;
+    bool reuse_ = true;
+    Namer name_;
     std::unique_ptr<KluState> klu_;
 };
 

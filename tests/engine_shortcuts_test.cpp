@@ -1,0 +1,289 @@
+// The solver's shortcuts (factors kept for a matrix that did not change,
+// a solution kept for a right-hand side that did not change, one solve per
+// AC point) against the full computation on the same circuit: every point
+// of every analysis must come out the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "engine_netlists.h"
+#include "common/parallel_for.h"
+#include "solver/complex_solver_pool.h"
+
+namespace engine_test {
+namespace {
+
+using Kind = ams::Waveform::Kind;
+
+// A heat source driven by a pulsed power into an RC ladder to ambient,
+// with an inductor and a controlled source so that every kind of stamp is
+// in the matrix, and several capacitors on one node; `.ic`/`.nodeset`
+// holds exercise the held rows too.
+Deck linear_circuit()
+{
+    Deck d;
+    d.V("Vp", "pwr", "0", 2).ac(1.0).wave(Kind::Pulse, {0, 5, 1e-4, 1e-5, 1e-5, 3e-4, 1e-3});
+    d.V("Vamb", "amb", "0", 25);
+    d.N("N1", "IDEAL-Q_TO_HEAT_FLOW", {"amb", "j"}, {{"k", 0.8}}, {bind_v("q", "pwr")});
+    std::string prev = "j";
+    for (int k = 1; k <= 20; ++k) {
+        const std::string node = "n" + std::to_string(k);
+        d.R("R" + std::to_string(k), prev, node, 0.5 + 0.1 * k).C("C" + std::to_string(k), node, "0", 1e-5 * k);
+        prev = node;
+    }
+    d.R("Rsink", prev, "amb", 2.0);
+    // Several capacitors on one node: their currents add up in one order.
+    d.C("Cx1", "n10", "0", 3.3e-6).C("Cx2", "n10", "0", 4.7e-7).C("Cx3", "n11", "n10", 2.2e-6).C("Cx4", "n10", "0", 1e-7);
+    d.L("L1", "amb", "m", 1e-3).R("Rm", "m", "0", 10.0);
+    d.G("G1", "0", "g", "n5", "amb", 1e-2).R("Rg", "g", "0", 100.0);
+    d.initial("n3", 30.0);
+    d.nodeset("n7", 26.0);
+    return d;
+}
+
+struct Case {
+    const char *what;
+    Analysis analysis;
+    ams::Options options;
+};
+
+void PrintTo(const Case &r, std::ostream *os) { *os << r.what; }
+
+ams::Options euler()
+{
+    ams::Options o;
+    o.method = ams::Options::Method::Euler;
+    return o;
+}
+
+class Shortcuts : public ::testing::TestWithParam<Case> {};
+
+// Large enough for the AC points to be solved on worker threads and the
+// loops over elements to be cut into several chunks.
+Deck long_ladder(int stages)
+{
+    Deck d;
+    d.V("Vp", "pwr", "0", 2).ac(1.0).wave(Kind::Sin, {0, 1, 1e3});
+    d.N("N1", "IDEAL-Q_TO_HEAT_FLOW", {"0", "n0"}, {{"k", 1.0}}, {bind_v("q", "pwr")});
+    for (int k = 1; k <= stages; ++k) {
+        const std::string node = "n" + std::to_string(k);
+        d.R("R" + std::to_string(k), "n" + std::to_string(k - 1), node, 1e3).C("C" + std::to_string(k), node, "0", 1e-9);
+    }
+    d.R("Rend", "n" + std::to_string(stages), "0", 1e3);
+    return d;
+}
+
+ams::Expected<Results> run(const Deck &deck, const Case &r, bool shortcuts)
+{
+    Deck d = deck;
+    auto circuit = ams::build_circuit(d.netlist(), search_path(d.netlist()));
+    if (!circuit)
+        return circuit.error();
+    (*circuit)->shortcuts = shortcuts;
+    return ams::run_analysis(**circuit, r.analysis, r.options, {}, nullptr);
+}
+
+void expect_same_results(const Deck &deck, const Case &r)
+{
+    auto fast = run(deck, r, true);
+    auto full = run(deck, r, false);
+    ASSERT_TRUE(fast) << error_of(fast);
+    ASSERT_TRUE(full) << error_of(full);
+    ASSERT_FALSE(fast->signals.empty());
+    ASSERT_EQ(fast->scale, full->scale);
+    ASSERT_EQ(fast->signals.size(), full->signals.size());
+    // Kept factors and kept solutions are those a fresh computation makes,
+    // bit for bit; the one AC solve and the two Newton solves agree to the
+    // rounding of the last one, against each signal's size over the sweep.
+    std::vector<double> size(fast->signals.size(), 0.0);
+    if (fast->is_complex)
+        for (const auto &row : full->cplx)
+            for (size_t s = 0; s < row.size(); ++s)
+                size[s] = std::max(size[s], std::abs(row[s]));
+    for (size_t p = 0; p < fast->scale.size(); ++p) {
+        for (size_t s = 0; s < fast->signals.size(); ++s) {
+            const std::string where = fast->signals[s].name + " at point " + std::to_string(p);
+            if (fast->is_complex) {
+                const std::complex<double> a = fast->cplx[p][s], b = full->cplx[p][s];
+                EXPECT_LE(std::abs(a - b), 1e-13 * size[s]) << where;
+            } else {
+                EXPECT_EQ(fast->real[p][s], full->real[p][s]) << where;
+            }
+        }
+    }
+}
+
+TEST_P(Shortcuts, GiveTheResultsOfTheFullComputation) { expect_same_results(linear_circuit(), GetParam()); }
+
+TEST(ShortcutsOnWorkers, AcSweepOfALongLadderGivesTheResultsOfNewton)
+{
+    expect_same_results(long_ladder(20000), Case{"ac", ac(Analysis::AcSweep::Dec, 2, 1, 1e5), {}});
+}
+
+TEST(ShortcutsOnWorkers, TransientOfALongLadderGivesTheResultsOfTheFullComputation)
+{
+    expect_same_results(long_ladder(40000), Case{"tran", tran(1e-6, 1e-5), {}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, Shortcuts,
+                         ::testing::Values(Case{"op", op(), {}}, Case{"dc sweep", dc("vp", 0, 4, 0.5), {}},
+                                           Case{"ac", ac(Analysis::AcSweep::Dec, 10, 1, 1e5), {}},
+                                           Case{"tran trapezoidal", tran(2e-5, 2e-3), {}},
+                                           Case{"tran euler", tran(2e-5, 2e-3), euler()},
+                                           Case{"tran uic", tran(2e-5, 2e-3, true), {}}),
+                         [](const auto &info) { return test_name(info.param.what); });
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+using Cd = std::complex<double>;
+
+// A tridiagonal system of `n` unknowns whose values move with `s`; in its
+// first 2x2 block the larger entry swaps places from one s to the next, so
+// the first pivots stop serving and a system needs factors of its own.
+struct MovingSystem {
+    int n;
+    ams::SparsePattern pattern;
+    explicit MovingSystem(int size) : n(size), pattern(size)
+    {
+        for (int i = 0; i < n; ++i) {
+            pattern.add(i, i);
+            if (i + 1 < n) {
+                pattern.add(i, i + 1);
+                pattern.add(i + 1, i);
+            }
+        }
+        pattern.finalize();
+    }
+    std::vector<Cd> values(double s) const
+    {
+        std::vector<Cd> v(static_cast<size_t>(pattern.nonzeros()));
+        for (int i = 0; i < n; ++i) {
+            v[static_cast<size_t>(pattern.position(i, i))] = Cd(2.0 + 0.01 * i, s * (1.0 + 0.001 * i));
+            if (i + 1 < n) {
+                v[static_cast<size_t>(pattern.position(i, i + 1))] = Cd(-1.0, 0.1 * s);
+                v[static_cast<size_t>(pattern.position(i + 1, i))] = Cd(-1.0, -0.2 * s);
+            }
+        }
+        const bool swapped = static_cast<int>(s) % 2 == 1;
+        v[static_cast<size_t>(pattern.position(0, 0))] = swapped ? Cd(1e-9, 0.0) : Cd(5.0, s);
+        v[static_cast<size_t>(pattern.position(1, 0))] = swapped ? Cd(5.0, s) : Cd(1e-9, 0.0);
+        return v;
+    }
+    std::vector<Cd> rhs(double s) const
+    {
+        std::vector<Cd> b(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            b[static_cast<size_t>(i)] = Cd(std::sin(0.1 * i + s), std::cos(0.2 * i));
+        return b;
+    }
+    // |A x - b| against the sizes of its terms.
+    double residual(const std::vector<Cd> &a, const std::vector<Cd> &x, const std::vector<Cd> &b) const
+    {
+        double worst = 0.0;
+        for (int row = 0; row < n; ++row) {
+            Cd sum = -b[static_cast<size_t>(row)];
+            double scale = std::abs(b[static_cast<size_t>(row)]);
+            for (int col = std::max(0, row - 1); col <= std::min(n - 1, row + 1); ++col) {
+                const Cd t = a[static_cast<size_t>(pattern.position(row, col))] * x[static_cast<size_t>(col)];
+                sum += t;
+                scale += std::abs(t);
+            }
+            worst = std::max(worst, std::abs(sum) / scale);
+        }
+        return worst;
+    }
+};
+
+std::vector<std::vector<Cd>> solve_all(const MovingSystem &m, int workers, int systems)
+{
+    ams::ComplexSolverPool pool(m.pattern, [](int k) { return "unknown " + std::to_string(k); }, workers);
+    const size_t slots = static_cast<size_t>(pool.workers());
+    std::vector<std::vector<Cd>> values(slots), rhs(slots), out(static_cast<size_t>(systems));
+    auto finish = [&](size_t j) {
+        ams::Status s = pool.collect(j, values[j % slots], rhs[j % slots]);
+        EXPECT_TRUE(s) << s.error().message;
+        out[j] = rhs[j % slots];
+    };
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i >= slots)
+            finish(i - slots);
+        values[i % slots] = m.values(static_cast<double>(i));
+        rhs[i % slots] = m.rhs(static_cast<double>(i));
+        if (i == 0) {
+            EXPECT_TRUE(pool.prime(values[0]));
+        }
+        pool.submit(i, values[i % slots], rhs[i % slots]);
+    }
+    for (size_t j = out.size() > slots ? out.size() - slots : 0; j < out.size(); ++j)
+        finish(j);
+    return out;
+}
+
+TEST(ComplexSolverPool, SolutionsAreTheSameWhateverTheWorkersAndSolveTheSystems)
+{
+    const MovingSystem m(300);
+    constexpr int kSystems = 12;
+    const auto one = solve_all(m, 1, kSystems);
+    for (int workers : {2, 3}) {
+        const auto many = solve_all(m, workers, kSystems);
+        for (int i = 0; i < kSystems; ++i)
+            EXPECT_EQ(many[static_cast<size_t>(i)], one[static_cast<size_t>(i)]) << workers << " workers, system " << i;
+    }
+    for (int i = 0; i < kSystems; ++i)
+        EXPECT_LT(m.residual(m.values(i), one[static_cast<size_t>(i)], m.rhs(i)), 1e-14) << "system " << i;
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// Every index once, in contiguous chunks numbered in order, also while
+// other threads run loops of their own at the same time.
+TEST(ParallelFor, CoversEveryIndexOnceInOrderedChunksWhenLoopsRunAtOnce)
+{
+    constexpr size_t kCount = 200000, kGrain = 16384;
+    auto run_one = [&](std::vector<int> &hits, std::vector<std::pair<size_t, size_t>> &ranges) {
+        hits.assign(kCount, 0);
+        ranges.assign(ams::parallel_chunks(kCount, kGrain), {0, 0});
+        ams::parallel_for(kCount, kGrain, [&](size_t chunk, size_t begin, size_t end) {
+            ranges[chunk] = {begin, end};
+            for (size_t i = begin; i < end; ++i)
+                ++hits[i];
+        });
+    };
+    constexpr int kThreads = 4;
+    std::vector<std::vector<int>> hits(kThreads);
+    std::vector<std::vector<std::pair<size_t, size_t>>> ranges(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round)
+                run_one(hits[static_cast<size_t>(t)], ranges[static_cast<size_t>(t)]);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(std::count(hits[t].begin(), hits[t].end(), 1), static_cast<long>(kCount)) << "thread " << t;
+        size_t next = 0;
+        for (const auto &[begin, end] : ranges[t]) {
+            EXPECT_EQ(begin, next);
+            EXPECT_GE(end, begin);
+            next = end;
+        }
+        EXPECT_EQ(next, kCount);
+    }
+}
+
+} // namespace
+} // namespace engine_test
