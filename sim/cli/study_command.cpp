@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/messages.h"
+#include "common/cores.h"
 #include "cli/point_reporter.h"
 #include "netlist/study_plan.h"
 #include "output/progress_bar.h"
@@ -53,7 +54,7 @@ std::vector<bool> measured(const Netlist &netlist)
 
 // A deck without steps: each analysis streams its points to its outputs as
 // they are computed.
-int run_single(const CliOptions &cli, const StudySetup &setup, Netlist &netlist, Notes &notes)
+int run_single(const CliOptions &cli, const std::vector<std::string> &model_search, Netlist &netlist, Notes &notes)
 {
     const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, analysis_kinds(netlist.analyses),
                                         measured(netlist));
@@ -61,7 +62,7 @@ int run_single(const CliOptions &cli, const StudySetup &setup, Netlist &netlist,
         report_error(s.error().message);
         return kFailed;
     }
-    Expected<CircuitPtr> circuit = build_circuit(netlist, setup.model_search);
+    Expected<CircuitPtr> circuit = build_circuit(netlist, model_search);
     if (!circuit) {
         report_error(circuit.error().message);
         return kFailed;
@@ -205,8 +206,13 @@ int run_deck(const CliOptions &cli)
         return kFailed;
     }
     setup.model_search = model_search_path(*netlist, cli.model_dirs);
-    if (plan->steps.empty() && !cli.sharded)
-        return run_single(cli, setup, *netlist, notes);
+    if (plan->steps.empty() && !cli.sharded) {
+        // One run reads the deck once: its lines go back before the circuit
+        // takes its memory.
+        const std::vector<std::string> model_search = setup.model_search;
+        deck->reset();
+        return run_single(cli, model_search, *netlist, notes);
+    }
     return run_study(cli, setup, indices, *netlist, notes);
 }
 
