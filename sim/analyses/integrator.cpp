@@ -4,15 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "common/parallel_for.h"
 
 namespace ams {
 
 namespace {
-
-// Elements are worked through in chunks of at least this many on several
-// threads: below it a thread costs more than the chunk.
-constexpr size_t kElementsPerChunk = 16384;
 
 // The leading coefficient of each formula's error term, by order.
 constexpr double kTrapezoidalError[2] = {0.5, 1.0 / 12.0};
@@ -97,20 +92,18 @@ void Integrator::prepare(double h, int order, Companion &out)
     // The companion gets each term as it is made, not copied afterwards.
     double *to_caps = out.cap_history.data(), *to_inductors = out.ind_history.data();
     const double *q1 = q_.data() + q_row(1), *q2 = q_.data() + q_row(2), *dq1 = dq_.data() + dq_row(1);
-    parallel_for(count_, kElementsPerChunk, [&](size_t, size_t begin, size_t end) {
-        for (size_t e = begin; e < end; ++e) {
-            double hist = ag1 * q1[e];
-            if (ag2 != 0.0)
-                hist += ag2 * q2[e];
-            if (minus_last_derivative)
-                hist -= dq1[e];
-            history_[e] = hist;
-            if (e < caps)
-                to_caps[e] = hist;
-            else
-                to_inductors[e - caps] = hist;
-        }
-    });
+    for (size_t e = 0; e < count_; ++e) {
+        double hist = ag1 * q1[e];
+        if (ag2 != 0.0)
+            hist += ag2 * q2[e];
+        if (minus_last_derivative)
+            hist -= dq1[e];
+        history_[e] = hist;
+        if (e < caps)
+            to_caps[e] = hist;
+        else
+            to_inductors[e - caps] = hist;
+    }
 }
 
 // What the bound of every element at `order` shares: the error term's
@@ -121,12 +114,17 @@ Integrator::BoundTerms Integrator::bound_terms(int order) const
     BoundTerms t;
     t.order = std::min(order, max_order_);
     t.h = delta_[0];
+    t.inverse_h = 1.0 / t.h;
     t.factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[t.order - 1];
+    double spans[kKept - 1][kKept - 1] = {};
     for (int i = 0; i <= t.order; ++i)
-        t.spans[t.order][i] = delta_[i];
+        spans[t.order][i] = delta_[i];
     for (int j = t.order - 1; j >= 0; --j)
         for (int i = 0; i <= j; ++i)
-            t.spans[j][i] = t.spans[j + 1][i + 1] + delta_[i];
+            spans[j][i] = spans[j + 1][i + 1] + delta_[i];
+    for (int j = 0; j <= t.order; ++j)
+        for (int i = 0; i <= j; ++i)
+            t.inverse_spans[j][i] = 1.0 / spans[j][i];
     for (int age = 0; age < kKept; ++age)
         t.q[age] = q_.data() + q_row(age);
     for (int age = 0; age < 2; ++age)
@@ -134,50 +132,57 @@ Integrator::BoundTerms Integrator::bound_terms(int order) const
     return t;
 }
 
-// Element e's bound on the step, before the square root of order 2.
-double Integrator::element_bound(const BoundTerms &t, size_t e) const
+// Element e's bound on the step, before trtol and the root of the order.
+template <int Order>
+inline double Integrator::element_bound(const BoundTerms &t, size_t e) const
 {
     // The tolerance on the derivative (a current), or on the charge spread
     // over the step, whichever is looser.
     const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(t.dq[0][e]), std::fabs(t.dq[1][e]));
-    const double charge_tol = reltol_ * std::max(std::max(std::fabs(t.q[0][e]), std::fabs(t.q[1][e])), chgtol_) / t.h;
+    const double charge_tol =
+        reltol_ * std::max(std::max(std::fabs(t.q[0][e]), std::fabs(t.q[1][e])), chgtol_) * t.inverse_h;
     const double tol = std::max(derivative_tol, charge_tol);
-    // Divided difference of order+1 over the order+2 latest points.
-    double diff[kKept];
-    for (int i = 0; i <= t.order + 1; ++i)
-        diff[i] = t.q[i][e];
-    for (int j = t.order; j >= 0; --j)
-        for (int i = 0; i <= j; ++i)
-            diff[i] = (diff[i] - diff[i + 1]) / t.spans[j][i];
-    return trtol_ * tol / std::max(abstol_, t.factor * std::fabs(diff[0]));
+    // Divided difference of order+1 over the order+2 latest points, nested
+    // so that nearby charges cancel before any scaling; written out, so the
+    // compiler keeps it in registers.
+    const double (&r)[kKept - 1][kKept - 1] = t.inverse_spans;
+    const double q0 = t.q[0][e], q1 = t.q[1][e], q2 = t.q[2][e];
+    double d0 = (q0 - q1) * r[Order][0];
+    double d1 = (q1 - q2) * r[Order][1];
+    if constexpr (Order == 2) {
+        const double d2 = (q2 - t.q[3][e]) * r[2][2];
+        d0 = (d0 - d1) * r[1][0];
+        d1 = (d1 - d2) * r[1][1];
+    }
+    const double diff = (d0 - d1) * r[0][0];
+    return tol / std::max(abstol_, t.factor * std::fabs(diff));
 }
 
 // At order 2 each element's bound is a square root: the root of the least
-// is the least root, so the root is taken once.
+// is the least root, so the root is taken once, and trtol, a positive
+// factor, scales the least as it would every bound.
 double Integrator::step_from(const BoundTerms &t, double least) const
 {
     return std::min(2.0 * t.h, t.order == 2 ? std::sqrt(least) : least);
 }
 
-// The least of the elements' bounds chunk by chunk, then the least of
-// those: the same whatever the chunks. `first`, when given, runs on each
-// element before its bound.
+// The least of the elements' bounds. `first`, when given, runs on each
+// element before its bound, in the same pass over memory.
+template <int Order, class First>
+double Integrator::least_bound_at(const BoundTerms &t, First first)
+{
+    double step = std::numeric_limits<double>::infinity();
+    for (size_t e = 0; e < count_; ++e) {
+        first(e);
+        step = std::min(step, element_bound<Order>(t, e));
+    }
+    return trtol_ * step;
+}
+
 template <class First>
 double Integrator::least_bound(const BoundTerms &t, First first)
 {
-    std::vector<double> least(parallel_chunks(count_, kElementsPerChunk), std::numeric_limits<double>::infinity());
-    parallel_for(count_, kElementsPerChunk, [&](size_t chunk, size_t begin, size_t end) {
-        double step = std::numeric_limits<double>::infinity();
-        for (size_t e = begin; e < end; ++e) {
-            first(e);
-            step = std::min(step, element_bound(t, e));
-        }
-        least[chunk] = step;
-    });
-    double step = std::numeric_limits<double>::infinity();
-    for (double l : least)
-        step = std::min(step, l);
-    return step;
+    return t.order == 2 ? least_bound_at<2>(t, first) : least_bound_at<1>(t, first);
 }
 
 // The bound at the prepared order comes in the same pass, which is where

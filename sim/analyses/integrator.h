@@ -60,17 +60,25 @@ private:
     };
     double stored(const std::vector<double> &x, size_t e) const;
 
+    // What the bound of every element shares. The spans of the divided
+    // differences and the step enter as reciprocals, so that an element's
+    // bound takes one division instead of one per difference: the loop over
+    // elements is most of a large transient's time.
     struct BoundTerms {
         int order = 1;
         double h = 0.0, factor = 0.0;
-        double spans[kKept - 1][kKept - 1] = {};
+        double inverse_h = 0.0;
+        double inverse_spans[kKept - 1][kKept - 1] = {};
         const double *q[kKept] = {}, *dq[2] = {}; // the rows by age
     };
     BoundTerms bound_terms(int order) const;
+    template <int Order>
     double element_bound(const BoundTerms &t, size_t e) const;
     double step_from(const BoundTerms &t, double least) const;
     template <class First>
     double least_bound(const BoundTerms &t, First first);
+    template <int Order, class First>
+    double least_bound_at(const BoundTerms &t, First first);
 
     const Circuit &c_;
     Options::Method method_;
