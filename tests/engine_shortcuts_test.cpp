@@ -8,11 +8,9 @@
 #include <cmath>
 #include <complex>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "engine_netlists.h"
-#include "common/parallel_for.h"
 #include "solver/complex_solver_pool.h"
 
 namespace engine_test {
@@ -240,49 +238,6 @@ TEST(ComplexSolverPool, SolutionsAreTheSameWhateverTheWorkersAndSolveTheSystems)
     }
     for (int i = 0; i < kSystems; ++i)
         EXPECT_LT(m.residual(m.values(i), one[static_cast<size_t>(i)], m.rhs(i)), 1e-14) << "system " << i;
-}
-
-} // namespace
-} // namespace engine_test
-
-namespace engine_test {
-namespace {
-
-// Every index once, in contiguous chunks numbered in order, also while
-// other threads run loops of their own at the same time.
-TEST(ParallelFor, CoversEveryIndexOnceInOrderedChunksWhenLoopsRunAtOnce)
-{
-    constexpr size_t kCount = 200000, kGrain = 16384;
-    auto run_one = [&](std::vector<int> &hits, std::vector<std::pair<size_t, size_t>> &ranges) {
-        hits.assign(kCount, 0);
-        ranges.assign(ams::parallel_chunks(kCount, kGrain), {0, 0});
-        ams::parallel_for(kCount, kGrain, [&](size_t chunk, size_t begin, size_t end) {
-            ranges[chunk] = {begin, end};
-            for (size_t i = begin; i < end; ++i)
-                ++hits[i];
-        });
-    };
-    constexpr int kThreads = 4;
-    std::vector<std::vector<int>> hits(kThreads);
-    std::vector<std::vector<std::pair<size_t, size_t>>> ranges(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 50; ++round)
-                run_one(hits[static_cast<size_t>(t)], ranges[static_cast<size_t>(t)]);
-        });
-    for (std::thread &t : threads)
-        t.join();
-    for (int t = 0; t < kThreads; ++t) {
-        EXPECT_EQ(std::count(hits[t].begin(), hits[t].end(), 1), static_cast<long>(kCount)) << "thread " << t;
-        size_t next = 0;
-        for (const auto &[begin, end] : ranges[t]) {
-            EXPECT_EQ(begin, next);
-            EXPECT_GE(end, begin);
-            next = end;
-        }
-        EXPECT_EQ(next, kCount);
-    }
 }
 
 } // namespace

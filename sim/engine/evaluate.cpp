@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "common/parallel_for.h"
 #include "engine/stamper.h"
 #include "plugins/host_context.h"
 
@@ -121,9 +120,6 @@ namespace {
 
 using Kind = RealPoint::Kind;
 
-// Rows are gathered in chunks of at least this many on several threads.
-constexpr size_t kRowsPerChunk = 16384;
-
 // The matrix entries of the built-in elements: they depend on the kind of
 // point and the integration formula's weight ag0 only.
 void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<double> &s)
@@ -172,23 +168,21 @@ void stamp_capacitor_rhs(const Circuit &c, const RealPoint &point, Stamper<doubl
 }
 
 // The capacitors' transient currents row by row, each row's in capacitor
-// order as the stamps above add them, so on several threads at once with
-// the same sums. rhs is all zeros before.
+// order as the stamps above add them, so with the same sums. rhs is all
+// zeros before.
 void gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
 {
     const CapacitorRows &rows = c.capacitor_rows;
     const std::vector<double> &history = point.companion->cap_history;
-    parallel_for(rhs.size(), kRowsPerChunk, [&](size_t, size_t begin, size_t end) {
-        for (size_t row = begin; row < end; ++row) {
-            double sum = 0.0;
-            for (int k = rows.start[row]; k < rows.start[row + 1]; ++k) {
-                const int entry = rows.entries[static_cast<size_t>(k)];
-                // A current leaving the row's node enters as its negative.
-                sum += entry < 0 ? -history[static_cast<size_t>(~entry)] : history[static_cast<size_t>(entry)];
-            }
-            rhs[row] = sum;
+    for (size_t row = 0; row < rhs.size(); ++row) {
+        double sum = 0.0;
+        for (int k = rows.start[row]; k < rows.start[row + 1]; ++k) {
+            const int entry = rows.entries[static_cast<size_t>(k)];
+            // A current leaving the row's node enters as its negative.
+            sum += entry < 0 ? -history[static_cast<size_t>(~entry)] : history[static_cast<size_t>(entry)];
         }
-    });
+        rhs[row] = sum;
+    }
 }
 
 // Everything but the capacitors, after them.

@@ -4,7 +4,6 @@
 #include <string>
 #include <type_traits>
 
-#include "common/parallel_for.h"
 #include "solver/system_checks.h"
 
 namespace ams {
@@ -90,42 +89,26 @@ struct Change {
     int worst = -1;
 };
 
-// Elements are compared in chunks of at least this many on several threads.
-constexpr size_t kUnknownsPerChunk = 16384;
-
 template <class T>
 Change compare(const Circuit &c, const NewtonLimits &limits, const std::vector<T> &x, const std::vector<T> &solution,
                bool everywhere)
 {
-    const size_t n = x.size();
-    std::vector<Change> chunks(parallel_chunks(n, kUnknownsPerChunk));
-    parallel_for(n, kUnknownsPerChunk, [&](size_t chunk, size_t begin, size_t end) {
-        Change &k = chunks[chunk];
-        for (size_t i = begin; i < end; ++i) {
-            // Both are finite, so the plain comparison is fmax.
-            const double new_mag = magnitude(solution[i]), old_mag = magnitude(x[i]);
-            const double tol = limits.reltol * (new_mag > old_mag ? new_mag : old_mag) +
-                               (c.unknowns[i].is_current ? limits.abstol : limits.vntol);
-            const double change = magnitude(solution[i] - x[i]);
-            if (!(change > tol) && !everywhere)
-                continue;
-            const double excess = change / tol;
-            if (excess > 1.0)
-                k.within_tolerance = false;
-            if (excess > k.worst_excess) {
-                k.worst_excess = excess;
-                k.worst = static_cast<int>(i);
-            }
-        }
-    });
-    // In chunk order, a later chunk only for a strictly larger excess: the
-    // first unknown of the largest, as one pass would find it.
     Change all;
-    for (const Change &k : chunks) {
-        all.within_tolerance = all.within_tolerance && k.within_tolerance;
-        if (k.worst >= 0 && k.worst_excess > all.worst_excess) {
-            all.worst_excess = k.worst_excess;
-            all.worst = k.worst;
+    for (size_t i = 0; i < x.size(); ++i) {
+        // Both are finite, so the plain comparison is fmax.
+        const double new_mag = magnitude(solution[i]), old_mag = magnitude(x[i]);
+        const double tol = limits.reltol * (new_mag > old_mag ? new_mag : old_mag) +
+                           (c.unknowns[i].is_current ? limits.abstol : limits.vntol);
+        const double change = magnitude(solution[i] - x[i]);
+        if (!(change > tol) && !everywhere)
+            continue;
+        const double excess = change / tol;
+        if (excess > 1.0)
+            all.within_tolerance = false;
+        // A later unknown only for a strictly larger excess: the first of the largest.
+        if (excess > all.worst_excess) {
+            all.worst_excess = excess;
+            all.worst = static_cast<int>(i);
         }
     }
     return all;
