@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "common/cores.h"
+
 namespace ams {
 
 namespace {
@@ -140,8 +142,7 @@ int ComplexSolverPool::suitable_workers(int nonzeros)
 {
     if (nonzeros < kThreadedNonzeros)
         return 1;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, kMaxWorkers);
+    return static_cast<int>(std::clamp<size_t>(run_thread_budget(), 1, kMaxWorkers));
 }
 
 } // namespace ams

@@ -1,8 +1,5 @@
 #include "study/study_runner.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -29,17 +26,6 @@ std::string run_encoded(const StudySetup &setup, uint64_t index)
 }
 
 } // namespace
-
-size_t available_cores()
-{
-#ifdef __linux__
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<size_t>(CPU_COUNT(&set));
-#endif
-    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? static_cast<size_t>(n) : 1;
-}
 
 Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> &indices, size_t jobs,
                              StudySink &sink, const PointProgress &progress)

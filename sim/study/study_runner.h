@@ -29,9 +29,6 @@ using PointProgress = std::function<void(size_t done, size_t total)>;
 Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> &indices, size_t jobs,
                              StudySink &sink, const PointProgress &progress);
 
-// The cores this process may run on.
-size_t available_cores();
-
 } // namespace ams
 
 #endif

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/cores.h"
+
 namespace ams {
 
 namespace {
@@ -143,6 +145,8 @@ Status WorkerPool::spawn(Worker &w)
 void WorkerPool::serve(pid_t study, int commands, int answers)
 {
     signals_.reset_in_worker();
+    // The workers share the cores: threads inside a run take only its share.
+    limit_run_threads(available_cores() / workers_.size());
 #ifdef __linux__
     ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a study killed outright takes its workers along
     if (::getppid() != study)
