@@ -36,7 +36,7 @@ Integrator::Integrator(const Circuit &c, const Options &options)
         storage_.push_back({l.branch, kGround, l.inductance});
 }
 
-double Integrator::stored(const std::vector<double> &x, size_t e) const
+inline double Integrator::stored(const std::vector<double> &x, size_t e) const
 {
     const Storage &s = storage_[e];
     return s.scale * across(x, s.plus, s.minus);
