@@ -106,7 +106,7 @@ TEST(Subcircuits, ErrorsAreLocated)
         // Errors inside a body are found when it is instantiated, at the line that has them.
         {".subckt s a\nR1 a 0 x\n.ends\nX1 b s", "deck.cir:3:8: error: invalid resistance: 'x'"},
         {".subckt s a\nF1 a 0 Vnone 1\n.ends\nX1 b s",
-         "deck.cir:3:8: error: controlling source is no voltage source: 'Vnone'"},
+         "deck.cir:3:8: error: unknown controlling source: 'Vnone'"},
         {".subckt s a\nR1 a 0 1\n.ends\nX1 b s\n.print V(x1.q)", "deck.cir:6:10: error: unknown node: 'x1.q'"},
     });
 }

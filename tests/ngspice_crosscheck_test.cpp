@@ -606,7 +606,7 @@ TEST_F(Crosscheck, ThermalNetworkExample) { check(kExamples + "/thermal_network.
 TEST_F(Crosscheck, MultiInstanceExample) { check(kExamples + "/multi_instance.cir"); }
 
 // E, F and H in every analysis, with their branch currents and that of an
-// inductor; F and H read a source and a 0 V ammeter.
+// inductor; F and H read a source, a 0 V ammeter and the E and H sources.
 TEST_F(Crosscheck, ControlledSources)
 {
     check(write("controlled.cir", R"(controlled sources
@@ -629,6 +629,10 @@ R7 h 0 1k
 E2 k m c e 0.5
 R8 k 0 1k
 R9 m 0 2k
+F2 0 u E1 0.5
+R10 u 0 1k
+H3 w 0 H1 20
+R11 w 0 1k
 .op
 .dc V1 0 2 0.25
 .ac dec 5 10 100k

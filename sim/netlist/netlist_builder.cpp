@@ -65,8 +65,11 @@ Status NetlistBuilder::resolve_sweeps_and_controls()
     }
     for (const Control &c : controls_) {
         const Element *e = find(c.flat_name);
-        if (!e || e->type != 'V')
-            return error_at(c.token, "controlling source is no voltage source");
+        if (!e)
+            return error_at(c.token, "unknown controlling source");
+        // The sources whose branch current is an unknown of the system.
+        if (e->type != 'V' && e->type != 'E' && e->type != 'H')
+            return error_at(c.token, "the controlling source must be a V, E or H source");
         netlist_.elements[c.element].control = e->name;
     }
     return ok_status();
