@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/names.h"
+
 namespace ams {
 
 class NameIndex {
@@ -48,16 +50,8 @@ public:
 
     size_t size() const { return count_; }
 
-    static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-    static bool same(std::string_view a, std::string_view b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (size_t k = 0; k < a.size(); ++k)
-            if (lower(a[k]) != lower(b[k]))
-                return false;
-        return true;
-    }
+    static char lower(char c) { return lower_char(c); }
+    static bool same(std::string_view a, std::string_view b) { return same_name(a, b); }
 
 private:
     static constexpr uint32_t kEmpty = UINT32_MAX;

@@ -59,14 +59,6 @@ Error element_error(const Element &e, const std::string &message)
     return Error{located(e.where, e.name + ": " + message)};
 }
 
-std::string lower_case(std::string s)
-{
-    for (char &ch : s)
-        ch = NameIndex::lower(ch); // ASCII, as std::tolower is in the "C" locale
-    return s;
-}
-
-bool same_name(const std::string &a, const std::string &b) { return NameIndex::same(a, b); }
 
 namespace {
 

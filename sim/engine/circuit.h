@@ -16,6 +16,7 @@
 #include "netlist/netlist.h"
 #include "plugins/plugin_loader.h"
 #include "solver/sparse_solver.h"
+#include "common/names.h"
 #include "common/warning_log.h"
 #include "engine/real_system.h"
 #include "engine/waveforms.h"
@@ -276,8 +277,6 @@ public:
 std::string located(const SourceLocation &where, const std::string &message);
 // "file:line:col: NAME: message" for an element of the netlist.
 Error element_error(const Element &e, const std::string &message);
-std::string lower_case(std::string s);
-bool same_name(const std::string &a, const std::string &b); // case-insensitive
 
 } // namespace ams
 

@@ -60,7 +60,7 @@ Status dc(const Line &l, NetlistBuilder &out)
         s = dc_sweep(l, 5, a.dc_source2, a.dc_start2, a.dc_stop2, a.dc_step2);
         if (!s)
             return s;
-        if (to_lower(a.dc_source2) == to_lower(a.dc_source))
+        if (lower_case(a.dc_source2) == lower_case(a.dc_source))
             return error_at(l[5], "the second sweep repeats the first source");
     }
     s = no_more(l, 9);
@@ -189,7 +189,7 @@ Status temp(const Line &l, NetlistBuilder &out)
 
 Status read_command(const Line &l, NetlistBuilder &out)
 {
-    const std::string cmd = to_lower(l[0].text);
+    const std::string cmd = lower_case(l[0].text);
     if (cmd == ".op")
         return op(l, out);
     if (cmd == ".dc")

@@ -21,7 +21,7 @@ std::string first_word(const std::string &text)
     if (b == std::string::npos)
         return "";
     size_t e = text.find_first_of(" \t\r\f\v;", b);
-    return to_lower(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+    return lower_case(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
 }
 
 std::optional<std::string> canonical_path(const std::string &path)
@@ -146,7 +146,7 @@ private:
 
     Status take(Line l)
     {
-        const std::string cmd = l[0].is_word() ? to_lower(l[0].text) : "";
+        const std::string cmd = l[0].is_word() ? lower_case(l[0].text) : "";
         if (cmd == ".end") {
             ended_ = true;
             return ok_status();

@@ -177,7 +177,7 @@ Status instance(const Line &l, const NameMap &names, NetlistBuilder &out)
         if (!key.is_word() || i + 1 >= l.size() || l[i + 1].kind != Token::Kind::Equals)
             return key.glued_by_comma ? unexpected_field(l, i)
                                                : error_at(key, "expected name=value after the model name");
-        const std::string name = to_lower(key.text);
+        const std::string name = lower_case(key.text);
         if (!seen.insert(name).second)
             return error_at(key, "parameter given twice");
         i += 2;

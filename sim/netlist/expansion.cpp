@@ -74,7 +74,7 @@ private:
         if (params_at < 2)
             return error_at(l[0], "too few fields; expected X<name> node... subcircuit [name=value ...]");
         const Token &sub = l[params_at - 1];
-        const SubcircuitDef *def = body.find(to_lower(sub.text));
+        const SubcircuitDef *def = body.find(lower_case(sub.text));
         if (!def)
             return error_at(sub, "unknown subcircuit");
         if (std::find(active_.begin(), active_.end(), def) != active_.end())

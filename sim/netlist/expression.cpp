@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/names.h"
 #include "netlist/spice_number.h"
 
 namespace ams {
@@ -28,13 +29,6 @@ double logical_not(double a) { return a == 0.0 ? 1.0 : 0.0; }
 bool is_alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
-
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // muparser's error codes as a user would read them.
 std::string parser_message(const mu::ParserError &e)
@@ -147,7 +141,7 @@ Expected<double> ExpressionEvaluator::evaluate(const std::string &text, Expressi
         if (is_alpha(c) || c == '_') {
             while (i < n && is_name_char(text[i]))
                 ++i;
-            const std::string name = lower(text.substr(start, i - start));
+            const std::string name = lower_case(text.substr(start, i - start));
             size_t next = i;
             while (next < n && std::isspace(static_cast<unsigned char>(text[next])))
                 ++next;

@@ -2,17 +2,7 @@
 
 #include <cstdio>
 
-#include "common/name_index.h"
-
 namespace ams {
-
-// ASCII, as std::tolower is in the "C" locale the program runs in.
-std::string to_lower(std::string s)
-{
-    for (char &c : s)
-        c = NameIndex::lower(c);
-    return s;
-}
 
 namespace {
 

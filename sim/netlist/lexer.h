@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "common/names.h"
 #include "netlist/netlist.h"
 
 namespace ams {
 
-std::string to_lower(std::string s);
 
 // '(' ')' '=' stand alone; {expr} and 'expr' are one Expression token whose
 // text is the inside; Raw is the unsplit rest of a physical line, for lines
@@ -31,7 +31,7 @@ struct Token {
     double value = 0.0;
 
     bool is_word() const { return kind == Kind::Word; }
-    bool is_word(const char *lower_text) const { return is_word() && !quoted && to_lower(text) == lower_text; }
+    bool is_word(const char *lower_text) const { return is_word() && !quoted && lower_case(text) == lower_text; }
     SourceLocation where() const { return SourceLocation{file, line, column}; }
 };
 

@@ -46,7 +46,7 @@ public:
         else if (analysis.is_word("dc"))
             m_.analysis = Analysis::Kind::Dc;
         else if (analysis.is_word("sp") || analysis.is_word("noise") || analysis.is_word("op"))
-            return skipped(analysis, "measurements of " + to_lower(analysis.text) + " analyses are");
+            return skipped(analysis, "measurements of " + lower_case(analysis.text) + " analyses are");
         else
             return error_at(analysis, "expected tran, ac or dc");
         if (l_.size() < 4 || !l_[2].is_word() || l_[2].quoted)
@@ -56,7 +56,7 @@ public:
         m_.where = l_[0].where();
         i_ = 3;
         const Token &function = l_[i_++];
-        const std::string lower = function.is_word() ? to_lower(function.text) : std::string();
+        const std::string lower = function.is_word() ? lower_case(function.text) : std::string();
         Status s = ok_status();
         if (lower == "trig")
             s = trig_targ();
@@ -79,7 +79,7 @@ private:
     // `what` ends in its verb: "measurement function DERIV is".
     Status skipped(const Token &t, const std::string &what)
     {
-        out_.note_once(".meas " + to_lower(t.text), t.where(), what + " not supported by ams-host; skipped");
+        out_.note_once(".meas " + lower_case(t.text), t.where(), what + " not supported by ams-host; skipped");
         return ok_status();
     }
 

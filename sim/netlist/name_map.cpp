@@ -6,7 +6,7 @@ namespace ams {
 
 NameMap::NameMap(const NameMap &outer, const std::string &instance, std::map<std::string, std::string> pins,
                  const std::set<std::string> *local_elements)
-    : path_(outer.top_level() ? to_lower(instance) : outer.path_ + "." + to_lower(instance)),
+    : path_(outer.top_level() ? lower_case(instance) : outer.path_ + "." + lower_case(instance)),
       pins_(std::move(pins)), local_elements_(local_elements), globals_(outer.globals_)
 {
 }
@@ -28,13 +28,13 @@ std::string NameMap::element(const std::string &written) const
 {
     if (top_level())
         return written;
-    const std::string name = to_lower(written);
+    const std::string name = lower_case(written);
     return name.substr(0, 1) + "." + path_ + "." + name;
 }
 
 std::string NameMap::control(const std::string &written) const
 {
-    if (top_level() || !local_elements_ || !local_elements_->count(to_lower(written)))
+    if (top_level() || !local_elements_ || !local_elements_->count(lower_case(written)))
         return written;
     return element(written);
 }

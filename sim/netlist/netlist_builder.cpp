@@ -7,7 +7,7 @@ namespace ams {
 
 std::string node_key(const std::string &written)
 {
-    std::string n = to_lower(written);
+    std::string n = lower_case(written);
     return n == "gnd" ? "0" : n;
 }
 
@@ -200,7 +200,7 @@ Expected<std::string> NetlistBuilder::signal_name(const PendingSignal &p, const 
 
 Status NetlistBuilder::add_measurement(Measurement m, std::vector<PendingSignal> signals, const Token &name)
 {
-    if (!measurement_names_.insert(to_lower(m.name)).second)
+    if (!measurement_names_.insert(lower_case(m.name)).second)
         return error_at(name, "duplicate measurement name");
     m.signals.resize(signals.size());
     measurements_.push_back({netlist_.measurements.size(), std::move(signals)});

@@ -42,7 +42,7 @@ Expected<Netlist> read_prepared(const PreparedDeck &deck, const ReadOptions &opt
     out.netlist().notes = deck.lines.notes;
     std::map<std::string, double> overrides;
     for (const auto &[name, value] : options.parameters)
-        overrides[to_lower(name)] = value;
+        overrides[lower_case(name)] = value;
     ExpressionEvaluator standard;
     Status s = expand_deck(deck.shape, options.evaluator ? *options.evaluator : standard, overrides, out);
     if (!s)

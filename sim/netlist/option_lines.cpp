@@ -73,7 +73,7 @@ Status valued_option(const Line &l, size_t &i, NetlistBuilder &out)
     Options &o = out.netlist().options;
     const Token &key = l[i];
     const Token &val = l[i + 2];
-    const std::string name = to_lower(key.text);
+    const std::string name = lower_case(key.text);
     i += 3;
     if (name == "method") {
         if (val.is_word("trap") || val.is_word("trapezoidal"))
@@ -139,7 +139,7 @@ Status read_options(const Line &l, NetlistBuilder &out)
                 return s;
             continue;
         }
-        const std::string name = to_lower(key.text);
+        const std::string name = lower_case(key.text);
         if (name == "interp") {
             out.netlist().options.interp = true;
         } else if (name != "klu") {

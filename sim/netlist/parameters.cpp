@@ -107,7 +107,7 @@ Expected<std::vector<Assignment>> parse_assignments(const Line &l)
         size_t name_end = i;
         while (is_name_char(s[name_end]))
             ++name_end;
-        a.name = to_lower(s.substr(i, name_end - i));
+        a.name = lower_case(s.substr(i, name_end - i));
         a.name_token.text = s.substr(i, name_end - i);
         a.name_token.file = l[0].file;
         const SourceLocation name_at = all.at(i);

@@ -37,7 +37,7 @@ Expected<PendingSignal> read_signal(const Line &l, size_t &i, MeasureSignal::Par
     if (!t.is_word())
         return error_at(t, "expected a signal");
     const bool call = i + 1 < l.size() && l[i + 1].kind == Token::Kind::Open;
-    const std::string lower = to_lower(t.text);
+    const std::string lower = lower_case(t.text);
     // An instance inside a subcircuit has dots in its name (n.x1.n1), so
     // the member is what follows the last dot.
     const size_t dot = t.text.rfind('.');
@@ -45,7 +45,7 @@ Expected<PendingSignal> read_signal(const Line &l, size_t &i, MeasureSignal::Par
         if (dot == std::string::npos || dot == 0 || dot + 1 == t.text.size())
             return error_at(t, expected);
         ++i;
-        return PendingSignal{'q', {t}, t.text.substr(0, dot), to_lower(t.text.substr(dot + 1))};
+        return PendingSignal{'q', {t}, t.text.substr(0, dot), lower_case(t.text.substr(dot + 1))};
     }
     std::vector<const Token *> args;
     size_t j = i + 2;
@@ -83,7 +83,7 @@ Expected<PendingSignal> read_signal(const Line &l, size_t &i, MeasureSignal::Par
     } else if (dot != std::string::npos && dot > 0 && lower.substr(dot + 1) == "flow") {
         if (args.size() != 1)
             return error_at(t, "flow() takes one pin name");
-        p = PendingSignal{'f', {t}, t.text.substr(0, dot), to_lower(args[0]->text)};
+        p = PendingSignal{'f', {t}, t.text.substr(0, dot), lower_case(args[0]->text)};
     } else {
         return error_at(t, expected);
     }

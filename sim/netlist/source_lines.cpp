@@ -47,7 +47,7 @@ Status pwl_file(const Line &l, size_t &i, Waveform &w)
 Status waveform(const Line &l, size_t &i, Element &e)
 {
     const Token &kw = l[i];
-    const std::string k = to_lower(kw.text);
+    const std::string k = lower_case(kw.text);
     e.wave.kind = k == "pulse" ? Waveform::Kind::Pulse : k == "sin" ? Waveform::Kind::Sin : Waveform::Kind::Pwl;
     ++i;
     const bool paren = i < l.size() && l[i].kind == Token::Kind::Open;

@@ -99,7 +99,7 @@ Expected<StepSweep> read_step_line(const Line &l)
         if (!l[i].is_word() || l[i].quoted || !is_name(l[i].text))
             return error_at(l[i], "expected a parameter name");
         sweep.target = StepSweep::Target::Parameter;
-        sweep.name = to_lower(l[i].text);
+        sweep.name = lower_case(l[i].text);
     } else if (l[i].is_word("temp")) {
         sweep.target = StepSweep::Target::Temperature;
         sweep.name = "temp";

@@ -11,7 +11,7 @@ namespace {
 
 bool same_target(const StepSweep &a, const StepSweep &b)
 {
-    return a.target == b.target && to_lower(a.name) == to_lower(b.name);
+    return a.target == b.target && lower_case(a.name) == lower_case(b.name);
 }
 
 } // namespace
@@ -31,7 +31,7 @@ Expected<StudyPlan> read_study_plan(const PreparedDeck &deck)
     std::vector<const Line *> options;
     double points = 1.0;
     for (const Line *statement : deck.shape.top->statements) {
-        const std::string cmd = to_lower((*statement)[0].text);
+        const std::string cmd = lower_case((*statement)[0].text);
         if (cmd == ".options" || cmd == ".option" || cmd == ".opt")
             options.push_back(statement);
         if (cmd != ".step")

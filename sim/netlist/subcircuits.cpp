@@ -29,7 +29,7 @@ Expected<std::vector<Assignment>> value_assignments(const Line &l, size_t i)
             return error_at(key, "expected name=value");
         if (i + 2 >= l.size() || (!l[i + 2].is_word() && l[i + 2].kind != Token::Kind::Expression))
             return error_at(key, "missing value after '='");
-        Assignment a{to_lower(key.text), key, ExpressionSource::of(l[i + 2])};
+        Assignment a{lower_case(key.text), key, ExpressionSource::of(l[i + 2])};
         if (!seen.insert(a.name).second)
             return error_at(key, "parameter given twice");
         out.push_back(std::move(a));
@@ -81,7 +81,7 @@ private:
         const Token &head = l[0];
         if (!head.is_word() || head.quoted || head.text.empty())
             return error_at(head, "expected an element or a command");
-        const std::string cmd = to_lower(head.text);
+        const std::string cmd = lower_case(head.text);
         if (cmd == ".subckt")
             return open_definition(l);
         if (cmd == ".ends")
@@ -132,7 +132,7 @@ private:
         if (!defaults)
             return defaults.error();
         def->defaults = std::move(*defaults);
-        const std::string key = to_lower(l[1].text);
+        const std::string key = lower_case(l[1].text);
         if (body().subcircuits.count(key))
             return error_at(l[1], "subcircuit defined twice");
         def->body.outer = &body();
@@ -147,7 +147,7 @@ private:
         if (at_top())
             return error_at(l[0], ".ends without .subckt");
         const SubcircuitDef &def = *open_.back().def;
-        if (l.size() > 1 && to_lower(l[1].text) != to_lower(def.name.text))
+        if (l.size() > 1 && lower_case(l[1].text) != lower_case(def.name.text))
             return error_at(l[1], ".ends names another subcircuit than the open one, " + def.name.text);
         if (l.size() > 2)
             return unexpected_field(l, 2);

@@ -1,7 +1,6 @@
 #include "plugins/model_interface.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -9,18 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/names.h"
+
 namespace ams {
 
 namespace {
 
 using json = nlohmann::json;
-
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 template <class T>
 int find_by_name(const std::vector<T> &items, const std::string &name)
@@ -49,7 +43,7 @@ struct Parser {
         auto it = item.find("name");
         if (it == item.end() || !it->is_string() || it->get<std::string>().empty())
             return fail(where + " needs a non-empty string \"name\"");
-        out = lower(it->get<std::string>());
+        out = lower_case(it->get<std::string>());
         if (!seen.insert(out).second)
             return fail(where + ": name '" + out + "' used twice");
         return true;
@@ -77,7 +71,7 @@ struct Parser {
             return true;
         if (!it->is_string())
             return fail(where + ": \"" + key + "\" must name a pin");
-        out = mi.find_pin(lower(it->get<std::string>()));
+        out = mi.find_pin(lower_case(it->get<std::string>()));
         if (out < 0)
             return fail(where + ": \"" + key + "\" names unknown pin '" + it->get<std::string>() + "'");
         return true;
@@ -141,7 +135,7 @@ struct Parser {
             auto role = item.find("role");
             if (role == item.end() || !role->is_string())
                 return fail(where + " '" + q.name + "' needs a \"role\": input, across or through");
-            const std::string r = lower(role->get<std::string>());
+            const std::string r = lower_case(role->get<std::string>());
             if (r == "input")
                 q.role = InterfaceQuantity::Role::Input;
             else if (r == "across")
