@@ -12,6 +12,7 @@
 #include "analyses/results.h"
 #include "engine/signals.h"
 #include "engine/simulator.h"
+#include "output/number_text.h"
 
 namespace ams {
 
@@ -40,8 +41,6 @@ Status solve_operating_point(const AnalysisJob &job, const RealPoint &point, std
 
 // "file:line:col: <point>" for the solver's messages at the current point.
 std::string point_context(const AnalysisJob &job);
-// Compact number for labels and messages, e.g. "0.001".
-std::string format_number(double v);
 
 // One point to the sink, counted.
 template <class T>

@@ -1,20 +1,10 @@
 #include "analyses/analyses.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "solver/newton.h"
 
 namespace ams {
-
-// As printf's %.6g writes it, without printf's cost: a transient labels
-// every step with its time.
-std::string format_number(double v)
-{
-    char buf[32];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-    return std::string(buf, r.ptr);
-}
 
 std::string point_context(const AnalysisJob &job)
 {

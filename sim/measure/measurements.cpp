@@ -1,12 +1,13 @@
 #include "measure/measurements.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
+#include "common/names.h"
 #include "measure/crossing_finder.h"
 #include "measure/window_stats.h"
 #include "netlist/lexer.h"
+#include "output/number_text.h"
 
 namespace ams {
 
@@ -62,23 +63,6 @@ std::string shown(const MeasureSignal &s)
     return std::string(function[p]) + "(" + s.name + ")";
 }
 
-std::string number_text(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
-bool same_text(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 } // namespace
 
 class MeasurementSink::Measure {
@@ -100,7 +84,7 @@ public:
         columns_.clear();
         for (const MeasureSignal &s : m_.signals) {
             size_t k = 0;
-            while (k < shape.signals.size() && !same_text(shape.signals[k].name, s.name))
+            while (k < shape.signals.size() && !same_name(shape.signals[k].name, s.name))
                 ++k;
             if (k == shape.signals.size())
                 return Error{note_at(m_.where, "measurement " + m_.name + ": the analysis does not give " + s.name)};
@@ -171,7 +155,7 @@ private:
     {
         const std::string what = shown(m_.signals[static_cast<size_t>(e.signal)]);
         const std::string level =
-            e.level_signal >= 0 ? shown(m_.signals[static_cast<size_t>(e.level_signal)]) : number_text(e.level);
+            e.level_signal >= 0 ? shown(m_.signals[static_cast<size_t>(e.level_signal)]) : format_number(e.level);
         std::string edge = f.edge_word();
         if (!edge.empty())
             edge = " " + edge;
@@ -207,8 +191,8 @@ MeasureResult MeasurementSink::Measure::result()
     switch (m_.kind) {
     case Kind::FindAt:
         if (!found_)
-            return fail("AT=" + number_text(m_.when.at) + " lies outside the sweep (" + number_text(first_x_) + " to " +
-                        number_text(last_x_) + ")");
+            return fail("AT=" + format_number(m_.when.at) + " lies outside the sweep (" + format_number(first_x_) + " to " +
+                        format_number(last_x_) + ")");
         r.value = value_;
         break;
     case Kind::FindWhen:
@@ -237,8 +221,8 @@ MeasureResult MeasurementSink::Measure::result()
         WindowStats &w = *window_;
         if (w.empty())
             return fail("no point of the sweep lies in the range FROM=" +
-                        (m_.has_from ? number_text(m_.from) : std::string("start")) +
-                        " TO=" + (m_.has_to ? number_text(m_.to) : std::string("end")));
+                        (m_.has_from ? format_number(m_.from) : std::string("start")) +
+                        " TO=" + (m_.has_to ? format_number(m_.to) : std::string("end")));
         if ((m_.kind == Kind::Avg || m_.kind == Kind::Rms) && !w.spans())
             return fail("its range holds a single point");
         const bool at = m_.kind == Kind::Max || m_.kind == Kind::Min;

@@ -1,4 +1,4 @@
-// Numbers as the writers print them, in printf's forms (%.17g: every bit
+// Numbers as the writers and messages print them, in printf's forms (%.17g: every bit
 // of a binary64 value; %.16e: the raw file's) but through to_chars, which
 // writes the same text several times faster: a long run writes millions.
 #ifndef AMS_SIM_NUMBER_TEXT_H
@@ -27,6 +27,14 @@ inline std::string raw_precision(double v)
 {
     std::string s;
     return append_number(s, v, std::chars_format::scientific, 16);
+}
+
+// Compact, as %.6g writes it, for labels and messages, e.g. "0.001": a
+// transient labels every step with its time.
+inline std::string format_number(double v)
+{
+    std::string s;
+    return append_number(s, v, std::chars_format::general, 6);
 }
 
 } // namespace ams
