@@ -38,6 +38,9 @@ std::string too_many_points(const char *analysis, double count);
 // With point.hold_nodesets the .nodeset nodes are held until a first
 // solution is found, then released.
 Status solve_operating_point(const AnalysisJob &job, const RealPoint &point, std::vector<double> &x);
+// The DC bias point of the circuit as it stands, from zero, with the
+// .nodeset nodes held at first: the .op result and the point AC linearises at.
+Status solve_bias_point(const AnalysisJob &job, std::vector<double> &x);
 
 // "file:line:col: <point>" for the solver's messages at the current point.
 std::string point_context(const AnalysisJob &job);

@@ -60,11 +60,8 @@ Status run_ac(const AnalysisJob &job)
     shape.scale_last = freqs->back();
     if (Status s = job.sink.begin(shape); !s)
         return s;
-    c.point_label = "operating point";
-    std::vector<double> op(static_cast<size_t>(c.size()), 0.0);
-    RealPoint point;
-    point.hold_nodesets = true;
-    if (Status s = solve_operating_point(job, point, op); !s)
+    std::vector<double> op;
+    if (Status s = solve_bias_point(job, op); !s)
         return s;
 
     const std::vector<double> &f = *freqs;

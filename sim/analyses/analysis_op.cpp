@@ -40,6 +40,15 @@ Status solve_operating_point(const AnalysisJob &job, const RealPoint &point, std
     return end_of_computation(job.circuit, x);
 }
 
+Status solve_bias_point(const AnalysisJob &job, std::vector<double> &x)
+{
+    job.circuit.point_label = "operating point";
+    x.assign(static_cast<size_t>(job.circuit.size()), 0.0);
+    RealPoint point;
+    point.hold_nodesets = true;
+    return solve_operating_point(job, point, x);
+}
+
 Status run_op(const AnalysisJob &job)
 {
     Circuit &c = job.circuit;
@@ -47,11 +56,8 @@ Status run_op(const AnalysisJob &job)
     shape.analysis = "op";
     if (Status s = job.sink.begin(shape); !s)
         return s;
-    c.point_label = "operating point";
-    std::vector<double> x(static_cast<size_t>(c.size()), 0.0);
-    RealPoint point;
-    point.hold_nodesets = true;
-    if (Status s = solve_operating_point(job, point, x); !s)
+    std::vector<double> x;
+    if (Status s = solve_bias_point(job, x); !s)
         return s;
     return emit(job, 0.0, 0.0, sample(c, job.signals, x));
 }
