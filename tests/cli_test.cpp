@@ -20,19 +20,12 @@
 namespace {
 
 using ams_test::ProcessResult;
+using ams_test::read_file;
 using ams_test::run_process;
 
 const std::string kHost = AMS_HOST_PATH;
 const std::string kExamples = AMS_EXAMPLES_DIR;
 const std::string kModels = AMS_MODELS_DIR;
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 bool exists(const std::string &path)
 {

@@ -132,12 +132,6 @@ TEST(EngineLoader, DescriptorShapes)
         EXPECT_NE(ams::descriptor_shape_problem(c.d).find(c.problem), std::string::npos) << c.problem;
 }
 
-std::string file_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 template <class T>
 void poke(std::string &bytes, size_t offset, T value)
 {
@@ -148,7 +142,7 @@ void poke(std::string &bytes, size_t offset, T value)
 // reason before the system loader sees it.
 TEST(EngineLoader, FilesTheSystemLoaderMustNotSeeAreRefused)
 {
-    const std::string good = file_bytes(AMS_PLUGIN_PATH);
+    const std::string good = ams_test::read_file(AMS_PLUGIN_PATH);
     ASSERT_GT(good.size(), sizeof(Elf64_Ehdr));
     Elf64_Ehdr eh;
     std::memcpy(&eh, good.data(), sizeof eh);

@@ -27,18 +27,11 @@ namespace {
 using ams_test::kCrashEnding;
 
 using ams_test::ProcessResult;
+using ams_test::read_file;
 using ams_test::run_process;
 
 const std::string kHost = AMS_HOST_PATH;
 const std::string kBrokenPlugins = AMS_BROKEN_PLUGIN_DIR;
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<std::string> lines_of(const std::string &text)
 {

@@ -289,8 +289,7 @@ TEST_F(PartFiles, KeepEveryRecordAndSurviveACutEnd)
     expect_same(whole[1], b);
 
     // Killed while writing the second record: the first is still there.
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ams_test::read_file(path);
     const std::string cut = tmp_.file("cut.part");
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 10);
     std::vector<PointRecord> first;

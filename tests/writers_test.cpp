@@ -20,6 +20,7 @@
 namespace {
 
 using ams::Results;
+using ams_test::read_file;
 
 Results transient()
 {
@@ -70,14 +71,6 @@ Results nested_sweep()
     r.outer = {0.0, 0.0, 1.0, 1.0};
     r.real = {{0.0}, {0.5}, {0.25}, {0.75}};
     return r;
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 class TempDir : public ::testing::Test {
