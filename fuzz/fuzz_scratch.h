@@ -4,31 +4,16 @@
 #ifndef AMS_FUZZ_SCRATCH_H
 #define AMS_FUZZ_SCRATCH_H
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace ams_fuzz {
 
 inline const std::string &scratch_dir()
 {
-    static const struct Dir {
-        std::string path;
-        Dir()
-        {
-            std::string pattern = (std::filesystem::temp_directory_path() / "ams_fuzz_XXXXXX").string();
-            if (mkdtemp(pattern.data()))
-                path = pattern;
-        }
-        ~Dir()
-        {
-            std::error_code ignored;
-            if (!path.empty())
-                std::filesystem::remove_all(path, ignored);
-        }
-    } dir;
-    return dir.path;
+    static const ams_test::TempDir dir("ams_fuzz");
+    return dir.path();
 }
 
 } // namespace ams_fuzz
