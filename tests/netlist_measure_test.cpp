@@ -92,7 +92,7 @@ TEST(MeasureLines, MistakesAtTheirPlace)
         {".meas tran x MEDIAN v(out)",
          "deck.cir:7:14: error: unknown measurement (expected TRIG, FIND, WHEN, MAX, MIN, PP, AVG, RMS or INTEG): 'MEDIAN'"},
         {".meas tran x MAX v(nowhere)", "deck.cir:7:20: error: unknown node: 'nowhere'"},
-        {".meas tran x MAX i(r1)", "deck.cir:7:20: error: I() takes a V, E or H source or an inductor: 'r1'"},
+        {".meas tran x MAX i(r1)", "deck.cir:7:20: error: I() takes a V, E, H or B V= source or an inductor: 'r1'"},
         {".meas tran x MAX v(out) TO", "deck.cir:7:25: error: expected TO=value: 'TO'"},
         {".meas tran x MAX v(out) UNTIL=1", "deck.cir:7:25: error: expected FROM=, TO= or TD=: 'UNTIL'"},
         {".meas tran x MAX v(out) FROM=2m TO=1m", "deck.cir:7:1: error: TO= lies before FROM=: '.meas'"},

@@ -393,7 +393,7 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {".print V()", "deck.cir:2:8: error: V() takes one or two nodes: 'V'"},
         {".print W(a)", "deck.cir:2:8: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'W'"},
         {".print V(nowhere)", "deck.cir:2:10: error: unknown node: 'nowhere'"},
-        {"R1 a 0 1\n.print I(R1)", "deck.cir:3:10: error: I() takes a V, E or H source or an inductor: 'R1'"},
+        {"R1 a 0 1\n.print I(R1)", "deck.cir:3:10: error: I() takes a V, E, H or B V= source or an inductor: 'R1'"},
         {"V1 a 0 1\nF1 a 0 R1 2\nR1 a 0 1", "deck.cir:3:8: error: the controlling source must be a V, E or H source: 'R1'"},
         {"F1 a 0 Vx 2", "deck.cir:2:8: error: unknown controlling source: 'Vx'"},
         {"F1 a 0 V1", "deck.cir:2:1: error: too few fields; expected F<name> n+ n- vcontrol gain: 'F1'"},

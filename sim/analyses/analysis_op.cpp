@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/behavioural_source.h"
 #include "solver/newton.h"
 
 namespace ams {
@@ -46,7 +47,10 @@ Status solve_bias_point(const AnalysisJob &job, std::vector<double> &x)
     x.assign(static_cast<size_t>(job.circuit.size()), 0.0);
     RealPoint point;
     point.hold_nodesets = true;
-    return solve_operating_point(job, point, x);
+    if (Status s = solve_operating_point(job, point, x); !s)
+        return s;
+    // AC linearises the behavioural sources here.
+    return settle_behavioural(job.circuit, x);
 }
 
 Status run_op(const AnalysisJob &job)

@@ -13,6 +13,9 @@ Breakpoints::Breakpoints(const Circuit &c, const TranTiming &timing, double tsta
         cursors_.emplace_back(s.wave, timing);
         next_.push_back(-1.0);
     }
+    for (const BehaviouralSource &b : c.behavioural)
+        fixed_.insert(fixed_.end(), b.corners.begin(), b.corners.end());
+    std::sort(fixed_.begin(), fixed_.end());
 }
 
 double Breakpoints::first_after(double x)
@@ -25,6 +28,8 @@ double Breakpoints::first_after(double x)
             next_[k] = cursors_[k].next_after(x);
         next = std::min(next, next_[k]);
     }
+    if (auto it = std::upper_bound(fixed_.begin(), fixed_.end(), x); it != fixed_.end())
+        next = std::min(next, *it);
     return next;
 }
 

@@ -26,6 +26,7 @@ private:
 
     std::vector<CornerCursor> cursors_;
     std::vector<double> next_; // each cursor's next corner
+    std::vector<double> fixed_; // the behavioural sources' corners, ascending
     double tstart_, tstop_, gap_;
     double cached_ = -1.0;     // the answer while t stays below it
 };

@@ -74,6 +74,7 @@ std::string element_kind(char type)
     case 'E': return "VCVS";
     case 'F': return "CCCS";
     case 'H': return "CCVS";
+    case 'B': return "behavioural source";
     case 'N': return "model instance";
     }
     return "element";
@@ -101,6 +102,8 @@ public:
             if (Status s = add_element(e); !s)
                 return s;
         if (Status s = resolve_controls(); !s)
+            return s;
+        if (Status s = compile_behavioural_sources(); !s)
             return s;
 
         c_.node_records = std::make_unique<NodeRecords>(c_.node_names.size());
@@ -132,7 +135,7 @@ private:
         const Element &e = nl_.elements[static_cast<size_t>(position)];
         if (e.name.empty())
             return Error{located(e.where, "element without a name")};
-        if (e.type == 0 || std::string("RCLVIGEFHN").find(e.type) == std::string::npos)
+        if (e.type == 0 || std::string("RCLVIGEFHNB").find(e.type) == std::string::npos)
             return element_error(e, "unknown element type");
         const auto name_of = [&](int k) -> std::string_view { return nl_.elements[static_cast<size_t>(k)].name; };
         if (names.insert(e.name, position, name_of) != position)
@@ -260,6 +263,16 @@ private:
             c_.sources.push_back(s);
             break;
         }
+        case 'B': {
+            BehaviouralSource src;
+            src.element = id;
+            src.a = a;
+            src.b = b;
+            src.branch = e.behavioural.voltage ? new_branch(e.name) : kGround;
+            c_.behavioural.push_back(std::move(src));
+            behavioural_.push_back(&e);
+            break;
+        }
         case 'N':
             return binder_.add(e, id, nodes_);
         }
@@ -280,6 +293,27 @@ private:
             else
                 c_.ccvs[h++].control = it->second;
         }
+        return ok_status();
+    }
+
+    // Behavioural sources read any node and any branch current, wherever
+    // in the deck its element is.
+    Status compile_behavioural_sources()
+    {
+        if (behavioural_.empty())
+            return ok_status();
+        BehaviouralTargets targets;
+        targets.nodes = &nodes_;
+        targets.node_unknown = &c_.node_unknown;
+        for (size_t u = 0; u < c_.unknowns.size(); ++u)
+            if (c_.unknowns[u].is_current)
+                targets.branch_of.emplace(lower_case(c_.elements[static_cast<size_t>(c_.unknowns[u].of)].name),
+                                          static_cast<int>(u));
+        for (const ElementRef &r : c_.elements)
+            targets.type_of.emplace(lower_case(r.name), r.type);
+        for (size_t k = 0; k < behavioural_.size(); ++k)
+            if (Status s = compile_behavioural(*behavioural_[k], targets, nl_.options.temp, c_.behavioural[k]); !s)
+                return s;
         return ok_status();
     }
 
@@ -339,6 +373,7 @@ private:
     InstanceBinder binder_;
     std::map<std::string, int> controls_;     // lower-case V, E, H name -> branch unknown
     std::vector<const Element *> controlled_; // F and H, in netlist order
+    std::vector<const Element *> behavioural_; // B, in netlist order
 };
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "solver/sparse_solver.h"
 #include "common/names.h"
 #include "common/warning_log.h"
+#include "engine/behavioural_source.h"
 #include "engine/real_system.h"
 #include "engine/waveforms.h"
 
@@ -216,6 +217,7 @@ public:
     std::vector<Cccs> cccs;
     std::vector<Ccvs> ccvs;
     std::vector<IndependentSource> sources;
+    std::vector<BehaviouralSource> behavioural;
 
     std::vector<NodeHold> initial_conditions; // .ic
     std::vector<NodeHold> nodesets;           // .nodeset

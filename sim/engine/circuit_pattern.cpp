@@ -120,6 +120,7 @@ void build_pattern(Circuit &c)
         for (const JacobianLocation &loc : pi->locations)
             for (int k = 0; k < loc.ncols; ++k)
                 p.add(loc.row, loc.col[k]);
+    add_behavioural_slots(c, p);
     for (const auto *holds : {&c.initial_conditions, &c.nodesets})
         for (const NodeHold &h : *holds)
             p.add(h.unknown, h.unknown);
@@ -132,6 +133,7 @@ void build_pattern(Circuit &c)
         for (JacobianLocation &loc : pi->locations)
             for (int k = 0; k < loc.ncols; ++k)
                 loc.pos[k] = p.position(loc.row, loc.col[k]);
+    locate_behavioural_slots(c, p);
     locate_holds(c, c.initial_conditions);
     locate_holds(c, c.nodesets);
 }

@@ -22,7 +22,14 @@ struct Components {
 // Resistors, inductors and the voltage-defining sources conduct at DC;
 // capacitors, current sources, the controlled current sources and plug-in
 // pins (whose Jacobian has input columns only) do not.
-bool conducts_at_dc(char type) { return type == 'R' || type == 'L' || type == 'V' || type == 'E' || type == 'H'; }
+// A behavioural source conducts when it defines a voltage or when its
+// current reads the voltage of one of its own nodes.
+bool conducts_at_dc(const Element &e)
+{
+    if (e.type == 'B')
+        return e.behavioural.voltage || reads_own_nodes(e);
+    return e.type == 'R' || e.type == 'L' || e.type == 'V' || e.type == 'E' || e.type == 'H';
+}
 
 // Two-terminal elements and the output side of the controlled sources: the
 // nodes they join belong to one network.
@@ -55,7 +62,7 @@ Status check_dc_paths(const Netlist &netlist, const Circuit &c, const NodeTable 
 {
     Components comp(c.node_names.size());
     for (size_t k = 0; k < netlist.elements.size(); ++k)
-        if (conducts_at_dc(netlist.elements[k].type))
+        if (conducts_at_dc(netlist.elements[k]))
             comp.join(nodes.ends(k)[0], nodes.ends(k)[1]);
     // A plug-in whose flow at one pin depends on another pin's value
     // conducts between the two.

@@ -293,6 +293,11 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
             built_in_rhs(c, point, rhs);
     }
 
+    if (!c.behavioural.empty()) {
+        const double time = point.kind == Kind::Transient || point.use_waveforms ? point.time : 0.0;
+        if (Status st = stamp_behavioural_real(c, time, x, s); !st)
+            return st;
+    }
     if (!c.instances.empty()) {
         HostScope scope(c, HostMode::Real);
         host_context().x = &x;
@@ -391,6 +396,7 @@ Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<doub
         rhs = m.rhs;
         base_finite = m.g_finite && reactive_finite;
     }
+    stamp_behavioural_ac(c, s);
     if (!c.instances.empty()) {
         HostScope scope(c, HostMode::Ac);
         host_context().xc = &x;

@@ -64,6 +64,9 @@ void all_signals(Circuit &c, SignalSet &set)
         branches.push_back({e.branch, &e.name, e.a, e.b});
     for (const Ccvs &h : c.ccvs)
         branches.push_back({h.branch, &h.name, h.a, h.b});
+    for (const BehaviouralSource &b : c.behavioural)
+        if (b.voltage)
+            branches.push_back({b.branch, &b.name, b.a, b.b});
     std::sort(branches.begin(), branches.end(), [](const Branch &x, const Branch &y) { return x.unknown < y.unknown; });
     for (const Branch &br : branches)
         add("I(" + *br.name + ")", through_unit(pair_nature(natures, br.a, br.b)),

@@ -9,6 +9,8 @@
 #include <optional>
 #include <sstream>
 
+#include "netlist/behavioural_lines.h"
+
 namespace ams {
 
 namespace {
@@ -94,7 +96,8 @@ private:
                     return s;
                 continue;
             }
-            const bool raw = head == ".param" || head == ".title" || (head[0] == '+' && logical_raw);
+            const bool raw = head == ".param" || head == ".title" || (head[0] == '+' && logical_raw) ||
+                             is_behavioural_line(physical);
             LexedLine lexed;
             if (raw) {
                 lexed = lex_raw_line(physical, file, line_no);

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "netlist/behavioural_lines.h"
 #include "netlist/command_lines.h"
 #include "netlist/element_lines.h"
 #include "netlist/fields.h"
@@ -45,6 +46,13 @@ private:
     {
         Line evaluated;
         for (const Line *statement : body.statements) {
+            // Behavioural lines come lexed raw; their expressions are read
+            // with the scope's parameters, not evaluated as numbers.
+            if (statement->size() > 1 && (*statement)[1].kind == Token::Kind::Raw) {
+                if (Status s = read_behavioural(*statement, scope, names, out_); !s)
+                    return s;
+                continue;
+            }
             // Only a line with expressions is copied to take their values.
             const bool has_expressions = std::any_of(statement->begin(), statement->end(), [](const Token &t) {
                 return t.kind == Token::Kind::Expression;

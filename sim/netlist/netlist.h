@@ -12,6 +12,7 @@
 
 #include "common/expected.h"
 #include "common/file_name.h"
+#include "symbolic/expr.h"
 
 namespace ams {
 
@@ -40,9 +41,37 @@ struct InputBinding {
     SourceLocation node_plus_where, node_minus_where;
 };
 
+// What a behavioural source's expression reads: variable i of the
+// expression is signals[i].
+struct BehaviouralSignal {
+    enum class Kind { Node, Current, Time, Temperature };
+    Kind kind = Kind::Node;
+    std::string name; // Node: flat node name; Current: flat element name
+    SourceLocation where;
+
+    // The name of the signal's variable in the expression: V(node),
+    // I(element), time or temper.
+    std::string variable_name() const
+    {
+        return kind == Kind::Node ? "V(" + name + ")" : kind == Kind::Current ? "I(" + name + ")" : name;
+    }
+};
+
+// B V=/I=, and E/G written with VALUE= or TABLE: a voltage or current that
+// is an expression of node voltages, branch currents, time and temperature
+// (parameters already replaced by their values).
+struct Behavioural {
+    bool voltage = false; // V(n+) - V(n-) = value; else a current from n+ through the element to n-
+    symbolic::Expr value;
+    std::vector<BehaviouralSignal> signals;
+    std::string text;     // the expression as written, for messages
+    SourceLocation where; // of the expression
+};
+
 struct Element {
-    // 'R', 'C', 'L', 'V', 'I', 'G' (VCCS), 'E' (VCVS), 'F' (CCCS), 'H' (CCVS)
-    // or 'N' (plug-in instance)
+    // 'R', 'C', 'L', 'V', 'I', 'G' (VCCS), 'E' (VCVS), 'F' (CCCS), 'H' (CCVS),
+    // 'B' (behavioural source: B, and E or G with VALUE or TABLE) or 'N'
+    // (plug-in instance)
     char type = 0;
     // As written, e.g. "N1"; inside a subcircuit instance the instance path
     // leads, as ngspice prints it.
@@ -70,6 +99,7 @@ struct Element {
     // with the model's interface file.
     std::vector<std::pair<std::string, double>> generics;
     std::vector<InputBinding> inputs; // name=V(a[,b]) pairs; constant is false here
+    Behavioural behavioural;          // B only
     SourceLocation where;
 };
 

@@ -189,9 +189,10 @@ Expected<std::string> NetlistBuilder::signal_name(const PendingSignal &p, const 
     }
     const Element *e = find(p.kind == 'i' ? p.refs[0].text : p.instance);
     const char type = e ? e->type : 0;
-    const bool fits = p.kind == 'i' ? type != 0 && std::strchr("VEHL", type) != nullptr : type == 'N';
+    const bool branch = type != 0 && (std::strchr("VEHL", type) != nullptr || (type == 'B' && e->behavioural.voltage));
+    const bool fits = p.kind == 'i' ? branch : type == 'N';
     if (!fits)
-        return error_at(p.refs[0], p.kind == 'i' ? "I() takes a V, E or H source or an inductor"
+        return error_at(p.refs[0], p.kind == 'i' ? "I() takes a V, E, H or B V= source or an inductor"
                                                  : "no plug-in instance of that name");
     return p.kind == 'i'   ? "I(" + e->name + ")"
            : p.kind == 'q' ? e->name + "." + p.member

@@ -72,17 +72,35 @@ ExpressionSource ExpressionSource::of(const Token &t)
     return e;
 }
 
-Expected<std::vector<Assignment>> parse_assignments(const Line &l)
+ExpressionSource ExpressionSource::slice(size_t begin, size_t end) const
 {
-    // The Raw pieces joined by a blank, remembering where each began.
+    ExpressionSource out;
+    out.text = text.substr(begin, end - begin);
+    out.file = file;
+    const SourceLocation first = at(begin);
+    out.segments.push_back({0, first.line, first.column});
+    for (const Segment &seg : segments)
+        if (seg.offset > begin && seg.offset < end)
+            out.segments.push_back({seg.offset - begin, seg.line, seg.column});
+    return out;
+}
+
+ExpressionSource ExpressionSource::joined(const Line &l, size_t first)
+{
     ExpressionSource all;
     all.file = l[0].file;
-    for (size_t k = 1; k < l.size(); ++k) {
+    for (size_t k = first; k < l.size(); ++k) {
         if (!all.text.empty())
             all.text += ' ';
         all.segments.push_back({all.text.size(), l[k].line, l[k].column});
         all.text += l[k].text;
     }
+    return all;
+}
+
+Expected<std::vector<Assignment>> parse_assignments(const Line &l)
+{
+    const ExpressionSource all = ExpressionSource::joined(l, 1);
     if (all.text.empty())
         return error_at(l[0], "too few fields; expected name=value");
     auto fault = [&](size_t at, const std::string &message, const std::string &culprit) {
@@ -132,13 +150,7 @@ Expected<std::vector<Assignment>> parse_assignments(const Line &l)
             end = bare_value_end(s, i);
             i = end;
         }
-        a.value.text = s.substr(begin, end - begin);
-        a.value.file = all.file;
-        const SourceLocation at = all.at(begin);
-        a.value.segments.push_back({0, at.line, at.column});
-        for (const ExpressionSource::Segment &seg : all.segments)
-            if (seg.offset > begin && seg.offset < end)
-                a.value.segments.push_back({seg.offset - begin, seg.line, seg.column});
+        a.value = all.slice(begin, end);
         out.push_back(std::move(a));
     }
     return out;
@@ -186,6 +198,16 @@ void ParameterScope::set(const std::string &name, double value)
 bool ParameterScope::visible(const std::string &name) const
 {
     return declares(name) || (outer_ && outer_->visible(name));
+}
+
+Expected<std::optional<double>> ParameterScope::lookup(const std::string &name, const SourceLocation &used_at)
+{
+    if (!visible(name))
+        return std::optional<double>();
+    Expected<double> v = value(name, used_at);
+    if (!v)
+        return v.error();
+    return std::optional<double>(*v);
 }
 
 Expected<double> ParameterScope::value(const std::string &name, const SourceLocation &used_at)

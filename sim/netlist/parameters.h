@@ -7,6 +7,7 @@
 #define AMS_SIM_NETLIST_PARAMETERS_H
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,12 @@ struct ExpressionSource {
     std::vector<Segment> segments;
 
     SourceLocation at(size_t offset) const;
+    // text[begin, end) with the locations of its parts.
+    ExpressionSource slice(size_t begin, size_t end) const;
     // A value token: {expr}, 'expr' or a plain word such as 2k.
     static ExpressionSource of(const Token &t);
+    // The Raw tokens l[first...] joined by a blank, each part located.
+    static ExpressionSource joined(const Line &l, size_t first);
 };
 
 struct Assignment {
@@ -53,6 +58,9 @@ public:
     bool declares(const std::string &name) const { return entries_.count(name) != 0; }
 
     Expected<double> evaluate(const ExpressionSource &e);
+    // A parameter's value as an expression used at `used_at` sees it, or
+    // nothing when no scope out to the top level defines the name.
+    Expected<std::optional<double>> lookup(const std::string &name, const SourceLocation &used_at);
     // Evaluates every definition of this scope, so that a fault in one that
     // nothing uses is still reported.
     Status evaluate_all();
