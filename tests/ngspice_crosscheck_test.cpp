@@ -444,8 +444,17 @@ double interpolate(const std::vector<Complex> &t, const std::vector<Complex> &y,
     return y[i - 1].real() + w * (y[i].real() - y[i - 1].real());
 }
 
+// How close the results must be: op, dc and ac relative to each value,
+// transients to a part of each signal's swing or of its peak, whichever is
+// larger.
+struct Tolerance {
+    double relative = 1e-9;
+    double of_swing = 1e-3;
+    double of_peak = 0.0;
+};
+
 void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &ours, const Plot &ng,
-                  const std::string &where)
+                  const std::string &where, const Tolerance &tolerance = Tolerance())
 {
     std::string problem;
     const std::vector<Expectation> refs = expectations(n, a, ng, problem);
@@ -498,10 +507,10 @@ void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &our
             double tol;
             if (tran) {
                 expected = interpolate(ng.values[0], ref.reference, ours.values[0][p].real());
-                tol = 1e-3 * (hi - lo) + 1e-9 * peak + 1e-12;
+                tol = std::max(tolerance.of_swing * (hi - lo), tolerance.of_peak * peak) + 1e-9 * peak + 1e-12;
             } else {
                 expected = ref.reference[p];
-                tol = 1e-9 * std::max(std::abs(expected), std::abs(got)) + 1e-12 * std::max(peak, 1.0);
+                tol = tolerance.relative * std::max(std::abs(expected), std::abs(got)) + 1e-12 * std::max(peak, 1.0);
             }
             if (std::abs(got - expected) > tol) {
                 ADD_FAILURE() << where << ": " << ref.name << " at point " << p << " (scale "
@@ -591,7 +600,7 @@ protected:
             ASSERT_TRUE(parse_raw(our_file, mine, problem)) << problem;
             ASSERT_TRUE(parse_raw(dir_ + "/ngspice." + std::to_string(i) + ".raw", theirs, problem))
                 << problem << "\n" << ng.out << ng.err;
-            compare_plot(n, n.analyses[i], mine, theirs, deck_path + " " + tags[i]);
+            compare_plot(n, n.analyses[i], mine, theirs, deck_path + " " + tags[i], tolerance_);
         }
     }
 
@@ -599,6 +608,7 @@ protected:
 
     ams_test::TempDir tmp_{"ngspice_crosscheck"};
     std::string dir_;
+    Tolerance tolerance_;
 };
 
 TEST_F(Crosscheck, ThermalNetworkExample) { check(kExamples + "/thermal_network.cir"); }
@@ -993,6 +1003,109 @@ TEST_F(Crosscheck, RandomNetworkBackwardEuler)
     // First order: the step is kept far below the fastest time constant.
     const NetworkShape shape{1e-2, 1e-1, 1e-6, 0.01, "euler", false};
     check(write("euler.cir", random_network(11, shape)));
+}
+
+// ---- behavioural sources, read by both simulators -----------------------------
+//
+// Each simulator settles a nonlinear point to its own Newton tolerances, so
+// op, dc and ac agree to 1e-6 here, transients to 2e-3 of the peak. With
+// the default reltol ngspice's dc sweeps stop 1e-5 short of the solution
+// (its operating points do not), so the decks tighten it for both.
+
+class BehaviouralCrosscheck : public Crosscheck {
+protected:
+    void SetUp() override
+    {
+        Crosscheck::SetUp();
+        tolerance_.relative = 1e-6;
+        tolerance_.of_peak = 2e-3;
+    }
+};
+
+TEST_F(BehaviouralCrosscheck, ElectroThermalMosfetExample)
+{
+    std::ifstream in(kExamples + "/electro_thermal_mosfet.cir");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string deck = text.str();
+    const size_t end = deck.rfind("\n.end");
+    ASSERT_NE(end, std::string::npos);
+    deck.insert(end + 1, ".options reltol=1e-6 vntol=1e-9\n");
+    check_as_written(write("mosfet.cir", deck));
+}
+
+TEST_F(BehaviouralCrosscheck, DiodeWrittenAsACurrentExpression)
+{
+    check_as_written(write("diode.cir", "diode as a B source\n"
+                                        ".param is=1e-14 vt=0.025852\n"
+                                        "V1 in 0 DC 0.9 AC 1 SIN(0.5 0.4 1k)\n"
+                                        "R1 in a 100\n"
+                                        "B1 a 0 I={is*(exp(V(a)/vt)-1)}\n"
+                                        "C1 a 0 1u\n"
+                                        ".options reltol=1e-6 vntol=1e-9\n"
+                                        ".op\n"
+                                        ".dc V1 0 2 0.1\n"
+                                        ".ac dec 5 10 1meg\n"
+                                        ".tran 10u 3m\n"
+                                        ".end\n"));
+}
+
+// A loss table against current heats an RC node. ngspice rounds a table's
+// corners (over a tenth of a segment on each side, as seen); the DC points
+// here fall in the middle of the segments, clear of that.
+TEST_F(BehaviouralCrosscheck, TableLossCurve)
+{
+    check_as_written(write("table.cir", "loss table\n"
+                                        "Vi i 0 DC 3.5 AC 1\n"
+                                        "Ri i 0 1k\n"
+                                        "Vamb amb 0 25\n"
+                                        "G1 amb j TABLE {V(i)} = (0,0) (2,1.5) (4,6) (6,9) (8,20)\n"
+                                        "Rth j amb 2\n"
+                                        "Cth j 0 10m\n"
+                                        "E1 lin 0 TABLE {V(i)*2} = (0, 1) (20, 5)\n"
+                                        "Rl lin 0 1k\n"
+                                        ".options reltol=1e-6 vntol=1e-9\n"
+                                        ".print V(i) V(j) V(lin) I(Vi) I(Vamb) I(E1)\n"
+                                        ".op\n"
+                                        ".dc Vi -1 9 2\n"
+                                        ".ac dec 3 1 1k\n"
+                                        ".end\n"));
+}
+
+// E and G with VALUE, vol= and cur=, B with V= in quotes and bare, a
+// conditional, branch currents read back, time, temper and a subcircuit
+// with params:.
+TEST_F(BehaviouralCrosscheck, ValueFormsInEveryAnalysis)
+{
+    check_as_written(write("value.cir", "value forms\n"
+                                        ".param gain=3\n"
+                                        ".subckt sq in out params: k=1\n"
+                                        "Esq out 0 VALUE={k*V(in)*V(in)}\n"
+                                        "Rsq out 0 1k\n"
+                                        ".ends sq\n"
+                                        "V1 a 0 DC 1.5 AC 1 PULSE(0 2 0.1m 0.1m 0.1m 0.5m 2m)\n"
+                                        "R1 a b 1k\n"
+                                        "R2 b 0 2k\n"
+                                        "E1 c 0 VALUE={gain*V(a,b) + 0.1*V(b)**2}\n"
+                                        "R3 c 0 1k\n"
+                                        "G1 0 d VALUE={1m*V(c)/(1+V(b))}\n"
+                                        "R4 d 0 1k\n"
+                                        "E2 e 0 vol='V(a) > 1 ? 2*V(a) : -V(a)+3'\n"
+                                        "R5 e 0 1k\n"
+                                        "G2 0 f cur='1m*I(V1)*1k + 0.5m*sin(2*pi*1k*time)'\n"
+                                        "R6 f 0 1k\n"
+                                        "B1 g 0 V=V(b)*(temper - 26) + uramp(V(a)-1)\n"
+                                        "R7 g 0 1k\n"
+                                        "B2 0 h I='max(V(a), V(b))*1m + min(abs(V(c)), 1)*1m'\n"
+                                        "R8 h 0 1k\n"
+                                        "X1 b sqo sq k=2\n"
+                                        ".options reltol=1e-6 vntol=1e-9\n"
+                                        ".print V(a) V(b) V(c) V(d) V(e) V(f) V(g) V(h) V(sqo) I(V1) I(E1) I(B1)\n"
+                                        ".op\n"
+                                        ".dc V1 -1 2 0.25\n"
+                                        ".ac dec 3 10 100k\n"
+                                        ".tran 10u 4m\n"
+                                        ".end\n"));
 }
 
 } // namespace

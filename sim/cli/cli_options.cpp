@@ -14,7 +14,7 @@ namespace ams {
 namespace {
 
 const char *const kDescription = R"(Runs every analysis of a SPICE-style netlist (.op, .dc, .ac, .tran) on a
-circuit of R, C, L, V, I, E, F, G and H elements and compiled plug-in
+circuit of R, C, L, V, I, E, F, G, H and B elements and compiled plug-in
 instances (N<name> node... MODEL [generic=value ...] [input=V(node[,node])]).)";
 
 const char *const kFooter = R"(An operating point is printed as a table on stdout. A sweep is printed as
