@@ -95,12 +95,11 @@ public:
         return t;
     }
     // {expr}, 'expr', or when `bare_to_end` the text up to the end.
-    Expected<ExpressionSource> expression(const char *usage, bool bare_to_end)
+    Expected<ExpressionSource> expression(const Token &key, const char *usage, bool bare_to_end)
     {
         skip();
         if (i_ >= s_.size())
-            return error_at(all_.at(s_.empty() ? 0 : s_.size() - 1), std::string("missing expression; expected ") + usage,
-                            s_);
+            return error_at(key, std::string("missing expression; expected ") + usage);
         const char open = s_[i_];
         if (open == '{' || open == '\'') {
             const char close = open == '{' ? '}' : '\'';
@@ -134,7 +133,8 @@ private:
 };
 
 // (x1,y1) (x2,y2) ... or x1 y1 x2 y2 ..., each a number or {expression}.
-Status table_points(Fields &f, ParameterScope &scope, std::vector<double> &xs, std::vector<double> &ys)
+Status table_points(Fields &f, ParameterScope &scope, const Token &key, std::vector<double> &xs,
+                    std::vector<double> &ys)
 {
     std::vector<double> values;
     Token last;
@@ -146,7 +146,7 @@ Status table_points(Fields &f, ParameterScope &scope, std::vector<double> &xs, s
         }
         if (c == '{' || c == '\'') {
             last = f.token(f.pos(), f.pos() + 1);
-            Expected<ExpressionSource> e = f.expression("", false);
+            Expected<ExpressionSource> e = f.expression(last, "", false);
             if (!e)
                 return e.error();
             Expected<double> v = scope.evaluate(*e);
@@ -165,7 +165,7 @@ Status table_points(Fields &f, ParameterScope &scope, std::vector<double> &xs, s
         values.push_back(*v);
     }
     if (values.empty())
-        return error_at(f.token(0, f.all().text.size()), "a TABLE needs at least one (x,y) point");
+        return error_at(key, "a TABLE needs at least one (x,y) point");
     if (values.size() % 2 != 0)
         return error_at(last, "a TABLE point has an x but no y");
     for (size_t k = 0; k < values.size(); k += 2) {
@@ -203,8 +203,8 @@ Status read_behavioural(const Line &l, ParameterScope &scope, const NameMap &nam
 {
     const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(l[0].text[0])));
     const char *usage = type == 'B'   ? "B<name> n+ n- V={expr} or I={expr}"
-                        : type == 'E' ? "E<name> n+ n- VALUE={expr} or TABLE {expr} = (x,y) ..."
-                                      : "G<name> n+ n- VALUE={expr} or TABLE {expr} = (x,y) ...";
+                        : type == 'E' ? "E<name> n+ n- VALUE={expr}, vol={expr} or TABLE {expr} = (x,y) ..."
+                                      : "G<name> n+ n- VALUE={expr}, cur={expr} or TABLE {expr} = (x,y) ...";
     const ExpressionSource all = ExpressionSource::joined(l, 1);
     Fields f(all);
     Element e = element_named(l, 'B', names);
@@ -231,7 +231,7 @@ Status read_behavioural(const Line &l, ParameterScope &scope, const NameMap &nam
     const bool equals = f.take('=');
     if (!equals && !table && type == 'B')
         return error_at(key, std::string("expected '=' after ") + key.text + "; " + usage);
-    Expected<ExpressionSource> text = f.expression(usage, !table);
+    Expected<ExpressionSource> text = f.expression(key, usage, !table);
     if (!text)
         return text.error();
     ScopeNames scope_names(scope, names, l[0].file);
@@ -241,7 +241,7 @@ Status read_behavioural(const Line &l, ParameterScope &scope, const NameMap &nam
     if (table) {
         f.take('=');
         std::vector<double> xs, ys;
-        if (Status s = table_points(f, scope, xs, ys); !s)
+        if (Status s = table_points(f, scope, key, xs, ys); !s)
             return s;
         auto t = symbolic::make_table(b.value, std::move(xs), std::move(ys));
         if (!t)
