@@ -36,49 +36,50 @@ bool deck_function(const std::string &name, sy::Kind *kind)
     return sy::function_kind(name, kind);
 }
 
-class Parser {
+// The text of one expression, read left to right, and its located faults.
+class Cursor {
 public:
-    Parser(const ExpressionSource &source, BehaviouralNames &names, Behavioural &out)
-        : src_(source), s_(source.text), names_(names), out_(out)
-    {
-    }
+    explicit Cursor(const ExpressionSource &source) : src_(source), s_(source.text) {}
 
-    Status run()
+    const ExpressionSource &source() const { return src_; }
+    size_t pos() const { return i_; }
+    bool at_end()
     {
-        Expected<sy::Expr> e = ternary();
-        if (!e)
-            return e.error();
         skip();
-        if (i_ < s_.size())
-            return fault(i_, "unexpected text in the expression", s_.substr(i_));
-        out_.value = *e;
-        return ok_status();
+        return i_ >= s_.size();
     }
-
-private:
-    using Result = Expected<sy::Expr>;
-
-    Error fault(size_t at, const std::string &message, const std::string &culprit) const
+    char peek()
     {
-        return error_at(src_.at(at), message, culprit);
+        skip();
+        return i_ < s_.size() ? s_[i_] : '\0';
     }
+    char peek_next() const { return i_ + 1 < s_.size() ? s_[i_ + 1] : '\0'; }
+    std::string text(size_t from, size_t to) const { return s_.substr(from, to - from); }
+    SourceLocation at(size_t offset) const { return src_.at(offset); }
+
     void skip()
     {
         while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_])))
             ++i_;
     }
-    // Consumes `op` when it comes next (and is not the start of a longer
-    // operator given in `not_before`).
+    // Consumes `op` when it comes next and is not followed by one of
+    // `not_before` (so '*' does not take the first half of '**').
     bool take(const char *op, const char *not_before = "")
     {
         skip();
-        const size_t n = std::char_traits<char>::length(op);
-        if (s_.compare(i_, n, op) != 0)
+        const std::string o(op);
+        if (s_.compare(i_, o.size(), o) != 0)
             return false;
-        if (i_ + n < s_.size() && *not_before && std::char_traits<char>::find(not_before, std::char_traits<char>::length(not_before), s_[i_ + n]))
+        const size_t after = i_ + o.size();
+        if (after < s_.size() && std::string(not_before).find(s_[after]) != std::string::npos)
             return false;
-        i_ += n;
+        i_ = after;
         return true;
+    }
+
+    Error fault(size_t at, const std::string &message, const std::string &culprit) const
+    {
+        return error_at(src_.at(at), message, culprit);
     }
     Error expected(const char *what)
     {
@@ -89,158 +90,8 @@ private:
         return fault(i_, std::string("expected ") + what, s_.substr(i_, 12));
     }
 
-    Result ternary()
-    {
-        Result c = logical_or();
-        if (!c || !take("?"))
-            return c;
-        Result a = ternary();
-        if (!a)
-            return a;
-        if (!take(":"))
-            return expected("':' of the conditional");
-        Result b = ternary();
-        if (!b)
-            return b;
-        return sy::if_then_else(*c, *a, *b);
-    }
-
-    Result logical_or()
-    {
-        Result a = logical_and();
-        while (a && take("||")) {
-            Result b = logical_and();
-            if (!b)
-                return b;
-            a = sy::apply(sy::Kind::Or, *a, *b);
-        }
-        return a;
-    }
-
-    Result logical_and()
-    {
-        Result a = comparison();
-        while (a && take("&&")) {
-            Result b = comparison();
-            if (!b)
-                return b;
-            a = sy::apply(sy::Kind::And, *a, *b);
-        }
-        return a;
-    }
-
-    Result comparison()
-    {
-        Result a = sum();
-        while (a) {
-            sy::Kind k;
-            if (take("=="))
-                k = sy::Kind::Eq;
-            else if (take("!=") || take("<>"))
-                k = sy::Kind::Ne;
-            else if (take("<="))
-                k = sy::Kind::Le;
-            else if (take(">="))
-                k = sy::Kind::Ge;
-            else if (take("<"))
-                k = sy::Kind::Lt;
-            else if (take(">"))
-                k = sy::Kind::Gt;
-            else
-                break;
-            Result b = sum();
-            if (!b)
-                return b;
-            a = sy::apply(k, *a, *b);
-        }
-        return a;
-    }
-
-    Result sum()
-    {
-        Result a = product();
-        while (a) {
-            const bool plus = take("+");
-            if (!plus && !take("-"))
-                break;
-            Result b = product();
-            if (!b)
-                return b;
-            a = plus ? sy::add(*a, *b) : sy::sub(*a, *b);
-        }
-        return a;
-    }
-
-    Result product()
-    {
-        Result a = unary();
-        while (a) {
-            const bool times = take("*", "*");
-            if (!times && !take("/"))
-                break;
-            Result b = unary();
-            if (!b)
-                return b;
-            a = times ? sy::mul(*a, *b) : sy::div(*a, *b);
-        }
-        return a;
-    }
-
-    // Unary operators bind looser than a power: -2^2 is -4.
-    Result unary()
-    {
-        if (take("-")) {
-            Result a = unary();
-            return a ? Result(sy::neg(*a)) : a;
-        }
-        if (take("+"))
-            return unary();
-        if (take("!", "=")) {
-            Result a = unary();
-            return a ? Result(sy::apply(sy::Kind::Not, *a)) : a;
-        }
-        return power();
-    }
-
-    Result power()
-    {
-        Result a = primary();
-        while (a && (take("**") || take("^"))) {
-            // The exponent may carry its own sign: 2^-1.
-            const bool negative = take("-");
-            if (!negative)
-                take("+");
-            Result b = primary();
-            if (!b)
-                return b;
-            a = sy::apply(sy::Kind::Pwr, *a, negative ? sy::neg(*b) : *b);
-        }
-        return a;
-    }
-
-    Result primary()
-    {
-        skip();
-        if (i_ >= s_.size())
-            return expected("a value");
-        const char c = s_[i_];
-        if (c == '(') {
-            ++i_;
-            Result e = ternary();
-            if (!e)
-                return e;
-            if (!take(")"))
-                return expected("')'");
-            return e;
-        }
-        if (is_digit(c) || (c == '.' && i_ + 1 < s_.size() && is_digit(s_[i_ + 1])))
-            return number();
-        if (is_name_start(c))
-            return name();
-        return fault(i_, "expected a value", s_.substr(i_, 12));
-    }
-
-    Result number()
+    // A number as SPICE writes it: digits, point, exponent, then letters.
+    std::string number_word()
     {
         const size_t begin = i_;
         while (i_ < s_.size() && (is_digit(s_[i_]) || s_[i_] == '.'))
@@ -257,71 +108,31 @@ private:
         }
         while (i_ < s_.size() && std::isalpha(static_cast<unsigned char>(s_[i_])))
             ++i_;
-        const std::string word = s_.substr(begin, i_ - begin);
-        NumberFault why = NumberFault::NoDigits;
-        std::optional<double> v = parse_spice_number(word, &why);
-        if (!v)
-            return fault(begin, std::string("invalid number (") + describe(why) + ")", word);
-        return sy::constant(*v);
+        return s_.substr(begin, i_ - begin);
     }
-
-    Result name()
+    std::string name_word()
     {
         const size_t begin = i_;
         while (i_ < s_.size() && is_name_char(s_[i_]))
             ++i_;
-        const std::string written = s_.substr(begin, i_ - begin);
-        const std::string lower = lower_case(written);
-        skip();
-        const bool call = i_ < s_.size() && s_[i_] == '(';
-        if (call) {
-            if (lower == "v")
-                return voltage(begin);
-            if (lower == "i")
-                return current(begin);
-            return function(lower, written, begin);
-        }
-        Expected<std::optional<double>> p = names_.parameter(lower, src_.at(begin));
-        if (!p)
-            return p.error();
-        if (*p)
-            return sy::constant(**p);
-        if (lower == "time")
-            return special(BehaviouralSignal::Kind::Time, "time", begin);
-        if (lower == "temper")
-            return special(BehaviouralSignal::Kind::Temperature, "temper", begin);
-        if (lower == "pi")
-            return sy::constant(3.14159265358979323846);
-        return fault(begin, "unknown name in the expression (not a parameter, time or temper)", written);
+        return s_.substr(begin, i_ - begin);
     }
 
-    // The variable of a signal, one per distinct signal.
-    sy::Expr signal(BehaviouralSignal::Kind kind, const std::string &name, size_t at)
+    // The names inside V( ) or I( ) (the cursor on '('), each with its offset.
+    using References = std::vector<std::pair<std::string, size_t>>;
+    Expected<References> references(size_t at, const char *what)
     {
-        for (size_t k = 0; k < out_.signals.size(); ++k)
-            if (out_.signals[k].kind == kind && out_.signals[k].name == name)
-                return sy::variable(k, out_.signals[k].variable_name());
-        out_.signals.push_back({kind, name, src_.at(at)});
-        return sy::variable(out_.signals.size() - 1, out_.signals.back().variable_name());
-    }
-
-    Result special(BehaviouralSignal::Kind kind, const char *name, size_t at) { return signal(kind, name, at); }
-
-    // The names inside V( ) or I( ), each with its offset.
-    Expected<std::vector<std::pair<std::string, size_t>>> reference_list(size_t at, const char *what)
-    {
-        ++i_; // '('
-        std::vector<std::pair<std::string, size_t>> refs;
+        ++i_;
+        References refs;
         while (true) {
             skip();
             const size_t begin = i_;
-            while (i_ < s_.size() && !std::isspace(static_cast<unsigned char>(s_[i_])) && s_[i_] != ',' &&
-                   s_[i_] != ')' && s_[i_] != '(')
+            while (i_ < s_.size() && !std::isspace(static_cast<unsigned char>(s_[i_])) &&
+                   std::string(",()").find(s_[i_]) == std::string::npos)
                 ++i_;
             if (i_ == begin)
                 return fault(at, std::string("expected ") + what, s_.substr(at, i_ - at + 1));
             refs.emplace_back(s_.substr(begin, i_ - begin), begin);
-            skip();
             if (take(")"))
                 return refs;
             if (!take(","))
@@ -329,86 +140,323 @@ private:
         }
     }
 
-    Result voltage(size_t at)
+private:
+    const ExpressionSource &src_;
+    const std::string &s_;
+    size_t i_ = 0;
+};
+
+// What the names of an expression mean: parameters, signals (one variable
+// each), functions and tables.
+class Meanings {
+public:
+    Meanings(const Cursor &cursor, BehaviouralNames &names, Behavioural &out)
+        : cursor_(cursor), names_(names), out_(out)
     {
-        auto refs = reference_list(at, "V(node) or V(node,node)");
-        if (!refs)
-            return refs.error();
-        if (refs->size() > 2)
-            return fault(at, "V() takes one or two nodes", s_.substr(at, i_ - at));
+    }
+
+    // A name that is not a call: a parameter, time, temper or pi.
+    Expected<sy::Expr> value(const std::string &written, size_t at)
+    {
+        const std::string lower = lower_case(written);
+        Expected<std::optional<double>> p = names_.parameter(lower, cursor_.at(at));
+        if (!p)
+            return p.error();
+        if (*p)
+            return sy::constant(**p);
+        if (lower == "time")
+            return signal(BehaviouralSignal::Kind::Time, "time", at);
+        if (lower == "temper")
+            return signal(BehaviouralSignal::Kind::Temperature, "temper", at);
+        if (lower == "pi")
+            return sy::constant(3.14159265358979323846);
+        return cursor_.fault(at, "unknown name in the expression (not a parameter, time or temper)", written);
+    }
+
+    Expected<sy::Expr> voltage(const Cursor::References &refs, size_t at, size_t end)
+    {
+        if (refs.size() > 2)
+            return cursor_.fault(at, "V() takes one or two nodes", cursor_.text(at, end));
         sy::Expr v[2];
-        for (size_t k = 0; k < refs->size(); ++k) {
-            const auto &[written, offset] = (*refs)[k];
-            Expected<std::string> node = names_.node(written, src_.at(offset));
+        for (size_t k = 0; k < refs.size(); ++k) {
+            const auto &[written, offset] = refs[k];
+            Expected<std::string> node = names_.node(written, cursor_.at(offset));
             if (!node)
                 return node.error();
             v[k] = signal(BehaviouralSignal::Kind::Node, *node, offset);
         }
-        return refs->size() == 1 ? v[0] : sy::sub(v[0], v[1]);
+        return refs.size() == 1 ? v[0] : sy::sub(v[0], v[1]);
     }
 
-    Result current(size_t at)
+    Expected<sy::Expr> current(const Cursor::References &refs, size_t at, size_t end)
     {
-        auto refs = reference_list(at, "I(element)");
-        if (!refs)
-            return refs.error();
-        if (refs->size() != 1)
-            return fault(at, "I() takes one element", s_.substr(at, i_ - at));
-        const std::string element = names_.element((*refs)[0].first);
-        return signal(BehaviouralSignal::Kind::Current, element, (*refs)[0].second);
+        if (refs.size() != 1)
+            return cursor_.fault(at, "I() takes one element", cursor_.text(at, end));
+        return signal(BehaviouralSignal::Kind::Current, names_.element(refs[0].first), refs[0].second);
     }
 
-    Result function(const std::string &lower, const std::string &written, size_t at)
+    Expected<sy::Expr> call(const std::string &written, const std::vector<sy::Expr> &args, size_t at)
     {
-        ++i_; // '('
+        const std::string lower = lower_case(written);
+        if (lower == "table")
+            return table(args, written, at);
+        sy::Kind kind;
+        if (!deck_function(lower, &kind))
+            return cursor_.fault(at, "unknown function", written);
+        auto made = sy::call(sy::kind_name(kind), args);
+        if (!made)
+            return cursor_.fault(at, made.failure().message, written);
+        return *made;
+    }
+
+private:
+    // The variable of a signal, one per distinct signal.
+    sy::Expr signal(BehaviouralSignal::Kind kind, const std::string &name, size_t at)
+    {
+        for (size_t k = 0; k < out_.signals.size(); ++k)
+            if (out_.signals[k].kind == kind && out_.signals[k].name == name)
+                return sy::variable(k, out_.signals[k].variable_name());
+        out_.signals.push_back({kind, name, cursor_.at(at)});
+        return sy::variable(out_.signals.size() - 1, out_.signals.back().variable_name());
+    }
+
+    // table(x, x1, y1, x2, y2, ...): the points must be constants.
+    Expected<sy::Expr> table(const std::vector<sy::Expr> &args, const std::string &written, size_t at)
+    {
+        if (args.size() < 3 || args.size() % 2 == 0)
+            return cursor_.fault(at, "table() takes an argument and pairs of points", written);
+        std::vector<double> xs, ys;
+        for (size_t k = 1; k < args.size(); ++k) {
+            if (!args[k].is_constant())
+                return cursor_.fault(at, "the points of table() must be constants", written);
+            (k % 2 ? xs : ys).push_back(args[k].value());
+        }
+        auto made = sy::make_table(args[0], std::move(xs), std::move(ys));
+        if (!made)
+            return cursor_.fault(at, made.failure().message, written);
+        return *made;
+    }
+
+    const Cursor &cursor_;
+    BehaviouralNames &names_;
+    Behavioural &out_;
+};
+
+// The grammar, loosest operator first.
+class Parser {
+public:
+    Parser(const ExpressionSource &source, BehaviouralNames &names, Behavioural &out)
+        : c_(source), meanings_(c_, names, out), out_(out)
+    {
+    }
+
+    Status run()
+    {
+        Expected<sy::Expr> e = ternary();
+        if (!e)
+            return e.error();
+        if (!c_.at_end())
+            return c_.fault(c_.pos(), "unexpected text in the expression", c_.text(c_.pos(), c_.source().text.size()));
+        out_.value = *e;
+        return ok_status();
+    }
+
+private:
+    using Result = Expected<sy::Expr>;
+
+    Result ternary()
+    {
+        Result c = logical_or();
+        if (!c || !c_.take("?"))
+            return c;
+        Result a = ternary();
+        if (!a)
+            return a;
+        if (!c_.take(":"))
+            return c_.expected("':' of the conditional");
+        Result b = ternary();
+        if (!b)
+            return b;
+        return sy::if_then_else(*c, *a, *b);
+    }
+
+    Result logical_or()
+    {
+        Result a = logical_and();
+        while (a && c_.take("||")) {
+            Result b = logical_and();
+            if (!b)
+                return b;
+            a = sy::apply(sy::Kind::Or, *a, *b);
+        }
+        return a;
+    }
+
+    Result logical_and()
+    {
+        Result a = comparison();
+        while (a && c_.take("&&")) {
+            Result b = comparison();
+            if (!b)
+                return b;
+            a = sy::apply(sy::Kind::And, *a, *b);
+        }
+        return a;
+    }
+
+    Result comparison()
+    {
+        Result a = sum();
+        while (a) {
+            sy::Kind k;
+            if (c_.take("=="))
+                k = sy::Kind::Eq;
+            else if (c_.take("!=") || c_.take("<>"))
+                k = sy::Kind::Ne;
+            else if (c_.take("<="))
+                k = sy::Kind::Le;
+            else if (c_.take(">="))
+                k = sy::Kind::Ge;
+            else if (c_.take("<"))
+                k = sy::Kind::Lt;
+            else if (c_.take(">"))
+                k = sy::Kind::Gt;
+            else
+                break;
+            Result b = sum();
+            if (!b)
+                return b;
+            a = sy::apply(k, *a, *b);
+        }
+        return a;
+    }
+
+    Result sum()
+    {
+        Result a = product();
+        while (a) {
+            const bool plus = c_.take("+");
+            if (!plus && !c_.take("-"))
+                break;
+            Result b = product();
+            if (!b)
+                return b;
+            a = plus ? sy::add(*a, *b) : sy::sub(*a, *b);
+        }
+        return a;
+    }
+
+    Result product()
+    {
+        Result a = unary();
+        while (a) {
+            const bool times = c_.take("*", "*");
+            if (!times && !c_.take("/"))
+                break;
+            Result b = unary();
+            if (!b)
+                return b;
+            a = times ? sy::mul(*a, *b) : sy::div(*a, *b);
+        }
+        return a;
+    }
+
+    // Unary operators bind looser than a power: -2^2 is -4.
+    Result unary()
+    {
+        if (c_.take("-")) {
+            Result a = unary();
+            return a ? Result(sy::neg(*a)) : a;
+        }
+        if (c_.take("+"))
+            return unary();
+        if (c_.take("!", "=")) {
+            Result a = unary();
+            return a ? Result(sy::apply(sy::Kind::Not, *a)) : a;
+        }
+        return power();
+    }
+
+    Result power()
+    {
+        Result a = primary();
+        while (a && (c_.take("**") || c_.take("^"))) {
+            // The exponent may carry its own sign: 2^-1.
+            const bool negative = c_.take("-");
+            if (!negative)
+                c_.take("+");
+            Result b = primary();
+            if (!b)
+                return b;
+            a = sy::apply(sy::Kind::Pwr, *a, negative ? sy::neg(*b) : *b);
+        }
+        return a;
+    }
+
+    Result primary()
+    {
+        const char c = c_.peek();
+        if (c == '\0')
+            return c_.expected("a value");
+        if (c_.take("(")) {
+            Result e = ternary();
+            if (!e)
+                return e;
+            if (!c_.take(")"))
+                return c_.expected("')'");
+            return e;
+        }
+        if (is_digit(c) || (c == '.' && is_digit(c_.peek_next())))
+            return number();
+        if (is_name_start(c))
+            return name();
+        return c_.expected("a value");
+    }
+
+    Result number()
+    {
+        const size_t begin = c_.pos();
+        const std::string word = c_.number_word();
+        NumberFault why = NumberFault::NoDigits;
+        std::optional<double> v = parse_spice_number(word, &why);
+        if (!v)
+            return c_.fault(begin, std::string("invalid number (") + describe(why) + ")", word);
+        return sy::constant(*v);
+    }
+
+    Result name()
+    {
+        const size_t begin = c_.pos();
+        const std::string written = c_.name_word();
+        if (c_.peek() != '(')
+            return meanings_.value(written, begin);
+        const std::string lower = lower_case(written);
+        if (lower == "v" || lower == "i") {
+            auto refs = c_.references(begin, lower == "v" ? "V(node) or V(node,node)" : "I(element)");
+            if (!refs)
+                return refs.error();
+            return lower == "v" ? meanings_.voltage(*refs, begin, c_.pos()) : meanings_.current(*refs, begin, c_.pos());
+        }
+        c_.take("(");
         std::vector<sy::Expr> args;
-        skip();
-        if (!take(")")) {
+        if (!c_.take(")")) {
             while (true) {
                 Result a = ternary();
                 if (!a)
                     return a;
                 args.push_back(*a);
-                if (take(")"))
+                if (c_.take(")"))
                     break;
-                if (!take(","))
-                    return expected("',' or ')' in the argument list");
+                if (!c_.take(","))
+                    return c_.expected("',' or ')' in the argument list");
             }
         }
-        if (lower == "table")
-            return table(args, written, at);
-        sy::Kind kind;
-        if (!deck_function(lower, &kind))
-            return fault(at, "unknown function", written);
-        std::vector<sy::Expr> operands = args;
-        auto made = sy::call(sy::kind_name(kind), operands);
-        if (!made)
-            return fault(at, made.failure().message, written);
-        return *made;
+        return meanings_.call(written, args, begin);
     }
 
-    // table(x, x1, y1, x2, y2, ...): the points must be constants.
-    Result table(const std::vector<sy::Expr> &args, const std::string &written, size_t at)
-    {
-        if (args.size() < 3 || args.size() % 2 == 0)
-            return fault(at, "table() takes an argument and pairs of points", written);
-        std::vector<double> xs, ys;
-        for (size_t k = 1; k < args.size(); ++k) {
-            if (!args[k].is_constant())
-                return fault(at, "the points of table() must be constants", written);
-            (k % 2 ? xs : ys).push_back(args[k].value());
-        }
-        auto made = sy::make_table(args[0], std::move(xs), std::move(ys));
-        if (!made)
-            return fault(at, made.failure().message, written);
-        return *made;
-    }
-
-    const ExpressionSource &src_;
-    const std::string &s_;
-    BehaviouralNames &names_;
+    Cursor c_;
+    Meanings meanings_;
     Behavioural &out_;
-    size_t i_ = 0;
 };
 
 } // namespace
