@@ -69,6 +69,7 @@ const std::vector<DerivativeCase> derivative_cases = {
     {Kind::Or, {{1.0, 0.0}, {0.0, 0.0}}},
     {Kind::Not, {{1.5}, {0.0}}},
     {Kind::If, {{1.0, 2.0, -3.0}, {0.0, 2.0, -3.0}}},
+    {Kind::Fmod, {{5.5, 2.0}, {-3.7, 1.5}, {0.3, -2.0}}},
 };
 
 // Operand i of the expression under test: a nonlinear function of its own
@@ -137,8 +138,12 @@ TEST(SymbolicDerivative, CasesCoverEveryOperationKind) {
     std::set<Kind> covered;
     for (const DerivativeCase &c : derivative_cases)
         covered.insert(c.kind);
-    for (int k = static_cast<int>(Kind::Add); k < static_cast<int>(Kind::Table); ++k)
-        EXPECT_TRUE(covered.count(static_cast<Kind>(k))) << sy::kind_name(static_cast<Kind>(k));
+    for (int k = static_cast<int>(Kind::Add); k <= static_cast<int>(sy::kLastKind); ++k) {
+        const Kind kind = static_cast<Kind>(k);
+        if (kind == Kind::Table || kind == Kind::TableSlope) // tables have a test of their own
+            continue;
+        EXPECT_TRUE(covered.count(kind)) << sy::kind_name(kind);
+    }
 }
 
 TEST(SymbolicDerivative, ConstantExponentBringsNoLogarithm) {

@@ -21,8 +21,10 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 std::vector<sy::Expr> one_of_each(const sy::Expr &x, const sy::Expr &y) {
     const sy::Expr s = sy::add(sy::mul(x, x), sy::constant(0.5)); // positive, shared
     std::vector<sy::Expr> out;
-    for (int k = static_cast<int>(Kind::Add); k < static_cast<int>(Kind::Table); ++k) {
+    for (int k = static_cast<int>(Kind::Add); k <= static_cast<int>(sy::kLastKind); ++k) {
         const Kind kind = static_cast<Kind>(k);
+        if (kind == Kind::Table || kind == Kind::TableSlope)
+            continue;
         switch (sy::arity(kind)) {
         case 1: out.push_back(sy::apply(kind, sy::div(x, sy::add(s, sy::constant(1.0))))); break;
         case 2: out.push_back(sy::apply(kind, s, sy::sub(y, x))); break;
