@@ -89,6 +89,7 @@ TEST(BehaviouralLines, OperatorsAndFunctionsAsNgspiceComputesThem)
         {"1meg*1u + 2k/1k + 10mil/1mil", 13.0},
         {"time*1k + temper", 2027.0},
         {"atan2(1, 1)*4/pi + hypot(3, 4)", 6.0},
+        {"7 % 3 + -7 % 3 + fmod(7.5, 2)*10", 15.0},
     };
     for (const Case &c : cases) {
         const ams::Netlist n = ams_test::parse_ok("title\nR1 x 0 1\nB1 a 0 V={" + std::string(c.expression) + "}\n");

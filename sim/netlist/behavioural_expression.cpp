@@ -350,13 +350,19 @@ private:
     {
         Result a = unary();
         while (a) {
-            const bool times = c_.take("*", "*");
-            if (!times && !c_.take("/"))
+            sy::Kind k;
+            if (c_.take("*", "*"))
+                k = sy::Kind::Mul;
+            else if (c_.take("/"))
+                k = sy::Kind::Div;
+            else if (c_.take("%"))
+                k = sy::Kind::Fmod;
+            else
                 break;
             Result b = unary();
             if (!b)
                 return b;
-            a = times ? sy::mul(*a, *b) : sy::div(*a, *b);
+            a = sy::apply(k, *a, *b);
         }
         return a;
     }

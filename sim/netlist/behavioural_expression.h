@@ -1,9 +1,9 @@
 // The expression language of behavioural sources, read into the shared
 // expression engine: numbers with scale suffixes, parameters (replaced by
 // their values), V(node), V(node,node), I(element), time, temper, pi, the
-// operators + - * / ** ^ (grouping from the left, |a|^b as ngspice computes
-// them), unary - + !, comparisons, && ||, c ? a : b, and the functions of
-// the engine plus ln, int, nint and table(x, x1, y1, ...).
+// operators + - * / % ** ^ (grouping from the left, |a|^b as ngspice
+// computes them), unary - + !, comparisons, && ||, c ? a : b, and the
+// functions of the engine plus ln, int, nint and table(x, x1, y1, ...).
 #ifndef AMS_SIM_NETLIST_BEHAVIOURAL_EXPRESSION_H
 #define AMS_SIM_NETLIST_BEHAVIOURAL_EXPRESSION_H
 
