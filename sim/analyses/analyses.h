@@ -9,10 +9,10 @@
 #include "engine/evaluate.h"
 #include "common/expected.h"
 #include "netlist/netlist.h"
-#include "analyses/results.h"
+#include "results/results.h"
 #include "engine/signals.h"
-#include "engine/simulator.h"
-#include "output/number_text.h"
+#include "run/simulator.h"
+#include "common/number_text.h"
 
 namespace ams {
 

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analyses/breakpoints.h"
-#include "analyses/integrator.h"
+#include "integration/breakpoints.h"
+#include "integration/integrator.h"
 #include "analyses/tran_output.h"
 #include "solver/newton.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analyses/results.h"
+#include "results/results.h"
 #include "output/output.h"
 #include "common/expected.h"
 #include "netlist/netlist.h"

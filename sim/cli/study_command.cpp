@@ -10,7 +10,7 @@
 #include "output/progress_bar.h"
 #include "output/sinks.h"
 #include "study/part_file.h"
-#include "study/plain_output.h"
+#include "output/plain_output.h"
 #include "study/point_runner.h"
 #include "study/study_outputs.h"
 #include "study/study_runner.h"

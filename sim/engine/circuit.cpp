@@ -14,9 +14,9 @@
 #include "engine/circuit_topology.h"
 #include "engine/instance_binding.h"
 #include "engine/node_table.h"
-#include "engine/simulator.h"
+#include "run/simulator.h"
 #include "engine/waveforms.h"
-#include "plugins/elaborate.h"
+#include "engine/elaborate.h"
 
 namespace ams {
 

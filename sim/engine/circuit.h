@@ -15,7 +15,7 @@
 #include "plugins/model_interface.h"
 #include "netlist/netlist.h"
 #include "plugins/plugin_loader.h"
-#include "solver/sparse_solver.h"
+#include "linear/sparse_solver.h"
 #include "common/names.h"
 #include "common/warning_log.h"
 #include "engine/real_system.h"

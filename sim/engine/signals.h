@@ -10,7 +10,7 @@
 
 #include "engine/circuit.h"
 #include "common/expected.h"
-#include "analyses/results.h"
+#include "results/results.h"
 
 namespace ams {
 

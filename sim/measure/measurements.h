@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "analyses/results.h"
+#include "results/results.h"
 #include "netlist/netlist.h"
 
 namespace ams {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "analyses/results.h"
+#include "results/results.h"
 
 namespace ams {
 

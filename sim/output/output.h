@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/expected.h"
-#include "analyses/results.h"
+#include "results/results.h"
 #include "measure/measurements.h"
 
 namespace ams {

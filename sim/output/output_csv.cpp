@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "output/file_sink.h"
-#include "output/number_text.h"
+#include "common/number_text.h"
 #include "output/output.h"
 
 namespace ams {

@@ -1,7 +1,7 @@
 #include <fstream>
 
 #include "output/file_sink.h"
-#include "output/number_text.h"
+#include "common/number_text.h"
 #include "output/output.h"
 
 namespace ams {

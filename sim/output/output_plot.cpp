@@ -8,7 +8,7 @@
 #include "output/output.h"
 #include "output/gnuplot.h"
 #include "output/gnuplot_runner.h"
-#include "output/number_text.h"
+#include "common/number_text.h"
 #include "output/plot_data.h"
 
 namespace ams {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "output/file_sink.h"
-#include "output/number_text.h"
+#include "common/number_text.h"
 #include "output/output.h"
 
 namespace ams {

@@ -7,7 +7,7 @@
 #include <complex>
 #include <vector>
 
-#include "analyses/results.h"
+#include "results/results.h"
 
 namespace ams {
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "engine/simulator.h"
+#include "run/simulator.h"
 #include "plugins/elf_check.h"
 #include "plugins/trial_load.h"
 

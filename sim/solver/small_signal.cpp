@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/evaluate.h"
-#include "solver/complex_solver_pool.h"
+#include "linear/complex_solver_pool.h"
 #include "solver/system_checks.h"
 
 namespace ams {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/expected.h"
-#include "engine/simulator.h"
+#include "run/simulator.h"
 #include "netlist/netlist_reader.h"
 #include "netlist/study_plan.h"
 #include "study/point_record.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "study/plain_output.h"
+#include "output/plain_output.h"
 
 namespace ams {
 

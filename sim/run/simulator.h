@@ -10,7 +10,7 @@
 
 #include "common/expected.h"
 #include "netlist/netlist.h"
-#include "analyses/results.h"
+#include "results/results.h"
 
 namespace ams {
 

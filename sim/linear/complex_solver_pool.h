@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/expected.h"
-#include "solver/sparse_solver.h"
+#include "linear/sparse_solver.h"
 
 namespace ams {
 

@@ -1,4 +1,4 @@
-#include "plugins/trial_evaluation.h"
+#include "engine/trial_evaluation.h"
 
 #include <algorithm>
 #include <complex>

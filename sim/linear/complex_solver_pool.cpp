@@ -1,4 +1,4 @@
-#include "solver/complex_solver_pool.h"
+#include "linear/complex_solver_pool.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 // The engine's API: option checks, signal selection, and dispatch to the
 // analyses. build_circuit lives with the circuit construction.
-#include "engine/simulator.h"
+#include "run/simulator.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "study/plain_output.h"
+#include "output/plain_output.h"
 
 namespace ams {
 

@@ -1,4 +1,4 @@
-#include "analyses/results.h"
+#include "results/results.h"
 
 #include <algorithm>
 
