@@ -11,7 +11,7 @@
 #include "netlist/netlist.h"
 #include "results/results.h"
 #include "engine/signals.h"
-#include "run/simulator.h"
+#include "analyses/run_report.h"
 #include "common/number_text.h"
 
 namespace ams {

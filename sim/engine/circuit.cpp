@@ -2,6 +2,7 @@
 // the built-in elements, plug-in instances and their elaboration, the
 // topology checks, the held nodes and the matrix pattern.
 #include "engine/circuit.h"
+#include "engine/circuit_build.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,7 +15,6 @@
 #include "engine/circuit_topology.h"
 #include "engine/instance_binding.h"
 #include "engine/node_table.h"
-#include "run/simulator.h"
 #include "engine/waveforms.h"
 #include "engine/elaborate.h"
 
@@ -342,6 +342,10 @@ private:
 };
 
 } // namespace
+
+void CircuitDeleter::operator()(Circuit *c) const { delete c; }
+
+const std::vector<std::string> &build_notes(const Circuit &circuit) { return circuit.notes; }
 
 Expected<CircuitPtr> build_circuit(const Netlist &netlist, const std::vector<std::string> &search_path)
 {

@@ -1,5 +1,4 @@
-// The engine's API: option checks, signal selection, and dispatch to the
-// analyses. build_circuit lives with the circuit construction.
+// Option checks, signal selection, and dispatch to the analyses.
 #include "run/simulator.h"
 
 #include <cmath>
@@ -8,10 +7,6 @@
 #include "engine/circuit.h"
 
 namespace ams {
-
-void CircuitDeleter::operator()(Circuit *c) const { delete c; }
-
-const std::vector<std::string> &build_notes(const Circuit &circuit) { return circuit.notes; }
 
 namespace {
 
