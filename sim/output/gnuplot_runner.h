@@ -12,6 +12,9 @@ namespace ams {
 // Runs gnuplot on `script`, which draws into `path`.
 Status run_gnuplot(const std::string &path, const std::string &script);
 
+// Whether gnuplot can be found on PATH, before any plot is due.
+Status check_plotter();
+
 } // namespace ams
 
 #endif

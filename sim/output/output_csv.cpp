@@ -3,7 +3,8 @@
 
 #include "output/file_sink.h"
 #include "common/number_text.h"
-#include "output/output.h"
+#include "output/output_csv.h"
+#include "output/columns.h"
 
 namespace ams {
 

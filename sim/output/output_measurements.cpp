@@ -2,7 +2,8 @@
 
 #include "output/file_sink.h"
 #include "common/number_text.h"
-#include "output/output.h"
+#include "output/output_measurements.h"
+#include "output/output_csv.h"
 
 namespace ams {
 

@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "output/gnuplot_runner.h"
+#include "output/output_paths.h"
+
 namespace ams {
 
 std::vector<Analysis::Kind> analysis_kinds(const std::vector<Analysis> &analyses)

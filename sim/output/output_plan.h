@@ -8,9 +8,15 @@
 
 #include "common/expected.h"
 #include "netlist/netlist.h"
-#include "output/output.h"
 
 namespace ams {
+
+// What one analysis writes: files (empty: none), its measurements beside
+// its CSV, and whether its table goes to standard output.
+struct AnalysisOutputs {
+    std::string csv, raw, plot, meas;
+    bool table = false;
+};
 
 // One tag per analysis, in netlist order: "op", "dc", "ac", "tran"; a kind
 // that repeats is numbered from its second occurrence ("tran2").

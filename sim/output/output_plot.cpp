@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "output/output.h"
+#include "output/output_plot.h"
 #include "output/gnuplot.h"
 #include "output/gnuplot_runner.h"
 #include "common/number_text.h"

@@ -8,7 +8,7 @@
 
 #include "output/gnuplot.h"
 #include "output/gnuplot_runner.h"
-#include "output/output.h"
+#include "output/output_plot_family.h"
 
 namespace ams {
 

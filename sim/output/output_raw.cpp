@@ -6,7 +6,7 @@
 
 #include "output/file_sink.h"
 #include "common/number_text.h"
-#include "output/output.h"
+#include "output/output_raw.h"
 
 namespace ams {
 

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "output/output.h"
+#include "output/output_table.h"
+#include "output/columns.h"
 
 namespace ams {
 

@@ -1,5 +1,11 @@
 #include "output/plain_output.h"
 
+#include "output/output_csv.h"
+#include "output/output_measurements.h"
+#include "output/output_plot.h"
+#include "output/output_raw.h"
+#include "output/output_table.h"
+
 namespace ams {
 
 Expected<std::unique_ptr<PlainOutput>> PlainOutput::open(const AnalysisOutputs &files, std::ostream &table,

@@ -12,7 +12,7 @@
 
 #include "common/expected.h"
 #include "measure/measurements.h"
-#include "output/output.h"
+#include "output/output_plan.h"
 #include "output/sinks.h"
 
 namespace ams {

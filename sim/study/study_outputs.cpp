@@ -5,6 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "output/columns.h"
+#include "output/output_csv.h"
+#include "output/output_measurements.h"
+#include "output/output_plot_family.h"
+#include "output/output_raw.h"
+#include "output/output_table.h"
 #include "output/plain_output.h"
 
 namespace ams {

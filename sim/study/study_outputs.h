@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "common/expected.h"
-#include "output/output.h"
+#include "output/output_plan.h"
+#include "output/stepped_results.h"
 #include "study/point_record.h"
 #include "study/study_points.h"
 #include "study/study_sink.h"
