@@ -53,7 +53,7 @@ Status run_ac(const AnalysisJob &job)
         return Error{located(job.analysis.where, freqs.error().message)};
 
     ResultShape shape = job.shape;
-    shape.analysis = "ac";
+    shape.analysis = Analysis::Kind::Ac;
     shape.scale_name = "frequency";
     shape.is_complex = true;
     shape.scale_first = freqs->front();

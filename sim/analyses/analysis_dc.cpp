@@ -79,7 +79,7 @@ Status run_dc(const AnalysisJob &job)
     const long outer_points = static_cast<long>(outer.count);
 
     ResultShape shape = job.shape;
-    shape.analysis = "dc";
+    shape.analysis = Analysis::Kind::Dc;
     shape.scale_name = inner->source->name;
     if (outer.source)
         shape.outer_name = outer.source->name;

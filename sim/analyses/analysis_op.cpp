@@ -53,7 +53,7 @@ Status run_op(const AnalysisJob &job)
 {
     Circuit &c = job.circuit;
     ResultShape shape = job.shape;
-    shape.analysis = "op";
+    shape.analysis = Analysis::Kind::Op;
     if (Status s = job.sink.begin(shape); !s)
         return s;
     std::vector<double> x;

@@ -41,7 +41,7 @@ public:
             return s;
 
         ResultShape shape = job_.shape;
-        shape.analysis = "tran";
+        shape.analysis = Analysis::Kind::Tran;
         shape.scale_name = "time";
         shape.scale_first = a_.tstart;
         shape.scale_last = a_.tstop;

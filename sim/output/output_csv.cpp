@@ -24,7 +24,7 @@ std::string csv_field(const std::string &s)
 
 Status CsvWriter::begin(const ResultShape &r)
 {
-    has_scale_ = r.analysis != "op";
+    has_scale_ = r.analysis != Analysis::Kind::Op;
     nested_ = !r.outer_name.empty();
     if (!header_)
         return ok_status();

@@ -25,10 +25,7 @@ std::vector<std::string> analysis_tags(const std::vector<Analysis::Kind> &analys
     std::map<std::string, int> seen;
     std::vector<std::string> tags;
     for (Analysis::Kind k : analyses) {
-        std::string kind = k == Analysis::Kind::Op   ? "op"
-                           : k == Analysis::Kind::Dc ? "dc"
-                           : k == Analysis::Kind::Ac ? "ac"
-                                                     : "tran";
+        const std::string kind = analysis_name(k);
         const int n = ++seen[kind];
         tags.push_back(n == 1 ? kind : kind + std::to_string(n));
     }

@@ -8,6 +8,7 @@
 
 #include "common/expected.h"
 #include "netlist/netlist.h"
+#include "results/results.h"
 
 namespace ams {
 

@@ -114,7 +114,7 @@ Expected<std::string> gnuplot_terminal(const ResultShape &r, const std::string &
         return Error{"plot file '" + path + "' must end in .png or .svg"};
     }
     if (r.signals.empty())
-        return Error{"nothing to plot for the " + r.analysis + " analysis"};
+        return Error{std::string("nothing to plot for the ") + analysis_name(r.analysis) + " analysis"};
     return out.str();
 }
 
@@ -133,7 +133,7 @@ void gnuplot_panels(std::ostream &out, const ResultShape &r, const std::string &
         return;
     }
     out << "set title " << gnuplot_quoted(title) << '\n';
-    std::string xlabel = r.analysis == "tran" ? std::string("time (s)") : r.scale_name;
+    std::string xlabel = r.analysis == Analysis::Kind::Tran ? std::string("time (s)") : r.scale_name;
     if (!r.outer_name.empty())
         xlabel += " (a curve for each value of " + r.outer_name + ")";
     out << "set xlabel " << gnuplot_quoted(xlabel) << '\n';
@@ -159,12 +159,13 @@ Expected<std::string> plot_script(const ResultShape &r, const PlotData &d, const
     if (!header)
         return header;
     if (!d.decimated() && d.points() == 0)
-        return Error{"nothing to plot for the " + r.analysis + " analysis"};
+        return Error{std::string("nothing to plot for the ") + analysis_name(r.analysis) + " analysis"};
     std::ostringstream out;
     out << *header;
     out << "set output " << gnuplot_quoted(path) << '\n';
     out << "set grid\nset key outside right top\n";
-    const std::string title = r.title.empty() ? r.analysis : r.title + " (" + r.analysis + ")";
+    const std::string kind = analysis_name(r.analysis);
+    const std::string title = r.title.empty() ? kind : r.title + " (" + kind + ")";
     gnuplot_data_blocks(out, r, d, "");
     gnuplot_panels(out, r, title, [&](size_t first, size_t stride) { plot_signals(out, r, d.decimated(), first, stride); });
     out << "set output\n";

@@ -31,6 +31,38 @@ Status ResultTable::add(double scale, double outer, const std::vector<std::compl
     return ok_status();
 }
 
+namespace {
+
+constexpr Analysis::Kind kKinds[] = {Analysis::Kind::Op, Analysis::Kind::Dc, Analysis::Kind::Ac,
+                                     Analysis::Kind::Tran};
+
+} // namespace
+
+const char *analysis_name(Analysis::Kind kind)
+{
+    switch (kind) {
+    case Analysis::Kind::Op:
+        return "op";
+    case Analysis::Kind::Dc:
+        return "dc";
+    case Analysis::Kind::Ac:
+        return "ac";
+    case Analysis::Kind::Tran:
+        return "tran";
+    }
+    return "?";
+}
+
+bool analysis_named(const std::string &name, Analysis::Kind &kind)
+{
+    for (Analysis::Kind k : kKinds)
+        if (name == analysis_name(k)) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
 Status replay(const Results &r, ResultSink &sink)
 {
     ResultShape shape = r;

@@ -160,7 +160,7 @@ Status StudyOutputs::finish()
             if (printed_)
                 table_ << '\n';
             printed_ = true;
-            if (a->collected.points.front().results.analysis == "op")
+            if (a->collected.points.front().results.analysis == ams::Analysis::Kind::Op)
                 write_stepped_op_table(table_, a->collected);
             else
                 write_stepped_sweep_table(table_, a->collected);
