@@ -7,6 +7,7 @@
 
 #include "engine/circuit.h"
 #include "engine/evaluate.h"
+#include "engine/run_state.h"
 #include "common/expected.h"
 #include "netlist/netlist.h"
 #include "results/results.h"
@@ -18,6 +19,7 @@ namespace ams {
 
 struct AnalysisJob {
     Circuit &circuit;
+    RunState &run; // what the analysis changes as it goes
     const Analysis &analysis;
     const Options &options;
     const SignalSet &signals;

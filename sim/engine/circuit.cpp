@@ -121,8 +121,6 @@ public:
         uic_from_node_values();
         c_.notes = circuit_notes(c_);
         build_pattern(c_);
-        const Circuit *named = &c_;
-        c_.lu = std::make_unique<SparseLu>(c_.pattern, [named](int unknown) { return named->label(unknown); });
         return ok_status();
     }
 

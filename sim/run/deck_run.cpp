@@ -1,5 +1,6 @@
 #include "run/deck_run.h"
 
+#include "engine/run_state.h"
 #include "output/sinks.h"
 #include "run/simulator.h"
 
@@ -7,6 +8,7 @@ namespace ams {
 
 Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestination &destination)
 {
+    RunState state(circuit); // one for the deck: each analysis starts from the last one's factors
     for (size_t i = 0; i < netlist.analyses.size(); ++i) {
         const Analysis &a = netlist.analyses[i];
         ResultSink *points = nullptr;
@@ -20,7 +22,7 @@ Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestinati
         if (!measurements.empty())
             all.attach(measurements);
         const Expected<RunReport> run =
-            run_analysis(circuit, a, netlist.options, netlist.outputs, measurements.watched(), all, progress);
+            run_analysis(circuit, state, a, netlist.options, netlist.outputs, measurements.watched(), all, progress);
         if (Status s = destination.end_analysis(i, run, measurements.results()); !s)
             return s;
         if (!run)
