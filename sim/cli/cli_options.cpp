@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/names.h"
 #include "study/study_points.h"
 
 namespace ams {
@@ -129,9 +130,7 @@ bool has_extension(const std::string &path, const char *a, const char *b)
     const size_t slash = path.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return false;
-    std::string ext = path.substr(dot + 1);
-    for (char &c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = lower_case(path.substr(dot + 1));
     return ext == a || ext == b;
 }
 

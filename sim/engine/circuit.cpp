@@ -17,6 +17,7 @@
 #include "engine/node_table.h"
 #include "engine/waveforms.h"
 #include "engine/elaborate.h"
+#include "netlist/lexer.h"
 
 namespace ams {
 
@@ -50,8 +51,8 @@ std::string located(const SourceLocation &where, const std::string &message)
 {
     if (where.line <= 0)
         return message;
-    return (where.file.empty() ? std::string("<netlist>") : where.file.str()) + ":" + std::to_string(where.line) + ":" +
-           std::to_string(where.column) + ": " + message;
+    // A netlist built in code may have no file name.
+    return (where.file.empty() ? "<netlist>" : "") + location_text(where) + ": " + message;
 }
 
 Error element_error(const Element &e, const std::string &message)

@@ -8,6 +8,7 @@
 #include "output/output_plot.h"
 #include "output/gnuplot.h"
 #include "output/gnuplot_runner.h"
+#include "common/names.h"
 #include "common/number_text.h"
 #include "output/plot_data.h"
 
@@ -42,15 +43,6 @@ std::string gnuplot_number(double v)
 
 namespace {
 
-bool ends_with_nocase(const std::string &s, const std::string &suffix)
-{
-    if (s.size() < suffix.size())
-        return false;
-    for (size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
-            return false;
-    return true;
-}
 
 // One line per signal: from one data block, column 1 the scale and one
 // column per curve; or, decimated, each curve from its own block
@@ -101,9 +93,9 @@ void gnuplot_data_blocks(std::ostream &out, const ResultShape &r, const PlotData
 Expected<std::string> gnuplot_terminal(const ResultShape &r, const std::string &path)
 {
     std::ostringstream out;
-    if (ends_with_nocase(path, ".svg")) {
+    if (ends_with_name(path, ".svg")) {
         out << "set terminal svg noenhanced size 1000,700 dynamic\n";
-    } else if (ends_with_nocase(path, ".png")) {
+    } else if (ends_with_name(path, ".png")) {
         // pngcairo draws better but is absent from some builds.
         out << "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
                "  set terminal pngcairo noenhanced size 1000,700\n"
