@@ -44,9 +44,11 @@ struct BuiltInAc {
 struct RunState {
     // With no solver: for spans that solve nothing (a trial evaluation).
     RunState() = default;
-    // With a solver for the circuit's matrix.
-    explicit RunState(const Circuit &circuit);
+    // With a solver for the circuit's matrix; at most `threads` threads
+    // (0: every core the process may use).
+    explicit RunState(const Circuit &circuit, size_t threads = 0);
 
+    size_t threads = 1;
     std::unique_ptr<SparseLu> lu;
     BuiltInMatrix built_in_matrix;
     BuiltInAc built_in_ac;

@@ -39,9 +39,9 @@ public:
     // holds the solution unless the status says otherwise.
     Status collect(size_t ticket, Values &values, Values &rhs);
 
-    // How many workers suit a system of `nonzeros` entries on this machine:
-    // threads pay off only on large systems.
-    static int suitable_workers(int nonzeros);
+    // How many workers suit a system of `nonzeros` entries when the run may
+    // use `thread_budget` threads: threads pay off only on large systems.
+    static int suitable_workers(int nonzeros, size_t thread_budget);
 
 private:
     struct Worker;

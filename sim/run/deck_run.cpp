@@ -6,9 +6,9 @@
 
 namespace ams {
 
-Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestination &destination)
+Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestination &destination, size_t threads)
 {
-    RunState state(circuit); // one for the deck: each analysis starts from the last one's factors
+    RunState state(circuit, threads); // one for the deck: each analysis starts from the last one's factors
     for (size_t i = 0; i < netlist.analyses.size(); ++i) {
         const Analysis &a = netlist.analyses[i];
         ResultSink *points = nullptr;

@@ -34,10 +34,12 @@ public:
                                 const std::vector<MeasureResult> &measurements) = 0;
 };
 
-// The deck's analyses, in its order, on `circuit` (built from `netlist`);
-// the first error stops them and is returned. The netlist's elements are not
-// used: a caller may free them once the circuit is built.
-Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestination &destination);
+// The deck's analyses, in its order, on `circuit` (built from `netlist`), on
+// at most `threads` threads (0: every core the process may use); the first
+// error stops them and is returned. The netlist's elements are not used: a
+// caller may free them once the circuit is built.
+Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestination &destination,
+                         size_t threads = 0);
 
 // One flag per analysis of the deck: whether any measurement is of its kind.
 std::vector<bool> measured_analyses(const Netlist &netlist);

@@ -90,7 +90,7 @@ Expected<Netlist> netlist_at(const StudySetup &setup, size_t index)
     return netlist;
 }
 
-PointRecord run_point(const StudySetup &setup, size_t index)
+PointRecord run_point(const StudySetup &setup, size_t index, size_t threads)
 {
     PointRecord record;
     record.index = index;
@@ -107,7 +107,7 @@ PointRecord run_point(const StudySetup &setup, size_t index)
         return fail(circuit.error());
     record.notes = build_notes(**circuit);
     KeptAnalyses kept(record);
-    if (Status s = run_deck_analyses(**circuit, *netlist, kept); !s)
+    if (Status s = run_deck_analyses(**circuit, *netlist, kept, threads); !s)
         return fail(s.error());
     return record;
 }
