@@ -1,6 +1,6 @@
 // The four analyses, one file each, and the operating point they share.
-#ifndef AMS_SIM_ANALYSES_H
-#define AMS_SIM_ANALYSES_H
+#ifndef AMS_SIM_ANALYSES_ANALYSES_H
+#define AMS_SIM_ANALYSES_ANALYSES_H
 
 #include <string>
 #include <vector>

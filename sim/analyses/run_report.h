@@ -1,6 +1,6 @@
 // What an analysis reports besides its rows, and how it tells its progress.
-#ifndef AMS_SIM_RUN_REPORT_H
-#define AMS_SIM_RUN_REPORT_H
+#ifndef AMS_SIM_ANALYSES_RUN_REPORT_H
+#define AMS_SIM_ANALYSES_RUN_REPORT_H
 
 #include <cstddef>
 #include <functional>

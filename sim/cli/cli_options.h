@@ -1,7 +1,7 @@
 // Command line of ams-host; the naming of its output files is in
 // output/output_plan.h.
-#ifndef AMS_SIM_CLI_OPTIONS_H
-#define AMS_SIM_CLI_OPTIONS_H
+#ifndef AMS_SIM_CLI_CLI_OPTIONS_H
+#define AMS_SIM_CLI_CLI_OPTIONS_H
 
 #include <memory>
 #include <string>

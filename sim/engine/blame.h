@@ -1,8 +1,8 @@
 // Naming the element behind an MNA system the solver cannot take, from a
 // log of who contributed what: the element whose contribution is not
 // finite, or the one whose entry dwarfs the rest of the matrix.
-#ifndef AMS_SIM_BLAME_H
-#define AMS_SIM_BLAME_H
+#ifndef AMS_SIM_ENGINE_BLAME_H
+#define AMS_SIM_ENGINE_BLAME_H
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 // A circuit ready to solve: nodes and unknowns, the built-in elements with
 // their slots in the MNA matrix, and the plug-in instances with their
 // records and what elaboration told the host about them.
-#ifndef AMS_SIM_CIRCUIT_H
-#define AMS_SIM_CIRCUIT_H
+#ifndef AMS_SIM_ENGINE_CIRCUIT_H
+#define AMS_SIM_ENGINE_CIRCUIT_H
 
 #include <complex>
 #include <map>

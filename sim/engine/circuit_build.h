@@ -1,7 +1,7 @@
 // Building a circuit from a netlist: every plug-in instance loaded and
 // elaborated. The circuit itself stays opaque to the callers.
-#ifndef AMS_SIM_CIRCUIT_BUILD_H
-#define AMS_SIM_CIRCUIT_BUILD_H
+#ifndef AMS_SIM_ENGINE_CIRCUIT_BUILD_H
+#define AMS_SIM_ENGINE_CIRCUIT_BUILD_H
 
 #include <memory>
 #include <string>

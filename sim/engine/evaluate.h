@@ -1,8 +1,8 @@
 // Loading the MNA system at a solution estimate: built-in stamps and every
 // plug-in's iteration entry, in the form A x_new = rhs that one Newton step
 // solves. Also the end of a computation, when the callbacks run.
-#ifndef AMS_SIM_EVALUATE_H
-#define AMS_SIM_EVALUATE_H
+#ifndef AMS_SIM_ENGINE_EVALUATE_H
+#define AMS_SIM_ENGINE_EVALUATE_H
 
 #include <complex>
 #include <vector>

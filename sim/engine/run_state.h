@@ -2,8 +2,8 @@
 // circuit: the solver's factors and the room for the systems, the built-in
 // elements' share of them, the host's messages and where the run is. One
 // state serves the analyses of a deck in turn.
-#ifndef AMS_SIM_RUN_STATE_H
-#define AMS_SIM_RUN_STATE_H
+#ifndef AMS_SIM_ENGINE_RUN_STATE_H
+#define AMS_SIM_ENGINE_RUN_STATE_H
 
 #include <complex>
 #include <memory>

@@ -5,8 +5,8 @@
 // Every worker first factors the same system, so that all refactor with
 // its pivots: a system's solution is the same bit for bit whichever worker,
 // and however many, solved it.
-#ifndef AMS_SIM_COMPLEX_SOLVER_POOL_H
-#define AMS_SIM_COMPLEX_SOLVER_POOL_H
+#ifndef AMS_SIM_LINEAR_COMPLEX_SOLVER_POOL_H
+#define AMS_SIM_LINEAR_COMPLEX_SOLVER_POOL_H
 
 #include <complex>
 #include <memory>

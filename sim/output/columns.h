@@ -1,6 +1,6 @@
 // The columns of the tabular writers: the scale columns, then the signals.
-#ifndef AMS_SIM_COLUMNS_H
-#define AMS_SIM_COLUMNS_H
+#ifndef AMS_SIM_OUTPUT_COLUMNS_H
+#define AMS_SIM_OUTPUT_COLUMNS_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Drawing a plot: gnuplot found on PATH, fed its script through a pipe (no
 // shell involved), its complaint kept for the message.
-#ifndef AMS_SIM_GNUPLOT_RUNNER_H
-#define AMS_SIM_GNUPLOT_RUNNER_H
+#ifndef AMS_SIM_OUTPUT_GNUPLOT_RUNNER_H
+#define AMS_SIM_OUTPUT_GNUPLOT_RUNNER_H
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // ASCII raw waveform format, measurements, and plots drawn by gnuplot. Each
 // is a sink that takes the points as an analysis computes them; the
 // functions on a whole Results replay it into the same sink.
-#ifndef AMS_SIM_OUTPUT_H
-#define AMS_SIM_OUTPUT_H
+#ifndef AMS_SIM_OUTPUT_OUTPUT_H
+#define AMS_SIM_OUTPUT_OUTPUT_H
 
 #include "output/columns.h"
 #include "output/gnuplot_runner.h"

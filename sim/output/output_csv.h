@@ -1,6 +1,6 @@
 // Results as CSV, written as the points come.
-#ifndef AMS_SIM_OUTPUT_CSV_H
-#define AMS_SIM_OUTPUT_CSV_H
+#ifndef AMS_SIM_OUTPUT_OUTPUT_CSV_H
+#define AMS_SIM_OUTPUT_OUTPUT_CSV_H
 
 #include <memory>
 #include <ostream>

@@ -1,6 +1,6 @@
 // Measurements as CSV: a run's, and a study's row by row.
-#ifndef AMS_SIM_OUTPUT_MEASUREMENTS_H
-#define AMS_SIM_OUTPUT_MEASUREMENTS_H
+#ifndef AMS_SIM_OUTPUT_OUTPUT_MEASUREMENTS_H
+#define AMS_SIM_OUTPUT_OUTPUT_MEASUREMENTS_H
 
 #include <ostream>
 #include <string>

@@ -1,6 +1,6 @@
 // Output files checked before a run writes them.
-#ifndef AMS_SIM_OUTPUT_PATHS_H
-#define AMS_SIM_OUTPUT_PATHS_H
+#ifndef AMS_SIM_OUTPUT_OUTPUT_PATHS_H
+#define AMS_SIM_OUTPUT_OUTPUT_PATHS_H
 
 #include <string>
 

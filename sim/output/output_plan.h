@@ -1,7 +1,7 @@
 // The files each analysis of a deck writes: -o, -r and --plot named per
 // analysis when several share them, the measurements beside the CSV.
-#ifndef AMS_SIM_OUTPUT_PLAN_H
-#define AMS_SIM_OUTPUT_PLAN_H
+#ifndef AMS_SIM_OUTPUT_OUTPUT_PLAN_H
+#define AMS_SIM_OUTPUT_OUTPUT_PLAN_H
 
 #include <string>
 #include <vector>

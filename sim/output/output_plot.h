@@ -1,6 +1,6 @@
 // A sweep drawn by gnuplot.
-#ifndef AMS_SIM_OUTPUT_PLOT_H
-#define AMS_SIM_OUTPUT_PLOT_H
+#ifndef AMS_SIM_OUTPUT_OUTPUT_PLOT_H
+#define AMS_SIM_OUTPUT_OUTPUT_PLOT_H
 
 #include <memory>
 #include <string>

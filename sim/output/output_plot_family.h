@@ -1,6 +1,6 @@
 // A study's sweeps drawn by gnuplot as a family of curves.
-#ifndef AMS_SIM_OUTPUT_PLOT_FAMILY_H
-#define AMS_SIM_OUTPUT_PLOT_FAMILY_H
+#ifndef AMS_SIM_OUTPUT_OUTPUT_PLOT_FAMILY_H
+#define AMS_SIM_OUTPUT_OUTPUT_PLOT_FAMILY_H
 
 #include <string>
 

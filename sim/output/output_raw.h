@@ -1,6 +1,6 @@
 // Results in the ASCII raw waveform format, written as the points come.
-#ifndef AMS_SIM_OUTPUT_RAW_H
-#define AMS_SIM_OUTPUT_RAW_H
+#ifndef AMS_SIM_OUTPUT_OUTPUT_RAW_H
+#define AMS_SIM_OUTPUT_OUTPUT_RAW_H
 
 #include <ios>
 #include <memory>

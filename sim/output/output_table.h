@@ -1,7 +1,7 @@
 // Aligned tables of results on a stream: an operating point, a sweep (or a
 // summary of a long one), and a study's points.
-#ifndef AMS_SIM_OUTPUT_TABLE_H
-#define AMS_SIM_OUTPUT_TABLE_H
+#ifndef AMS_SIM_OUTPUT_OUTPUT_TABLE_H
+#define AMS_SIM_OUTPUT_OUTPUT_TABLE_H
 
 #include <complex>
 #include <ostream>

@@ -1,6 +1,6 @@
 // A study's results and measurements, point by point, as its writers take them.
-#ifndef AMS_SIM_STEPPED_RESULTS_H
-#define AMS_SIM_STEPPED_RESULTS_H
+#ifndef AMS_SIM_OUTPUT_STEPPED_RESULTS_H
+#define AMS_SIM_OUTPUT_STEPPED_RESULTS_H
 
 #include <string>
 #include <vector>

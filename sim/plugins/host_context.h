@@ -1,8 +1,8 @@
 // What the exported host services act on. The services take no circuit, so
 // the engine installs one here (with its current instance, mode and
 // solution) for the span of each elaboration or evaluation.
-#ifndef AMS_SIM_HOST_CONTEXT_H
-#define AMS_SIM_HOST_CONTEXT_H
+#ifndef AMS_SIM_PLUGINS_HOST_CONTEXT_H
+#define AMS_SIM_PLUGINS_HOST_CONTEXT_H
 
 #include <complex>
 #include <string>

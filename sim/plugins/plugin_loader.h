@@ -1,7 +1,7 @@
 // Finding a model plug-in on the model path, loading it and checking the
 // shape of its descriptor before any of its code runs.
-#ifndef AMS_SIM_PLUGIN_LOADER_H
-#define AMS_SIM_PLUGIN_LOADER_H
+#ifndef AMS_SIM_PLUGINS_PLUGIN_LOADER_H
+#define AMS_SIM_PLUGINS_PLUGIN_LOADER_H
 
 #include <memory>
 #include <string>

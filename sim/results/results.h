@@ -3,8 +3,8 @@
 // Signal names: "V(node)", "I(vsrc)" for a voltage source's branch current,
 // "<inst>.<quantity>" for a plug-in quantity, "<inst>.flow(<pin>)" for a
 // pin flow; instance and node names as in the netlist (nodes lower-case).
-#ifndef AMS_SIM_RESULTS_H
-#define AMS_SIM_RESULTS_H
+#ifndef AMS_SIM_RESULTS_RESULTS_H
+#define AMS_SIM_RESULTS_RESULTS_H
 
 #include <complex>
 #include <string>

@@ -2,8 +2,8 @@
 // where the caller sends it, with the deck's measurements made as its points
 // come. A single run writes its files as the points come; a study point keeps
 // them; a program using the host as a library sends them where it likes.
-#ifndef AMS_SIM_DECK_RUN_H
-#define AMS_SIM_DECK_RUN_H
+#ifndef AMS_SIM_RUN_DECK_RUN_H
+#define AMS_SIM_RUN_DECK_RUN_H
 
 #include <cstddef>
 #include <vector>

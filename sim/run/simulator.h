@@ -1,7 +1,7 @@
 // Running analyses on a built circuit: the options checked, the signals
 // picked, then the analysis itself.
-#ifndef AMS_SIM_SIMULATOR_H
-#define AMS_SIM_SIMULATOR_H
+#ifndef AMS_SIM_RUN_SIMULATOR_H
+#define AMS_SIM_RUN_SIMULATOR_H
 
 #include <string>
 #include <vector>

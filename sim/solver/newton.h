@@ -1,7 +1,7 @@
 // Newton iteration to a converged point, with SPICE's convergence test on
 // every unknown.
-#ifndef AMS_SIM_NEWTON_H
-#define AMS_SIM_NEWTON_H
+#ifndef AMS_SIM_SOLVER_NEWTON_H
+#define AMS_SIM_SOLVER_NEWTON_H
 
 #include <complex>
 #include <string>

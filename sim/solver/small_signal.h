@@ -3,8 +3,8 @@
 // sources, one solve gives its solution, the one newton_ac converges to.
 // The systems are assembled in order on the calling thread (plug-ins are
 // called from it only) and factored and solved on worker threads.
-#ifndef AMS_SIM_SMALL_SIGNAL_H
-#define AMS_SIM_SMALL_SIGNAL_H
+#ifndef AMS_SIM_SOLVER_SMALL_SIGNAL_H
+#define AMS_SIM_SOLVER_SMALL_SIGNAL_H
 
 #include <complex>
 #include <functional>

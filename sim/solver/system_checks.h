@@ -3,8 +3,8 @@
 // the solver cannot factor, a solution that is not finite. `logged(log)`
 // assembles the same point again with every contribution recorded; it runs
 // only when something is wrong.
-#ifndef AMS_SIM_SYSTEM_CHECKS_H
-#define AMS_SIM_SYSTEM_CHECKS_H
+#ifndef AMS_SIM_SOLVER_SYSTEM_CHECKS_H
+#define AMS_SIM_SOLVER_SYSTEM_CHECKS_H
 
 #include <cstdint>
 #include <cstring>

@@ -6,8 +6,8 @@
 // row per point, all appended and flushed point by point so that they are
 // valid files whenever the study stops; the tables and the family plot
 // follow when it ends.
-#ifndef AMS_SIM_STUDY_OUTPUTS_H
-#define AMS_SIM_STUDY_OUTPUTS_H
+#ifndef AMS_SIM_STUDY_STUDY_OUTPUTS_H
+#define AMS_SIM_STUDY_STUDY_OUTPUTS_H
 
 #include <functional>
 #include <memory>
