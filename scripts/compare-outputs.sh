@@ -30,12 +30,24 @@ run() {
   (cd "$dir" && "$host" "$@" "$deck" >stdout 2>stderr; echo $? >status) || true
 }
 
+grey=""
+if [ -f "$build/tests/installed/build/GREY-RADIATION_EXCHANGE.so" ]; then
+  grey="$build/tests/installed/build"
+else
+  echo "examples/compiled_model skipped: build its model first (ctest -R install)" >&2
+fi
+
 for side in ref new; do
   for deck in "$root"/examples/*.cir; do
     name="$(basename "$deck" .cir)"
     run $side "$name" "$deck" -q -o out.csv -r out.raw --plot out.png
     run $side "$name.stdout" "$deck" -q
   done
+  # The compiled-model example, with the model the install test built.
+  if [ -n "$grey" ]; then
+    run $side radiation "$root/examples/compiled_model/radiation.cir" -q --models "$grey" -o out.csv -r out.raw \
+      --plot out.png
+  fi
   run $side study-j1 "$root/examples/tolerance_study.cir" -q -j 1 -o out.csv -r out.raw --plot out.png
   for k in 1 2 3; do
     run $side study-shard "$root/examples/tolerance_study.cir" -q --shard $k/3 --part part-$k-of-3
