@@ -145,9 +145,9 @@ std::vector<double> by_signal(const BehaviouralSource &b)
 }
 
 // Why the value or a partial is not finite, said at the expression.
-Error not_finite(const Circuit &c, const BehaviouralSource &b)
+Error not_finite(const BehaviouralSource &b, const std::string &point_label)
 {
-    const std::string where = c.point_label.empty() ? "" : " at " + c.point_label;
+    const std::string where = point_label.empty() ? "" : " at " + point_label;
     const std::vector<double> values = by_signal(b);
     if (!std::isfinite(b.value)) {
         const sy::NonFinite f = sy::find_non_finite(b.source.value, values);
@@ -170,7 +170,7 @@ Error not_finite(const Circuit &c, const BehaviouralSource &b)
     return Error{};
 }
 
-Status evaluate(const Circuit &c, BehaviouralSource &b, double time, const std::vector<double> &x)
+Status evaluate(BehaviouralSource &b, double time, const std::vector<double> &x, const std::string &point_label)
 {
     for (size_t k = 0; k < b.input_unknown.size(); ++k)
         b.inputs[k] = x[static_cast<size_t>(b.input_unknown[k])];
@@ -183,16 +183,17 @@ Status evaluate(const Circuit &c, BehaviouralSource &b, double time, const std::
     for (double d : b.partials)
         finite = finite && std::isfinite(d);
     if (!finite)
-        return not_finite(c, b);
+        return not_finite(b, point_label);
     return ok_status();
 }
 
 } // namespace
 
-Status stamp_behavioural_real(Circuit &c, double time, const std::vector<double> &x, Stamper<double> &s)
+Status stamp_behavioural_real(Circuit &c, double time, const std::vector<double> &x, Stamper<double> &s,
+                              const std::string &point_label)
 {
     for (BehaviouralSource &b : c.behavioural) {
-        if (Status st = evaluate(c, b, time, x); !st)
+        if (Status st = evaluate(b, time, x, point_label); !st)
             return st;
         s.element(b.element);
         // f(x) ~ f(x0) + sum J_k (x_k - x0_k): the J_k into the matrix, the
@@ -234,12 +235,12 @@ void stamp_behavioural_ac(const Circuit &c, Stamper<std::complex<double>> &s)
     }
 }
 
-Status settle_behavioural(Circuit &c, const std::vector<double> &x)
+Status settle_behavioural(Circuit &c, const std::vector<double> &x, const std::string &point_label)
 {
     // The time of the point does not matter for the partials AC needs,
     // which come from the operating point (time 0).
     for (BehaviouralSource &b : c.behavioural) {
-        if (Status st = evaluate(c, b, 0.0, x); !st)
+        if (Status st = evaluate(b, 0.0, x, point_label); !st)
             return st;
         b.op_partials = b.partials;
     }

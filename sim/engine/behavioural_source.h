@@ -58,11 +58,13 @@ Status compile_behavioural(const Element &e, const BehaviouralTargets &targets, 
 void add_behavioural_slots(const Circuit &c, SparsePattern &p);
 void locate_behavioural_slots(Circuit &c, const SparsePattern &p);
 
-// time: the point's time (0 outside a transient).
-Status stamp_behavioural_real(Circuit &c, double time, const std::vector<double> &x, Stamper<double> &s);
+// time: the point's time (0 outside a transient); point_label: where the
+// run is, for messages.
+Status stamp_behavioural_real(Circuit &c, double time, const std::vector<double> &x, Stamper<double> &s,
+                              const std::string &point_label);
 void stamp_behavioural_ac(const Circuit &c, Stamper<std::complex<double>> &s);
 // Keeps the partials at a converged point for AC.
-Status settle_behavioural(Circuit &c, const std::vector<double> &x);
+Status settle_behavioural(Circuit &c, const std::vector<double> &x, const std::string &point_label);
 
 // Whether element e's expression reads the voltage of one of its own nodes.
 bool reads_own_nodes(const Element &e);
