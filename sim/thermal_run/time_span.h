@@ -1,0 +1,26 @@
+// The time span a linear(ised) thermal network's step response covers, from
+// its impedance Z(f) at a node: it starts where the node still behaves as a
+// capacitance (log-log slope of |Z| within 1e-3 of -1) and ends where Z has
+// settled to its DC value (slope within 1e-4 of 0), each rounded out to a
+// whole decade.
+#ifndef AMS_SIM_THERMAL_RUN_TIME_SPAN_H
+#define AMS_SIM_THERMAL_RUN_TIME_SPAN_H
+
+#include <complex>
+#include <vector>
+
+#include "common/expected.h"
+
+namespace ams {
+
+struct TimeSpan {
+    double from = 0.0, to = 0.0; // s
+    double dc = 0.0;             // |Z| at the lowest frequency
+};
+
+// `f` increasing, log-spaced; `z` the impedance at each.
+Expected<TimeSpan> time_span(const std::vector<double> &f, const std::vector<std::complex<double>> &z);
+
+} // namespace ams
+
+#endif
