@@ -105,8 +105,8 @@ TEST(LadderConversion, RefusesWhatIsNoPassiveNetwork)
 
 TEST(LeastSquares, NonnegativeSolutionHoldsTheBoundWhereTheFreeOneCrossesIt)
 {
-    // Free solution of [1 0; 1 1; 0 1] x = [1 0 1]... has x = (1/3 ... ) >= 0;
-    // with b = (2, 0, -1) it is (1.667, -1.333): the bound must hold x2 at 0.
+    // [1 0; 1 1; 0 1] x = (2, 0, -1): the free solution is (5/3, -4/3); the
+    // bound holds x2 at 0, and then x1 = 1.
     Matrix a(3, 2);
     a.at(0, 0) = 1;
     a.at(1, 0) = 1;

@@ -19,10 +19,10 @@ Expected<TimeSpan> time_span(const std::vector<double> &f, const std::vector<std
     }
     // settled: every slope below it near 0; capacitive: every slope above near -1
     size_t low = 0;
-    while (low < slope.size() && std::abs(slope[low]) < 1e-4)
+    while (low < slope.size() && std::abs(slope[low]) < 1e-3)
         ++low;
     size_t high = slope.size();
-    while (high > 0 && std::abs(slope[high - 1] + 1) < 1e-3)
+    while (high > 0 && std::abs(slope[high - 1] + 1) < 1e-2)
         --high;
     if (low == 0)
         return Error{"the node's impedance does not settle at low frequencies: has it a path to the reference "

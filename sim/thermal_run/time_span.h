@@ -1,7 +1,8 @@
 // The time span a linear(ised) thermal network's step response covers, from
 // its impedance Z(f) at a node: it starts where the node still behaves as a
-// capacitance (log-log slope of |Z| within 1e-3 of -1) and ends where Z has
-// settled to its DC value (slope within 1e-4 of 0), each rounded out to a
+// capacitance (log-log slope of |Z| within 1e-2 of -1: a tenth of the
+// shortest time constant) and ends where Z has settled to its DC value
+// (slope within 1e-3 of 0: some 30 of the longest), each rounded out to a
 // whole decade.
 #ifndef AMS_SIM_THERMAL_RUN_TIME_SPAN_H
 #define AMS_SIM_THERMAL_RUN_TIME_SPAN_H

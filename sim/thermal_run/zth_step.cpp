@@ -87,21 +87,110 @@ Expected<TimeSpan> span_of(Netlist netlist, const std::string &probe, const ZthS
     return time_span(r->scale, z);
 }
 
-// The values at the grid's times, which are time points of the run (its
-// source has a corner at each).
-Expected<thermal::Curve> on_grid(const Results &r, const std::vector<double> &grid, double base, double power)
+// What a run hands on to the next: every node's value and every
+// inductor's current, named as the analyses name them.
+struct State {
+    std::vector<std::string> signals; // "V(node)"..., then "I(inductor)"...
+    std::vector<double> values;
+    size_t probe = 0;                 // the index of V(at)
+};
+
+Expected<State> operating_state(const Netlist &netlist, const std::string &at_node, const ZthStepRequest &rq,
+                                const SourceLocation &where)
 {
-    thermal::Curve c;
-    size_t k = 0;
-    for (double t : grid) {
-        while (k < r.scale.size() && r.scale[k] < t * (1 - 1e-12))
-            ++k;
-        if (k == r.scale.size() || std::abs(r.scale[k] - t) > 1e-9 * t)
-            return Error{"internal: the transient has no time point at " + std::to_string(t) + " s"};
-        c.t.push_back(t);
-        c.zth.push_back((r.real[k].at(0) - base) / power);
+    Expected<Results> op = run(netlist, analysis_at(Analysis::Kind::Op, where), {}, rq.model_dirs);
+    if (!op)
+        return op.error();
+    State st;
+    bool found = false;
+    for (size_t i = 0; i < op->signals.size(); ++i) {
+        const std::string &name = op->signals[i].name;
+        const bool node = name.size() > 3 && name.compare(0, 2, "V(") == 0 && name.find(',') == std::string::npos;
+        bool inductor = false;
+        for (const Element &e : netlist.elements)
+            inductor = inductor || (e.type == 'L' && same_name(name, "I(" + e.name + ")"));
+        if (!node && !inductor)
+            continue;
+        if (node && lower_case(name.substr(2, name.size() - 3)) == at_node) {
+            st.probe = st.signals.size();
+            found = true;
+        }
+        st.signals.push_back(name);
+        st.values.push_back(op->real.at(0).at(i));
     }
-    return c;
+    if (!found)
+        return Error{"node '" + at_node + "' has no value in the operating point"};
+    return st;
+}
+
+// The circuit starts in `st`: nodes as initial conditions, inductors with
+// their currents, every capacitor from its nodes.
+void start_in(Netlist &netlist, const State &st, const SourceLocation &where)
+{
+    netlist.initial_conditions.clear();
+    for (size_t i = 0; i < st.signals.size(); ++i) {
+        const std::string &name = st.signals[i];
+        if (name[0] == 'V') {
+            NodeValue v;
+            v.node = lower_case(name.substr(2, name.size() - 3));
+            v.value = st.values[i];
+            v.where = where;
+            netlist.initial_conditions.push_back(v);
+        }
+    }
+    for (Element &e : netlist.elements) {
+        if (e.type == 'C')
+            e.has_ic = false;
+        if (e.type == 'L')
+            for (size_t i = 0; i < st.signals.size(); ++i)
+                if (same_name(st.signals[i], "I(" + e.name + ")")) {
+                    e.has_ic = true;
+                    e.ic = st.values[i];
+                }
+    }
+}
+
+// A transient holds some eleven decades between its longest and shortest
+// step; runs of six decades each stay well inside, each starting from the
+// state the one before ended in (the circuit does not change after 0).
+constexpr double kDecadesPerRun = 1e6;
+
+// One run from `start` through the grid times grid[first..last], every one a
+// corner of the step's source and so a time point of the run.
+Status run_piece(Netlist netlist, const ZthStepRequest &rq, const std::vector<double> &grid, size_t first,
+                 size_t last, double start, State &st, thermal::Curve &curve, long &points,
+                 const SourceLocation &where, double base)
+{
+    start_in(netlist, st, where);
+    Element &step = netlist.elements.back();
+    step.value = rq.power;
+    step.wave.kind = Waveform::Kind::Pwl;
+    step.wave.params = {0.0, rq.power};
+    for (size_t k = first; k <= last; ++k) {
+        step.wave.params.push_back(grid[k] - start);
+        step.wave.params.push_back(rq.power);
+    }
+    Analysis tran = analysis_at(Analysis::Kind::Tran, where);
+    tran.tstep = grid[first] - start; // the first step below the first grid time
+    tran.tstop = grid[last] - start;
+    tran.tmax = tran.tstop / 50;
+    tran.uic = true;
+    Expected<Results> r = run(netlist, tran, st.signals, rq.model_dirs);
+    if (!r)
+        return r.error();
+    size_t row = 0;
+    for (size_t k = first; k <= last; ++k) {
+        const double t = grid[k] - start;
+        while (row < r->scale.size() && r->scale[row] < t * (1 - 1e-12))
+            ++row;
+        if (row == r->scale.size() || std::abs(r->scale[row] - t) > 1e-9 * t)
+            return Error{"internal: the transient has no time point at " + std::to_string(grid[k]) + " s"};
+        curve.t.push_back(grid[k]);
+        curve.zth.push_back((r->real[row].at(st.probe) - base) / rq.power);
+    }
+    st.values = r->real.back();
+    points += static_cast<long>(r->scale.size());
+    return ok_status();
 }
 
 } // namespace
@@ -123,76 +212,48 @@ Expected<ZthStepResult> run_zth_step(Netlist netlist, const ZthStepRequest &rq)
     netlist.measurements.clear();
     netlist.initial_conditions.clear();
     netlist.elements.push_back(power_source(power_node, where));
-    const std::string probe = "V(" + at_node + ")";
 
     TimeSpan span;
     if (rq.from > 0 && rq.to > rq.from) {
         span.from = rq.from;
         span.to = rq.to;
     } else {
-        Expected<TimeSpan> s = span_of(netlist, probe, rq);
+        Expected<TimeSpan> s = span_of(netlist, "V(" + at_node + ")", rq);
         if (!s)
             return s.error();
         span = *s;
     }
-    if (span.to / span.from > 1e10)
-        return Error{"the circuit spans more than 10 decades of time (" + std::to_string(span.from) + " to " +
+    if (span.to / span.from > 1.001e14)
+        return Error{"the circuit spans more than 14 decades of time (" + std::to_string(span.from) + " to " +
                      std::to_string(span.to) + " s): give --from and --to"};
 
-    // The operating point without the step: every node's value becomes an
-    // initial condition, so the run starts there and the step is exact at 0.
-    Expected<Results> op = run(netlist, analysis_at(Analysis::Kind::Op, where), {}, rq.model_dirs);
-    if (!op)
-        return op.error();
-    double base = 0.0;
-    for (size_t i = 0; i < op->signals.size(); ++i) {
-        const std::string &name = op->signals[i].name;
-        if (name.size() < 4 || name.compare(0, 2, "V(") != 0 || name.find(',') != std::string::npos)
-            continue;
-        NodeValue v;
-        v.node = lower_case(name.substr(2, name.size() - 3));
-        v.value = op->real.at(0).at(i);
-        v.where = where;
-        netlist.initial_conditions.push_back(v);
-        if (v.node == at_node)
-            base = v.value;
-    }
-    for (Element &e : netlist.elements) // inductors carry their operating current
-        if (e.type == 'L' && !e.has_ic)
-            for (size_t i = 0; i < op->signals.size(); ++i)
-                if (same_name(op->signals[i].name, "I(" + e.name + ")")) {
-                    e.has_ic = true;
-                    e.ic = op->real.at(0).at(i);
-                }
-
-    const std::vector<double> grid = thermal::log_grid(span.from, span.to, rq.per_decade);
-    Element &step = netlist.elements.back();
-    step.value = rq.power;
-    step.wave.kind = Waveform::Kind::Pwl;
-    step.wave.params = {0.0, rq.power};
-    for (double t : grid) {
-        step.wave.params.push_back(t);
-        step.wave.params.push_back(rq.power);
-    }
+    // The operating point without the step is where the first run starts,
+    // so the step is exact at 0.
+    Expected<State> st = operating_state(netlist, at_node, rq, where);
+    if (!st)
+        return st.error();
+    const double base = st->values[st->probe];
     // Tolerances to match: relative reltol, and absolute ones a reltol of
     // the rise the step will bring.
     const double rise = std::max(std::abs(rq.power) * span.dc, 1e-300);
     netlist.options.reltol = rq.reltol;
     netlist.options.vntol = std::min(netlist.options.vntol, rq.reltol * rise);
     netlist.options.abstol = std::min(netlist.options.abstol, rq.reltol * std::abs(rq.power));
-    Analysis tran = analysis_at(Analysis::Kind::Tran, where);
-    tran.tstep = span.to / 50;
-    tran.tstop = span.to;
-    tran.uic = true;
-    Expected<Results> r = run(netlist, tran, {probe}, rq.model_dirs);
-    if (!r)
-        return r.error();
-    Expected<thermal::Curve> curve = on_grid(*r, grid, base, rq.power);
-    if (!curve)
-        return curve.error();
+
+    const std::vector<double> grid = thermal::log_grid(span.from, span.to, rq.per_decade);
     ZthStepResult out;
-    out.curve = std::move(*curve);
-    out.time_points = static_cast<long>(r->scale.size());
+    double start = 0.0;
+    for (size_t first = 0; first < grid.size();) {
+        const double reach = (start > 0 ? start : grid[first]) * kDecadesPerRun;
+        size_t last = first;
+        while (last + 1 < grid.size() && grid[last + 1] <= reach * (1 + 1e-12))
+            ++last;
+        if (Status s = run_piece(netlist, rq, grid, first, last, start, *st, out.curve, out.time_points, where, base);
+            !s)
+            return s.error();
+        start = grid[last];
+        first = last + 1;
+    }
     return out;
 }
 

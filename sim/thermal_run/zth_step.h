@@ -30,7 +30,9 @@ struct ZthStepResult {
 };
 
 // The deck's own analyses are not run; its sources hold their values at
-// t = 0, so the rise is the step's alone.
+// t = 0, so the rise is the step's alone, and capacitors start from the
+// operating point whatever IC= they are given. The transient runs in
+// pieces of six decades, each from the state the last one ended in.
 Expected<ZthStepResult> run_zth_step(Netlist netlist, const ZthStepRequest &request);
 
 } // namespace ams
