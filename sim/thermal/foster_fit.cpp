@@ -91,12 +91,15 @@ public:
             std::fill(a.begin(), a.end(), 0.0);
             std::fill(g.begin(), g.end(), 0.0);
             for (size_t k = 0; k < m; ++k) {
-                const double r = residual(f, k);
+                // the residual and its derivatives from one exponential a term
+                double z = 0.0;
                 for (size_t i = 0; i < f.size(); ++i) {
-                    const double u = t_[k] / f[i].tau;
-                    row[2 * i] = w_[k] * f[i].r * -std::expm1(-u);
-                    row[2 * i + 1] = -w_[k] * f[i].r * u * std::exp(-u);
+                    const double u = t_[k] / f[i].tau, rise = -std::expm1(-u), e = 1.0 - rise;
+                    z += f[i].r * (rise + 0.5 * spread_[k] * (u - u * u) * e);
+                    row[2 * i] = w_[k] * f[i].r * rise;
+                    row[2 * i + 1] = -w_[k] * f[i].r * u * e;
                 }
+                const double r = w_[k] * (z - z_[k]);
                 for (size_t i = 0; i < n; ++i) {
                     g[i] -= row[i] * r;
                     for (size_t j = 0; j <= i; ++j)
@@ -115,7 +118,7 @@ public:
                     clamp(q);
                     const double cq = cost(q);
                     if (cq < c) {
-                        quiet = (c - cq) <= 1e-10 * c ? quiet + 1 : 0;
+                        quiet = (c - cq) <= 1e-8 * c ? quiet + 1 : 0;
                         p = q;
                         c = cq;
                         lambda = std::max(lambda / 3, 1e-12);
@@ -166,8 +169,8 @@ private:
     {
         double z = 0.0;
         for (const FosterTerm &term : f) {
-            const double u = t_[k] / term.tau;
-            z += term.r * (-std::expm1(-u) + 0.5 * spread_[k] * (u - u * u) * std::exp(-u));
+            const double u = t_[k] / term.tau, rise = -std::expm1(-u);
+            z += term.r * (rise + 0.5 * spread_[k] * (u - u * u) * (1.0 - rise));
         }
         return w_[k] * (z - z_[k]);
     }
@@ -229,7 +232,7 @@ std::vector<double> best_fit(const Problem &pb, size_t n, const std::vector<doub
     std::vector<double> best;
     double best_cost = std::numeric_limits<double>::infinity();
     for (std::vector<double> &p : starts) {
-        const double c = pb.minimise(p, 40);
+        const double c = pb.minimise(p, 12);
         if (c < best_cost) {
             best_cost = c;
             best = p;
@@ -284,8 +287,8 @@ Expected<FitResult> fit_foster(const Curve &curve, const FitOptions &options)
             best_terms = n;
             chosen = p;
         }
-        // The criterion has stopped improving for three terms in a row.
-        if (!given && best_terms > 0 && n >= best_terms + 3)
+        // The criterion has stopped improving for two terms in a row.
+        if (!given && best_terms > 0 && n >= best_terms + 2)
             break;
     }
     if (chosen.empty())
