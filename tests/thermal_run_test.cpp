@@ -123,6 +123,22 @@ TEST(ZthStep, CauerAndFosterSubcircuitsStepAsTheFosterNetwork)
     }
 }
 
+TEST(ZthStep, DeckWithAPlugInRisesOnItsOperatingPointAsTheLinearNetwork)
+{
+    // The converter heats j with 8 W throughout; ambient at 25 degC. The run
+    // keeps that bias, and the ladder is linear: the same Zth as without it.
+    const std::string ladder = "Rjc j c 0.5\nCj j 0 0.1\nRcs c hs 1\nCc c 0 1\nRsa hs amb 2\nChs hs 0 5\n";
+    const std::string biased = "biased\nVamb amb 0 25\nVpw pw 0 10\nN1 amb j IDEAL-Q_TO_HEAT_FLOW K=0.8 q=V(pw)\n" + ladder;
+    auto with = run_zth_step(deck(biased), heat_into("j", 1.0));
+    ASSERT_TRUE(with) << with.error().message;
+    auto without = run_zth_step(deck("linear\nVamb amb 0 25\n" + ladder), heat_into("j", 1.0));
+    ASSERT_TRUE(without) << without.error().message;
+    ASSERT_EQ(with->curve.t, without->curve.t);
+    for (size_t k = 0; k < with->curve.t.size(); ++k)
+        EXPECT_NEAR(with->curve.zth[k], without->curve.zth[k], 1e-4 * 3.5) << with->curve.t[k];
+    EXPECT_NEAR(without->curve.zth.back(), 3.5, 1e-6);
+}
+
 TEST(ZthStep, DecksWithoutAZthSayWhy)
 {
     const struct {

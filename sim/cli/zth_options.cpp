@@ -72,7 +72,7 @@ struct ZthCommandLine {
             ->expected(1)
             ->take_all()
             ->allow_extra_args(false);
-        app.add_option("--reltol", o.reltol, "step: the transient's relative tolerance (default 1e-10)")
+        app.add_option("--reltol", o.reltol, "step: the transient's relative tolerance (default 1e-10;\n1e-6 for a deck with plug-ins)")
             ->type_name("X")
             ->take_last();
         app.add_option("--from", o.from, "step, pulse: the first time or pulse length, s")->type_name("T")->take_last();

@@ -21,7 +21,7 @@ struct ZthOptions {
     double power = 0.0;
     std::string at_node;
     std::vector<std::string> model_dirs;
-    double reltol = 1e-10;
+    double reltol = 0.0; // 0: the step's default
     // step and pulse: the time or pulse-length range; 0: chosen
     double from = 0.0, to = 0.0;
     int per_decade = 20;

@@ -42,7 +42,7 @@ Status plot_curve(const std::string &path, const std::string &title, const therm
     block(out, "curve", curve.t, curve.zth);
     if (!fitted.t.empty())
         block(out, "fitted", fitted.t, fitted.zth);
-    out << "set title " << gnuplot_quoted(title) << "\nset logscale xy\n"
+    out << "set title " << gnuplot_quoted(title) << "\nset logscale xy\nset format x '1e%T'\n"
         << "set xlabel 'time (s)'\nset ylabel 'Zth (K/W)'\nset key left top\n";
     if (fitted.t.empty())
         out << "plot $curve using 1:2 with lines lw 2 title 'Zth'\n";
@@ -88,8 +88,8 @@ Status plot_pulse_chart(const std::string &path, const thermal::PulseChart &char
     out << *head;
     for (size_t d = 0; d < chart.duty.size(); ++d)
         block(out, "d" + std::to_string(d), chart.tp, chart.zth[d]);
-    out << "set title 'peak Zth of rectangular power pulses'\nset logscale xy\n"
-        << "set xlabel 'pulse length tp (s)'\nset ylabel 'peak Zth (K/W)'\nset key left top\nplot ";
+    out << "set title 'peak Zth of rectangular power pulses'\nset logscale xy\nset format x '1e%T'\nset key right bottom\n"
+        << "set xlabel 'pulse length tp (s)'\nset ylabel 'peak Zth (K/W)'\nplot ";
     for (size_t d = 0; d < chart.duty.size(); ++d) {
         std::ostringstream name;
         if (chart.duty[d] == 0.0)

@@ -39,7 +39,7 @@ std::string cauer_subcircuit(const std::string &name, const Cauer &c)
                     " in ref\n";
     for (size_t i = 0; i < c.size(); ++i) {
         const std::string a = node(i, c.size()), b = node(i + 1, c.size()), k = std::to_string(i + 1);
-        s += "C" + k + " " + a + " ref " + number(c[i].c) + "\n";
+        s += "C" + k + " " + a + " 0 " + number(c[i].c) + "\n";
         s += "R" + k + " " + a + " " + b + " " + number(c[i].r) + "\n";
     }
     return s + ".ends " + name + "\n";

@@ -15,13 +15,20 @@ namespace {
 constexpr const char *kSource = "i.zth.step"; // no deck's element name has a dot at the top level
 
 // Every source holds its value at t = 0 and gives no AC stimulus, so the
-// step's rise is the only one.
-void freeze_sources(Netlist &netlist)
+// step's rise is the only one. A circuit of linear elements only rises the
+// same from any bias: there every source is zero, and the run holds the
+// rise alone, not the rise on top of an ambient temperature, which would
+// spend digits the truncation error estimate needs.
+void freeze_sources(Netlist &netlist, bool linear)
 {
     for (Element &e : netlist.elements) {
         if (e.type != 'V' && e.type != 'I')
             continue;
-        if (e.wave.kind != Waveform::Kind::None) {
+        if (linear) {
+            e.value = 0.0;
+            e.wave = Waveform{};
+            e.dc_given = true;
+        } else if (e.wave.kind != Waveform::Kind::None) {
             e.value = waveform_value(e.wave, e.dc_given ? e.value : 0.0, 0.0, TranTiming{1.0, 1.0});
             e.wave = Waveform{};
             e.dc_given = true;
@@ -68,23 +75,63 @@ Expected<Results> run(const Netlist &netlist, const Analysis &a, const std::vect
     return run_analysis(**circuit, a, netlist.options, outputs, nullptr);
 }
 
-// The impedance at `at` for heat into the power node, from 1e-15 to 1e15 Hz.
+// The impedance at `at` for heat into the power node, swept in pieces of
+// three decades out from 1 Hz, down until a decade has settled and up until
+// a decade is capacitive: sweeping far beyond either makes the matrix
+// singular at no gain.
 Expected<TimeSpan> span_of(Netlist netlist, const std::string &probe, const ZthStepRequest &rq)
 {
     netlist.elements.back().has_ac = true;
     netlist.elements.back().ac_mag = 1.0;
-    Analysis a = analysis_at(Analysis::Kind::Ac, netlist.elements.back().where);
-    a.ac_sweep = Analysis::AcSweep::Dec;
-    a.ac_points = 10;
-    a.ac_fstart = 1e-15;
-    a.ac_fstop = 1e15;
-    Expected<Results> r = run(netlist, a, {probe}, rq.model_dirs);
-    if (!r)
-        return r.error();
+    Expected<CircuitPtr> circuit = build_circuit(netlist, model_search_path(netlist, rq.model_dirs));
+    if (!circuit)
+        return circuit.error();
+    constexpr int kPerDecade = 10, kPieces = 5; // 1e-15 to 1e15 Hz at most
+    std::vector<double> f;
     std::vector<std::complex<double>> z;
-    for (const auto &row : r->cplx)
-        z.push_back(row.at(0));
-    return time_span(r->scale, z);
+    auto sweep = [&](double f0, double f1) -> Status {
+        Analysis a = analysis_at(Analysis::Kind::Ac, netlist.elements.back().where);
+        a.ac_sweep = Analysis::AcSweep::Dec;
+        a.ac_points = kPerDecade;
+        a.ac_fstart = f0;
+        a.ac_fstop = f1;
+        Expected<Results> r = run_analysis(**circuit, a, netlist.options, {probe}, nullptr);
+        if (!r)
+            return r.error();
+        std::vector<double> nf;
+        std::vector<std::complex<double>> nz;
+        for (size_t k = 0; k < r->scale.size(); ++k) {
+            nf.push_back(r->scale[k]);
+            nz.push_back(r->cplx[k].at(0));
+        }
+        // joined in order, the shared end once
+        if (!f.empty() && f0 >= f.back()) {
+            f.insert(f.end(), nf.begin() + 1, nf.end());
+            z.insert(z.end(), nz.begin() + 1, nz.end());
+        } else {
+            if (!f.empty()) {
+                nf.insert(nf.end(), f.begin() + 1, f.end());
+                nz.insert(nz.end(), z.begin() + 1, z.end());
+            }
+            f = std::move(nf);
+            z = std::move(nz);
+        }
+        return ok_status();
+    };
+    if (Status s = sweep(1e-3, 1e3); !s)
+        return s.error();
+    for (int k = 1; k <= kPieces; ++k) {
+        Expected<SpanEnds> ends = span_ends(f, z);
+        if (!ends)
+            return ends.error();
+        if (ends->settled < kPerDecade)
+            if (Status s = sweep(f.front() * 1e-3, f.front()); !s)
+                return s.error();
+        if (ends->capacitive < kPerDecade)
+            if (Status s = sweep(f.back(), f.back() * 1e3); !s)
+                return s.error();
+    }
+    return time_span(f, z);
 }
 
 // What a run hands on to the next: every node's value and every
@@ -204,10 +251,14 @@ Expected<ZthStepResult> run_zth_step(Netlist netlist, const ZthStepRequest &rq)
             return Error{"node '" + n + "' is not a node of the deck"};
     if (!(std::isfinite(rq.power) && rq.power != 0.0))
         return Error{"the power step must be a nonzero number of watts"};
-    if (!(rq.reltol > 0 && rq.reltol < 1))
+    if (!(rq.reltol >= 0 && rq.reltol < 1))
         return Error{"--reltol must lie in (0, 1)"};
+    bool linear = true;
+    for (const Element &e : netlist.elements)
+        linear = linear && e.type != 'N';
+    const double reltol = rq.reltol > 0 ? rq.reltol : linear ? kLinearReltol : kBiasedReltol;
     const SourceLocation where{netlist.elements.empty() ? FileName() : netlist.elements.front().where.file, 0, 0};
-    freeze_sources(netlist);
+    freeze_sources(netlist, linear);
     netlist.analyses.clear();
     netlist.measurements.clear();
     netlist.initial_conditions.clear();
@@ -236,9 +287,9 @@ Expected<ZthStepResult> run_zth_step(Netlist netlist, const ZthStepRequest &rq)
     // Tolerances to match: relative reltol, and absolute ones a reltol of
     // the rise the step will bring.
     const double rise = std::max(std::abs(rq.power) * span.dc, 1e-300);
-    netlist.options.reltol = rq.reltol;
-    netlist.options.vntol = std::min(netlist.options.vntol, rq.reltol * rise);
-    netlist.options.abstol = std::min(netlist.options.abstol, rq.reltol * std::abs(rq.power));
+    netlist.options.reltol = reltol;
+    netlist.options.vntol = std::min(netlist.options.vntol, reltol * rise);
+    netlist.options.abstol = std::min(netlist.options.abstol, reltol * std::abs(rq.power));
 
     const std::vector<double> grid = thermal::log_grid(span.from, span.to, rq.per_decade);
     ZthStepResult out;
