@@ -148,6 +148,22 @@ Status run_fit(const ZthOptions &o, Outputs &out)
     return ok_status();
 }
 
+// A conversion's result: its table, its subcircuit with --subckt, and the
+// network's Zth(t) with --plot.
+Status converted(const ZthOptions &o, Outputs &out, const std::string &header,
+                 const std::vector<std::vector<double>> &rows, const std::string &subcircuit, const Foster &f)
+{
+    const size_t comma = header.find(',');
+    if (Status s = out.table(header, {header.substr(0, comma), header.substr(comma + 1)}, rows); !s)
+        return s;
+    if (!o.subckt.empty())
+        if (Status s = out.text(o.subckt, subcircuit); !s)
+            return s;
+    if (!o.plot.empty())
+        return out.plotted(plot_curve(o.plot, "Zth(t) of the network", network_curve(f), {}), o.plot);
+    return ok_status();
+}
+
 Status run_cauer(const ZthOptions &o, Outputs &out)
 {
     Expected<Foster> f = read_foster(o.input);
@@ -156,14 +172,7 @@ Status run_cauer(const ZthOptions &o, Outputs &out)
     Expected<Cauer> c = foster_to_cauer(*f);
     if (!c)
         return c.error();
-    if (Status s = out.table("R,C", {"R", "C"}, rows_of(*c)); !s)
-        return s;
-    if (!o.subckt.empty())
-        if (Status s = out.text(o.subckt, cauer_subcircuit(o.name, *c)); !s)
-            return s;
-    if (!o.plot.empty())
-        return out.plotted(plot_curve(o.plot, "Zth(t) of the network", network_curve(*f), {}), o.plot);
-    return ok_status();
+    return converted(o, out, "R,C", rows_of(*c), cauer_subcircuit(o.name, *c), *f);
 }
 
 Status run_foster(const ZthOptions &o, Outputs &out)
@@ -174,14 +183,7 @@ Status run_foster(const ZthOptions &o, Outputs &out)
     Expected<Foster> f = cauer_to_foster(*c);
     if (!f)
         return f.error();
-    if (Status s = out.table("R,tau", {"R", "tau"}, rows_of(*f)); !s)
-        return s;
-    if (!o.subckt.empty())
-        if (Status s = out.text(o.subckt, foster_subcircuit(o.name, *f)); !s)
-            return s;
-    if (!o.plot.empty())
-        return out.plotted(plot_curve(o.plot, "Zth(t) of the network", network_curve(*f), {}), o.plot);
-    return ok_status();
+    return converted(o, out, "R,tau", rows_of(*f), foster_subcircuit(o.name, *f), *f);
 }
 
 Expected<StructureFunction> structure_of(const ZthOptions &o)

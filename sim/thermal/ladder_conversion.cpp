@@ -255,22 +255,15 @@ Expected<Foster> cauer_to_foster_at(const Cauer &ladder, mpfr_prec_t prec)
     return out;
 }
 
-std::vector<double> foster_numbers(const Foster &f)
+// Every value of a network, in order, for comparing two conversions.
+template <class Network>
+std::vector<double> numbers(const Network &net)
 {
     std::vector<double> v;
-    for (const FosterTerm &t : f) {
-        v.push_back(t.r);
-        v.push_back(t.tau);
-    }
-    return v;
-}
-
-std::vector<double> cauer_numbers(const Cauer &c)
-{
-    std::vector<double> v;
-    for (const CauerStage &s : c) {
-        v.push_back(s.r);
-        v.push_back(s.c);
+    for (const auto &item : net) {
+        const auto [first, second] = item;
+        v.push_back(first);
+        v.push_back(second);
     }
     return v;
 }
@@ -285,7 +278,7 @@ Expected<Cauer> foster_to_cauer(const Foster &foster)
         if (!positive_finite(foster[i].r) || !positive_finite(foster[i].tau))
             return Error{"Foster term " + std::to_string(i + 1) + ": R and tau must be positive and finite"};
     const Foster f = merged(foster);
-    return until_stable<Cauer>([&](mpfr_prec_t prec) { return foster_to_cauer_at(f, prec); }, cauer_numbers);
+    return until_stable<Cauer>([&](mpfr_prec_t prec) { return foster_to_cauer_at(f, prec); }, numbers<Cauer>);
 }
 
 Expected<Foster> cauer_to_foster(const Cauer &cauer)
@@ -295,7 +288,7 @@ Expected<Foster> cauer_to_foster(const Cauer &cauer)
     for (size_t i = 0; i < cauer.size(); ++i)
         if (!positive_finite(cauer[i].r) || !positive_finite(cauer[i].c))
             return Error{"Cauer stage " + std::to_string(i + 1) + ": R and C must be positive and finite"};
-    return until_stable<Foster>([&](mpfr_prec_t prec) { return cauer_to_foster_at(cauer, prec); }, foster_numbers);
+    return until_stable<Foster>([&](mpfr_prec_t prec) { return cauer_to_foster_at(cauer, prec); }, numbers<Foster>);
 }
 
 } // namespace ams::thermal

@@ -67,6 +67,34 @@ Expected<Pairs> read_pairs(const std::string &path)
     return pairs;
 }
 
+namespace {
+
+// The rows as items of two values: Foster terms, Cauer stages.
+template <class Item>
+Expected<std::vector<Item>> read_items(const std::string &path)
+{
+    Expected<Pairs> p = read_pairs(path);
+    if (!p)
+        return p.error();
+    std::vector<Item> items;
+    for (const auto &[a, b] : *p)
+        items.push_back({a, b});
+    return items;
+}
+
+template <class Network>
+std::vector<std::vector<double>> item_rows(const Network &net)
+{
+    std::vector<std::vector<double>> rows;
+    for (const auto &item : net) {
+        const auto [a, b] = item;
+        rows.push_back({a, b});
+    }
+    return rows;
+}
+
+} // namespace
+
 Expected<Curve> read_curve(const std::string &path)
 {
     Expected<Pairs> p = read_pairs(path);
@@ -80,27 +108,8 @@ Expected<Curve> read_curve(const std::string &path)
     return c;
 }
 
-Expected<Foster> read_foster(const std::string &path)
-{
-    Expected<Pairs> p = read_pairs(path);
-    if (!p)
-        return p.error();
-    Foster f;
-    for (const auto &[r, tau] : *p)
-        f.push_back({r, tau});
-    return f;
-}
-
-Expected<Cauer> read_cauer(const std::string &path)
-{
-    Expected<Pairs> p = read_pairs(path);
-    if (!p)
-        return p.error();
-    Cauer c;
-    for (const auto &[r, cap] : *p)
-        c.push_back({r, cap});
-    return c;
-}
+Expected<Foster> read_foster(const std::string &path) { return read_items<FosterTerm>(path); }
+Expected<Cauer> read_cauer(const std::string &path) { return read_items<CauerStage>(path); }
 
 Status write_csv(const std::string &path, const std::string &header, const std::vector<std::vector<double>> &rows)
 {
@@ -130,20 +139,7 @@ std::vector<std::vector<double>> rows_of(const Curve &c)
     return rows;
 }
 
-std::vector<std::vector<double>> rows_of(const Foster &f)
-{
-    std::vector<std::vector<double>> rows;
-    for (const FosterTerm &t : f)
-        rows.push_back({t.r, t.tau});
-    return rows;
-}
-
-std::vector<std::vector<double>> rows_of(const Cauer &c)
-{
-    std::vector<std::vector<double>> rows;
-    for (const CauerStage &s : c)
-        rows.push_back({s.r, s.c});
-    return rows;
-}
+std::vector<std::vector<double>> rows_of(const Foster &f) { return item_rows(f); }
+std::vector<std::vector<double>> rows_of(const Cauer &c) { return item_rows(c); }
 
 } // namespace ams::thermal
