@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 
 #include "engine/simulator.h"
 #include "netlist/netlist_reader.h"
 #include "thermal/foster_fit.h"
 #include "thermal/ladder_conversion.h"
 #include "thermal/pulse_chart.h"
+#include "thermal/structure_function.h"
 #include "thermal/subcircuit_text.h"
 #include "thermal_run/zth_step.h"
 
@@ -78,12 +80,26 @@ TEST(ZthStep, FosterDeckGivesItsStepResponseOverItsDecadesAndFitsBack)
     EXPECT_GE(c.t.back(), 10.0 * 10);
     EXPECT_LT(peak_error(c, kFour), 1e-6);
 
-    auto fit = thermal::fit_foster(c, {});
-    ASSERT_TRUE(fit) << fit.error().message;
-    ASSERT_EQ(fit->foster.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_NEAR(fit->foster[i].r, kFour[i].r, 0.01 * kFour[i].r) << i;
-        EXPECT_NEAR(fit->foster[i].tau, kFour[i].tau, 0.01 * kFour[i].tau) << i;
+    // The simulated curve as it is, and with 0.1 % Gaussian noise on every
+    // point (several draws): the terms within 1 % and 5 %, four of them.
+    const struct {
+        double noise;
+        unsigned seed;
+        double within;
+    } cases[] = {{0.0, 0, 0.01}, {1e-3, 1, 0.05}, {1e-3, 2, 0.05}, {1e-3, 3, 0.05}, {1e-3, 4, 0.05}};
+    for (const auto &k : cases) {
+        thermal::Curve noisy = c;
+        std::mt19937_64 rng(k.seed);
+        std::normal_distribution<double> gauss(0.0, 1.0);
+        for (double &z : noisy.zth)
+            z *= 1.0 + k.noise * gauss(rng);
+        auto fit = thermal::fit_foster(noisy, {});
+        ASSERT_TRUE(fit) << fit.error().message;
+        ASSERT_EQ(fit->foster.size(), 4u) << "seed " << k.seed;
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(fit->foster[i].r, kFour[i].r, k.within * kFour[i].r) << i << ", seed " << k.seed;
+            EXPECT_NEAR(fit->foster[i].tau, kFour[i].tau, k.within * kFour[i].tau) << i << ", seed " << k.seed;
+        }
     }
 }
 
@@ -121,6 +137,24 @@ TEST(ZthStep, CauerAndFosterSubcircuitsStepAsTheFosterNetwork)
         ASSERT_TRUE(r) << c.what << ": " << r.error().message;
         EXPECT_LT(peak_error(r->curve, f), 1e-6) << c.what;
     }
+}
+
+TEST(ZthStep, StructureFunctionOfASimulatedLadderShowsItsStages)
+{
+    const thermal::Cauer five{{0.1, 1e-4}, {0.3, 3e-3}, {0.5, 0.05}, {1.0, 1.0}, {2.0, 30.0}};
+    auto r = run_zth_step(deck("ladder\n" + thermal::cauer_subcircuit("five", five) + "X1 j 0 five\n"),
+                          heat_into("j", 1.0));
+    ASSERT_TRUE(r) << r.error().message;
+    auto sf = thermal::structure_function(r->curve);
+    ASSERT_TRUE(sf) << sf.error().message;
+    double sum_r = 0, sum_c = 0;
+    for (const thermal::CauerStage &s : five) {
+        const double mid = sum_r + s.r / 2; // half way along the stage's plateau
+        sum_r += s.r;
+        sum_c += s.c;
+        EXPECT_NEAR(thermal::cumulative_c_at(*sf, mid), sum_c, 0.05 * sum_c) << "stage ending at " << sum_r;
+    }
+    EXPECT_NEAR(sf->back().r_sum, sum_r, 0.05 * sum_r);
 }
 
 TEST(ZthStep, DeckWithAPlugInRisesOnItsOperatingPointAsTheLinearNetwork)
