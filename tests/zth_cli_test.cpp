@@ -112,6 +112,7 @@ TEST_F(ZthCli, MistakesGiveOneLineAndTheirExitStatus)
         {{"fit"}, 2, "takes one input file"},
         {{"step", "deck.cir"}, 2, "--power NODE=P"},
         {{"step", "deck.cir", "--power", "j=hot"}, 2, "not a number of watts"},
+        {{"step", "deck.cir", "--power", "j=1", "--from", "1e-3"}, 2, "--from and --to together"},
         {{"fit", "terms.csv", "--subckt", "x.lib"}, 2, "--subckt belongs to"},
         {{"pulse", "terms.csv", "--plot", "p.pdf"}, 2, "must end in .png or .svg"},
         {{"fit", "terms.csv", "--bogus"}, 2, "unknown option '--bogus'"},

@@ -148,6 +148,8 @@ Expected<ZthOptions> parse_zth_cli(const std::vector<std::string> &args)
         } catch (const std::exception &) {
             return Error{"--power: '" + cl.power.substr(eq + 1) + "' is not a number of watts"};
         }
+        if ((o.from > 0) != (o.to > 0) || (o.from > 0 && !(o.to > o.from)))
+            return Error{"zth step takes --from and --to together, 0 < from < to"};
     } else if (!cl.power.empty() || !o.at_node.empty()) {
         return Error{"--power and --at belong to zth step"};
     }

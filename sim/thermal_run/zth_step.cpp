@@ -12,7 +12,9 @@ namespace ams {
 
 namespace {
 
-constexpr const char *kSource = "i.zth.step"; // no deck's element name has a dot at the top level
+// A deck's own names have no dot, and flattened ones read "i.x<instance>...":
+// this one meets neither.
+constexpr const char *kSource = "i.zth.step";
 
 // Every source holds its value at t = 0 and gives no AC stimulus, so the
 // step's rise is the only one. A circuit of linear elements only rises the
