@@ -2,8 +2,8 @@
 // series; its inner nodes mean nothing) and a Cauer ladder (C to reference
 // at each node, R on to the next; junction first, the last R to
 // reference), and a Zth(t) curve. Units: K/W, J/K (W s/K), s.
-#ifndef AMS_SIM_THERMAL_NETWORK_H
-#define AMS_SIM_THERMAL_NETWORK_H
+#ifndef AMS_SIM_THERMAL_THERMAL_NETWORK_H
+#define AMS_SIM_THERMAL_THERMAL_NETWORK_H
 
 #include <vector>
 
