@@ -56,7 +56,12 @@ void fit(benchmark::State &state)
     state.counters["terms"] = static_cast<double>(found);
 }
 // {terms, noise in units of 0.1 %}
-BENCHMARK(fit)->ArgNames({"terms", "noise_permille"})->Args({4, 0})->Args({4, 1})->Args({10, 0})->Args({10, 1})
+BENCHMARK(fit)
+    ->ArgNames({"terms", "noise_permille"})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Args({10, 0})
+    ->Args({10, 1})
     ->Unit(benchmark::kMillisecond);
 
 void foster_to_cauer_10(benchmark::State &state)

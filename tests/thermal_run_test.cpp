@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <random>
 
-#include "engine/simulator.h"
+#include "run/simulator.h"
 #include "netlist/netlist_reader.h"
 #include "thermal/foster_fit.h"
 #include "thermal/ladder_conversion.h"
@@ -142,8 +142,8 @@ TEST(ZthStep, CauerAndFosterSubcircuitsStepAsTheFosterNetwork)
 TEST(ZthStep, StructureFunctionOfASimulatedLadderShowsItsStages)
 {
     const thermal::Cauer five{{0.1, 1e-4}, {0.3, 3e-3}, {0.5, 0.05}, {1.0, 1.0}, {2.0, 30.0}};
-    auto r = run_zth_step(deck("ladder\n" + thermal::cauer_subcircuit("five", five) + "X1 j 0 five\n"),
-                          heat_into("j", 1.0));
+    auto r =
+        run_zth_step(deck("ladder\n" + thermal::cauer_subcircuit("five", five) + "X1 j 0 five\n"), heat_into("j", 1.0));
     ASSERT_TRUE(r) << r.error().message;
     auto sf = thermal::structure_function(r->curve);
     ASSERT_TRUE(sf) << sf.error().message;
@@ -162,7 +162,8 @@ TEST(ZthStep, DeckWithAPlugInRisesOnItsOperatingPointAsTheLinearNetwork)
     // The converter heats j with 8 W throughout; ambient at 25 degC. The run
     // keeps that bias, and the ladder is linear: the same Zth as without it.
     const std::string ladder = "Rjc j c 0.5\nCj j 0 0.1\nRcs c hs 1\nCc c 0 1\nRsa hs amb 2\nChs hs 0 5\n";
-    const std::string biased = "biased\nVamb amb 0 25\nVpw pw 0 10\nN1 amb j IDEAL-Q_TO_HEAT_FLOW K=0.8 q=V(pw)\n" + ladder;
+    const std::string biased =
+        "biased\nVamb amb 0 25\nVpw pw 0 10\nN1 amb j IDEAL-Q_TO_HEAT_FLOW K=0.8 q=V(pw)\n" + ladder;
     auto with = run_zth_step(deck(biased), heat_into("j", 1.0));
     ASSERT_TRUE(with) << with.error().message;
     auto without = run_zth_step(deck("linear\nVamb amb 0 25\n" + ladder), heat_into("j", 1.0));

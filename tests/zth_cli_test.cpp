@@ -52,9 +52,8 @@ TEST_F(ZthCli, DatasheetTableToCauerSubcircuitAndBack)
             args.insert(args.end(), {"--plot", png});
         return args;
     };
-    ProcessResult r = zth(with_plot({"cauer", "terms.csv", "--out", "stages.csv", "--subckt", "pkg.lib", "--name",
-                                     "pkg"},
-                                    "cauer.png"));
+    ProcessResult r = zth(
+        with_plot({"cauer", "terms.csv", "--out", "stages.csv", "--subckt", "pkg.lib", "--name", "pkg"}, "cauer.png"));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(first_line("stages.csv"), "R,C");
     EXPECT_NE(read_file(tmp_.file("pkg.lib")).find(".subckt pkg in ref"), std::string::npos);

@@ -137,8 +137,8 @@ Status run_fit(const ZthOptions &o, Outputs &out)
             std::printf("  %2d  %.3e  %.6g%s%s\n", t.terms, t.rms, t.criterion, t.resolved ? "" : "  (unresolved)",
                         t.terms == static_cast<int>(fit->foster.size()) ? "  <- chosen" : "");
     }
-    std::printf("%zu terms, relative residual %.3e (rms over %zu bins), largest error %.3e K/W\n",
-                fit->foster.size(), fit->rms, fit->bins, fit->max_error);
+    std::printf("%zu terms, relative residual %.3e (rms over %zu bins), largest error %.3e K/W\n", fit->foster.size(),
+                fit->rms, fit->bins, fit->max_error);
     if (Status s = out.table("R,tau", {"R", "tau"}, rows_of(fit->foster)); !s)
         return s;
     if (!o.plot.empty()) {

@@ -41,8 +41,7 @@ public:
     }
     std::string make_help(const CLI::App *app, std::string name, CLI::AppFormatMode mode) const override
     {
-        return make_usage(app, name) + "\n" + make_description(app) + make_groups(app, mode) + "\n" +
-               make_footer(app);
+        return make_usage(app, name) + "\n" + make_description(app) + make_groups(app, mode) + "\n" + make_footer(app);
     }
 };
 
@@ -72,7 +71,8 @@ struct ZthCommandLine {
             ->expected(1)
             ->take_all()
             ->allow_extra_args(false);
-        app.add_option("--reltol", o.reltol, "step: the transient's relative tolerance (default 1e-10;\n1e-6 for a deck with plug-ins)")
+        app.add_option("--reltol", o.reltol,
+                       "step: the transient's relative tolerance (default 1e-10;\n1e-6 for a deck with plug-ins)")
             ->type_name("X")
             ->take_last();
         app.add_option("--from", o.from, "step, pulse: the first time or pulse length, s")->type_name("T")->take_last();

@@ -10,11 +10,11 @@
 namespace ams {
 
 struct ZthOptions {
-    std::string command;  // step, fit, cauer, foster, structure, pulse
-    std::string input;    // the deck (step) or the CSV file
-    std::string out;      // --out FILE.csv
-    std::string plot;     // --plot FILE.png|svg
-    std::string subckt;   // --subckt FILE: the network as .subckt NAME in ref
+    std::string command; // step, fit, cauer, foster, structure, pulse
+    std::string input;   // the deck (step) or the CSV file
+    std::string out;     // --out FILE.csv
+    std::string plot;    // --plot FILE.png|svg
+    std::string subckt;  // --subckt FILE: the network as .subckt NAME in ref
     std::string name = "zth";
     // step
     std::string power_node;

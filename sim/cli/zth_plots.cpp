@@ -12,7 +12,6 @@ namespace {
 Expected<std::string> header(const std::string &path)
 {
     ResultShape shape; // the terminal needs a curve to draw: there is one
-    shape.analysis = "zth";
     shape.signals.push_back({"Zth", "K/W"});
     Expected<std::string> terminal = gnuplot_terminal(shape, path);
     if (!terminal)
@@ -20,8 +19,7 @@ Expected<std::string> header(const std::string &path)
     return *terminal + "set output " + gnuplot_quoted(path) + "\nset grid\n";
 }
 
-void block(std::ostringstream &out, const std::string &name, const std::vector<double> &x,
-           const std::vector<double> &y)
+void block(std::ostringstream &out, const std::string &name, const std::vector<double> &x, const std::vector<double> &y)
 {
     out << "$" << name << " << EOD\n";
     for (size_t i = 0; i < x.size(); ++i)
@@ -88,7 +86,8 @@ Status plot_pulse_chart(const std::string &path, const thermal::PulseChart &char
     out << *head;
     for (size_t d = 0; d < chart.duty.size(); ++d)
         block(out, "d" + std::to_string(d), chart.tp, chart.zth[d]);
-    out << "set title 'peak Zth of rectangular power pulses'\nset logscale xy\nset format x '1e%T'\nset key right bottom\n"
+    out << "set title 'peak Zth of rectangular power pulses'\nset logscale xy\nset format x '1e%T'\nset key right "
+           "bottom\n"
         << "set xlabel 'pulse length tp (s)'\nset ylabel 'peak Zth (K/W)'\nplot ";
     for (size_t d = 0; d < chart.duty.size(); ++d) {
         std::ostringstream name;

@@ -15,9 +15,9 @@ namespace ams::thermal {
 constexpr int kBinsPerDecade = 50;
 
 struct Bins {
-    std::vector<double> t;       // geometric mean time of each bin
-    std::vector<double> zth;     // mean Zth
-    std::vector<double> spread;  // variance of ln t within the bin (0 for one point)
+    std::vector<double> t;      // geometric mean time of each bin
+    std::vector<double> zth;    // mean Zth
+    std::vector<double> spread; // variance of ln t within the bin (0 for one point)
 };
 
 // Errors: fewer than 3 points with t > 0, a value that is not finite,

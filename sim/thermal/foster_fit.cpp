@@ -259,8 +259,8 @@ Expected<FitResult> fit_foster(const Curve &curve, const FitOptions &options)
         return bins.error();
     const Problem pb(*bins);
     const size_t m = pb.points();
-    const size_t most = options.terms > 0 ? static_cast<size_t>(options.terms)
-                                          : static_cast<size_t>(std::max(1, options.max_terms));
+    const size_t most =
+        options.terms > 0 ? static_cast<size_t>(options.terms) : static_cast<size_t>(std::max(1, options.max_terms));
     if (2 * most >= m)
         return Error{"the curve has " + std::to_string(m) + " bins of 1/" + std::to_string(kBinsPerDecade) +
                      " decade, too few for " + std::to_string(most) + " terms"};

@@ -17,8 +17,8 @@ double pulse_peak(const Foster &f, double tp, double duty);
 
 struct PulseChart {
     std::vector<double> tp;
-    std::vector<double> duty;              // one curve each; 0 for the single pulse
-    std::vector<std::vector<double>> zth;  // [duty][tp]
+    std::vector<double> duty;             // one curve each; 0 for the single pulse
+    std::vector<std::vector<double>> zth; // [duty][tp]
 };
 
 // The single pulse first, then each duty cycle; tp log-spaced from t0 to t1.

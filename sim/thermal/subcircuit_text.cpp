@@ -35,8 +35,8 @@ std::string foster_subcircuit(const std::string &name, const Foster &f)
 
 std::string cauer_subcircuit(const std::string &name, const Cauer &c)
 {
-    std::string s = "* Cauer ladder, " + std::to_string(c.size()) + " stages, junction first\n.subckt " + name +
-                    " in ref\n";
+    std::string s =
+        "* Cauer ladder, " + std::to_string(c.size()) + " stages, junction first\n.subckt " + name + " in ref\n";
     for (size_t i = 0; i < c.size(); ++i) {
         const std::string a = node(i, c.size()), b = node(i + 1, c.size()), k = std::to_string(i + 1);
         s += "C" + k + " " + a + " 0 " + number(c[i].c) + "\n";

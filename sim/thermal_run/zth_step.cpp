@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/names.h"
-#include "engine/simulator.h"
+#include "run/simulator.h"
 #include "engine/waveforms.h"
 #include "thermal_run/time_span.h"
 
@@ -141,7 +141,7 @@ Expected<TimeSpan> span_of(Netlist netlist, const std::string &probe, const ZthS
 struct State {
     std::vector<std::string> signals; // "V(node)"..., then "I(inductor)"...
     std::vector<double> values;
-    size_t probe = 0;                 // the index of V(at)
+    size_t probe = 0; // the index of V(at)
 };
 
 Expected<State> operating_state(const Netlist &netlist, const std::string &at_node, const ZthStepRequest &rq,
@@ -206,9 +206,8 @@ constexpr double kDecadesPerRun = 1e6;
 
 // One run from `start` through the grid times grid[first..last], every one a
 // corner of the step's source and so a time point of the run.
-Status run_piece(Netlist netlist, const ZthStepRequest &rq, const std::vector<double> &grid, size_t first,
-                 size_t last, double start, State &st, thermal::Curve &curve, long &points,
-                 const SourceLocation &where, double base)
+Status run_piece(Netlist netlist, const ZthStepRequest &rq, const std::vector<double> &grid, size_t first, size_t last,
+                 double start, State &st, thermal::Curve &curve, long &points, const SourceLocation &where, double base)
 {
     start_in(netlist, st, where);
     Element &step = netlist.elements.back();

@@ -20,12 +20,12 @@ namespace ams {
 constexpr double kLinearReltol = 1e-10, kBiasedReltol = 1e-6;
 
 struct ZthStepRequest {
-    std::string power_node; // heat flows in here
-    double power = 1.0;     // W, nonzero
-    std::string at_node;    // where the rise is taken; empty: the power node
+    std::string power_node;      // heat flows in here
+    double power = 1.0;          // W, nonzero
+    std::string at_node;         // where the rise is taken; empty: the power node
     double from = 0.0, to = 0.0; // the grid's first and last time; 0: from the circuit
     int per_decade = 20;
-    double reltol = 0.0;    // the transient's; 0: one of the two below
+    double reltol = 0.0; // the transient's; 0: one of the two below
     std::vector<std::string> model_dirs;
 };
 
