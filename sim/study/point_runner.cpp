@@ -26,7 +26,23 @@ Status set_source(Netlist &n, const StepSweep &step, double value)
     return error_at(step.where, "unknown V or I source in .step", step.name);
 }
 
+// Fails the analysis at the first point after a stop was asked for.
+class StopCheck : public ResultSink {
+public:
+    explicit StopCheck(const std::function<bool()> &stop) : stop_(stop) {}
+    Status begin(const ResultShape &) override { return check(); }
+    Status add(double, double, const std::vector<double> &) override { return check(); }
+    Status add(double, double, const std::vector<std::complex<double>> &) override { return check(); }
+    Status end() override { return ok_status(); }
+
+private:
+    Status check() const { return stop_ && stop_() ? Status(Error{kStopped}) : ok_status(); }
+    const std::function<bool()> &stop_;
+};
+
 } // namespace
+
+const char *const kStopped = "stopped";
 
 std::vector<StepAxis> step_axes(const StudyPlan &plan)
 {
@@ -64,32 +80,50 @@ Expected<Netlist> netlist_at(const StudySetup &setup, size_t index)
 
 PointRecord run_point(const StudySetup &setup, size_t index)
 {
-    PointRecord record;
+    Expected<Netlist> netlist = netlist_at(setup, index);
+    if (!netlist) {
+        PointRecord record;
+        record.failed = true;
+        record.error = netlist.error().message;
+        record.index = index;
+        return record;
+    }
+    PointRecord record = run_netlist(*netlist, setup.model_search);
     record.index = index;
+    return record;
+}
+
+PointRecord run_netlist(const Netlist &netlist, const std::vector<std::string> &model_search, const PointHooks &hooks)
+{
+    PointRecord record;
     auto fail = [&](const Error &e) {
         record.failed = true;
         record.error = e.message;
         return record;
     };
-    Expected<Netlist> netlist = netlist_at(setup, index);
-    if (!netlist)
-        return fail(netlist.error());
-    Expected<CircuitPtr> circuit = build_circuit(*netlist, setup.model_search);
+    Expected<CircuitPtr> circuit = build_circuit(netlist, model_search);
     if (!circuit)
         return fail(circuit.error());
     record.notes = build_notes(**circuit);
-    for (const Analysis &a : netlist->analyses) {
+    for (size_t i = 0; i < netlist.analyses.size(); ++i) {
+        const Analysis &a = netlist.analyses[i];
         // The outputs kept whole (one run's memory), the measurements made
         // as the points come.
         Results results;
         ResultTable table(results);
-        MeasurementSink measurements(netlist->measurements, a.kind);
+        MeasurementSink measurements(netlist.measurements, a.kind);
+        StopCheck stop(hooks.stop);
         SinkFanout all;
+        if (hooks.stop)
+            all.attach(stop);
         all.attach(table);
         if (!measurements.empty())
             all.attach(measurements);
-        Expected<RunReport> run = run_analysis(**circuit, a, netlist->options, netlist->outputs,
-                                               measurements.watched(), all, {});
+        Progress progress;
+        if (hooks.progress)
+            progress = [&hooks, i](double fraction) { hooks.progress(i, fraction); };
+        Expected<RunReport> run =
+            run_analysis(**circuit, a, netlist.options, netlist.outputs, measurements.watched(), all, progress);
         if (!run)
             return fail(run.error());
         results.warnings = std::move(run->warnings);

@@ -4,6 +4,7 @@
 #ifndef AMS_SIM_STUDY_POINT_RUNNER_H
 #define AMS_SIM_STUDY_POINT_RUNNER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,20 @@ std::vector<StepAxis> step_axes(const StudyPlan &plan);
 // temperature set.
 Expected<Netlist> netlist_at(const StudySetup &setup, size_t index);
 
+// What a caller in this process may follow of a run: the fraction of each
+// analysis done, and a stop asked for, polled at every point an analysis
+// hands on (a stopped run fails with kStopped).
+struct PointHooks {
+    std::function<void(size_t analysis, double fraction)> progress;
+    std::function<bool()> stop;
+};
+extern const char *const kStopped;
+
 // Each analysis's outputs kept whole, its measurements made as it runs.
 PointRecord run_point(const StudySetup &setup, size_t index);
+// The same on a netlist already read (its model search path given).
+PointRecord run_netlist(const Netlist &netlist, const std::vector<std::string> &model_search,
+                        const PointHooks &hooks = {});
 
 } // namespace ams
 
