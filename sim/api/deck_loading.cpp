@@ -52,7 +52,7 @@ std::string with_settings(const std::string &text, const DeckSettings &settings)
 } // namespace
 
 Expected<std::unique_ptr<LoadedDeck>> load_deck(const DeckInput &input, const DeckSettings &settings,
-                                                const std::vector<size_t> &first)
+                                                const std::function<bool(size_t)> &tried_first)
 {
     auto loaded = std::make_unique<LoadedDeck>();
     std::string text = input.text;
@@ -71,9 +71,10 @@ Expected<std::unique_ptr<LoadedDeck>> load_deck(const DeckInput &input, const De
     loaded->plan = std::move(*plan);
     loaded->points = std::make_unique<StudyPoints>(step_axes(loaded->plan));
 
-    std::vector<size_t> order = first;
+    std::vector<size_t> order, later;
     for (size_t i = 0; i < loaded->points->count(); ++i)
-        order.push_back(i);
+        (!tried_first || tried_first(i) ? order : later).push_back(i);
+    order.insert(order.end(), later.begin(), later.end());
     if (order.empty())
         return Error{"the study has no point"};
     const StudySetup setup = loaded->setup();

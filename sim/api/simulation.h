@@ -59,10 +59,10 @@ struct LoadedDeck {
     StudySetup setup() const { return StudySetup{*deck, plan, *points, model_search}; }
 };
 
-// `first`: the points to try reading first (a shard's own); any point
-// serves to check the deck, and one that cannot be read leaves the others.
+// Any point serves to check the deck, and one that cannot be read leaves
+// the others; those `tried_first` accepts (a shard's own) are tried first.
 Expected<std::unique_ptr<LoadedDeck>> load_deck(const DeckInput &input, const DeckSettings &settings,
-                                                const std::vector<size_t> &first = {});
+                                                const std::function<bool(size_t)> &tried_first = {});
 
 struct RunRequest {
     DeckInput deck;
