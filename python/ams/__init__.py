@@ -14,7 +14,7 @@ from . import _core
 from ._site import MODEL_DIRS
 from .results import Analysis, Measurements, OperatingPoint, Result, Study
 
-__all__ = ["run", "Error", "NetlistError", "SimulationError", "Note",
+__all__ = ["run", "MODEL_DIRS", "Error", "NetlistError", "SimulationError", "Note",
            "Result", "Study", "Analysis", "OperatingPoint", "Measurements"]
 
 
