@@ -10,7 +10,7 @@ packages=(
   libsuitesparse-dev nlohmann-json3-dev libmpfr-dev libcli11-dev libmuparser-dev
   ngspice gnuplot-nox parallel time
   clang-14 libclang-rt-14-dev valgrind
-  python3-dev pybind11-dev python3-numpy python3-pytest
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib
 )
 
 missing=()
