@@ -40,12 +40,13 @@ def test_thousand_runs_leave_memory_flat():
     assert growth < 1_000_000
 
 
-def test_interrupted_run_raises_and_the_next_run_works():
+@pytest.mark.parametrize("deck", [LONG, LONG + ".step param rj list 1 2 3 4\n"], ids=["run", "study"])
+def test_interrupted_run_raises_and_the_next_run_works(deck):
     timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            ams.run(LONG)
+            ams.run(deck, jobs=2)
     finally:
         timer.cancel()
     r = ams.run(SMALL)
