@@ -61,3 +61,16 @@ def columns_of(analysis):
         else:
             cols[name] = v
     return cols
+
+
+def assert_equals_host_files(result, files, what):
+    """Every analysis of `result` equals the CSV file ams-host wrote for it
+    (run_host's files), column for column and bit for bit."""
+    import ams
+    kinds = ["op" if isinstance(a, ams.OperatingPoint) else a.kind for a in result.analyses]
+    for kind, analysis in zip(kinds, result.analyses):
+        csv = files[kind] if len(kinds) > 1 else files["single"]
+        expected = {n: [analysis[n]] for n in analysis} if kind == "op" else columns_of(analysis)
+        assert list(csv) == list(expected), f"{what} {kind}: columns"
+        for name, values in expected.items():
+            assert_same_bits(values, csv[name], f"{what} {kind} {name}")

@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import ams
-from conftest import EXAMPLES, assert_same_bits, columns_of, run_host
+from conftest import EXAMPLES, assert_equals_host_files, assert_same_bits, run_host
 
 SINGLE_RUNS = ["thermal_network.cir", "multi_instance.cir", "package_subcircuit.cir"]
 
@@ -14,21 +14,11 @@ def test_single_run_equals_csv(deck, host, tmp_path):
     files = run_host(host, EXAMPLES / deck, tmp_path)
     r = ams.run(EXAMPLES / deck)
     assert isinstance(r, ams.Result)
-    kinds = [a.kind if isinstance(a, ams.Analysis) else "op" for a in r.analyses]
-    for kind, analysis in zip(kinds, r.analyses):
-        csv = files[kind] if len(kinds) > 1 else files["single"]
-        if kind == "op":
-            assert list(csv) == list(analysis)
-            for name in analysis:
-                assert_same_bits([analysis[name]], csv[name], f"{deck} op {name}")
-            continue
-        expected = columns_of(analysis)
-        assert list(csv) == list(expected)
-        for name, values in expected.items():
-            assert_same_bits(values, csv[name], f"{deck} {kind} {name}")
-            assert values.dtype == np.float64
-        if kind == "ac":
-            assert all(analysis[n].dtype == np.complex128 for n in analysis)
+    assert_equals_host_files(r, files, deck)
+    for a in r.analyses:
+        if isinstance(a, ams.Analysis):
+            wanted = np.complex128 if a.kind == "ac" else np.float64
+            assert all(a[n].dtype == wanted for n in a), a.kind
 
 
 def test_study_equals_csv_and_measurements(host, tmp_path):
