@@ -52,7 +52,7 @@ py::array_t<double> array_of(const std::vector<double> &values)
 py::dict analysis_dict(const ams::Results &r, const std::vector<ams::MeasureResult> &measurements)
 {
     py::dict a;
-    a["kind"] = r.analysis;
+    a["kind"] = ams::analysis_name(r.analysis);
     a["title"] = r.title;
     a["scale_name"] = r.scale_name;
     a["outer_name"] = r.outer_name;

@@ -4,7 +4,7 @@
 
 #include "api/simulation.h"
 #include "common/names.h"
-#include "engine/simulator.h"
+#include "plugins/plugin_loader.h"
 
 namespace ams {
 

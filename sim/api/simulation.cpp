@@ -1,10 +1,14 @@
 #include "api/simulation.h"
 
+#include <complex>
 #include <cstdlib>
 #include <mutex>
 #include <regex>
 
 #include "common/cores.h"
+#include "engine/circuit_build.h"
+#include "output/sinks.h"
+#include "run/deck_run.h"
 #include "study/study_runner.h"
 
 namespace ams {
@@ -31,23 +35,81 @@ private:
     std::vector<PointRecord> &into_;
 };
 
+// Fails the analysis at the first point after a stop was asked for.
+class StopCheck : public ResultSink {
+public:
+    explicit StopCheck(const std::function<bool()> &stop) : stop_(stop) {}
+    Status begin(const ResultShape &) override { return check(); }
+    Status add(double, double, const std::vector<double> &) override { return check(); }
+    Status add(double, double, const std::vector<std::complex<double>> &) override { return check(); }
+    Status end() override { return ok_status(); }
+
+private:
+    Status check() const { return stop_() ? Status(Error{"stopped"}) : ok_status(); }
+    const std::function<bool()> &stop_;
+};
+
+// The analyses kept, their progress told as a fraction of the whole run and
+// a stop asked for checked at every point.
+class FollowedRun : public DeckDestination {
+public:
+    FollowedRun(DeckDestination &kept, const RunRequest &request, size_t analyses)
+        : kept_(kept), request_(request), analyses_(static_cast<double>(analyses))
+    {
+        stop_ = [this] { return stopped_ = stopped_ || request_.stop(); };
+    }
+    bool stopped() const { return stopped_; }
+
+    Status begin_analysis(size_t i, const Analysis &a, ResultSink *&points, Progress &progress) override
+    {
+        if (Status s = kept_.begin_analysis(i, a, points, progress); !s)
+            return s;
+        if (request_.progress)
+            progress = [this, i](double f) { request_.progress((static_cast<double>(i) + f) / analyses_); };
+        if (!request_.stop)
+            return ok_status();
+        fanout_ = std::make_unique<SinkFanout>();
+        fanout_->attach(check_);
+        fanout_->attach(*points);
+        points = fanout_.get();
+        return ok_status();
+    }
+
+    Status end_analysis(size_t i, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements) override
+    {
+        return kept_.end_analysis(i, run, measurements);
+    }
+
+private:
+    DeckDestination &kept_;
+    const RunRequest &request_;
+    double analyses_;
+    bool stopped_ = false;
+    std::function<bool()> stop_;
+    StopCheck check_{stop_};
+    std::unique_ptr<SinkFanout> fanout_;
+};
+
 void run_single(const RunRequest &request, LoadedDeck &loaded, RunResult &result)
 {
+    PointRecord &record = result.points.emplace_back();
+    Expected<CircuitPtr> circuit = build_circuit(loaded.netlist, loaded.model_search);
+    Status status = circuit ? ok_status() : Status(circuit.error());
     bool stopped = false;
-    PointHooks hooks;
-    const size_t analyses = loaded.netlist.analyses.size();
-    if (request.progress)
-        hooks.progress = [&](size_t i, double f) {
-            request.progress((static_cast<double>(i) + f) / static_cast<double>(analyses));
-        };
-    if (request.stop)
-        hooks.stop = [&] { return stopped = stopped || request.stop(); };
-    result.points.push_back(run_netlist(loaded.netlist, loaded.model_search, hooks));
-    const PointRecord &record = result.points.back();
-    if (stopped)
+    if (circuit) {
+        record.notes = build_notes(**circuit);
+        KeptAnalyses kept(record);
+        FollowedRun followed(kept, request, loaded.netlist.analyses.size());
+        status = run_deck_analyses(**circuit, loaded.netlist, followed);
+        stopped = followed.stopped();
+    }
+    if (stopped) {
         result.failure = failure_from(RunFailure::Kind::Stopped, "stopped");
-    else if (record.failed)
+    } else if (!status) {
+        record.failed = true;
+        record.error = status.error().message;
         result.failure = failure_from(RunFailure::Kind::Simulation, record.error);
+    }
 }
 
 void run_points(const RunRequest &request, const LoadedDeck &loaded, RunResult &result)

@@ -3,7 +3,7 @@
 #include "engine/circuit.h"
 #include "netlist/lexer.h"
 #include "netlist/tolerance_functions.h"
-#include "output/sinks.h"
+#include "run/deck_run.h"
 
 namespace ams {
 
@@ -26,23 +26,24 @@ Status set_source(Netlist &n, const StepSweep &step, double value)
     return error_at(step.where, "unknown V or I source in .step", step.name);
 }
 
-// Fails the analysis at the first point after a stop was asked for.
-class StopCheck : public ResultSink {
-public:
-    explicit StopCheck(const std::function<bool()> &stop) : stop_(stop) {}
-    Status begin(const ResultShape &) override { return check(); }
-    Status add(double, double, const std::vector<double> &) override { return check(); }
-    Status add(double, double, const std::vector<std::complex<double>> &) override { return check(); }
-    Status end() override { return ok_status(); }
-
-private:
-    Status check() const { return stop_ && stop_() ? Status(Error{kStopped}) : ok_status(); }
-    const std::function<bool()> &stop_;
-};
-
 } // namespace
 
-const char *const kStopped = "stopped";
+Status KeptAnalyses::begin_analysis(size_t, const Analysis &, ResultSink *&points, Progress &)
+{
+    results_ = Results{};
+    points = &table_;
+    return ok_status();
+}
+
+Status KeptAnalyses::end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements)
+{
+    if (!run)
+        return ok_status();
+    results_.warnings = run->warnings;
+    record_.analyses.push_back(std::move(results_));
+    record_.measurements.push_back(measurements);
+    return ok_status();
+}
 
 std::vector<StepAxis> step_axes(const StudyPlan &plan)
 {
@@ -78,58 +79,25 @@ Expected<Netlist> netlist_at(const StudySetup &setup, size_t index)
     return netlist;
 }
 
-PointRecord run_point(const StudySetup &setup, size_t index)
-{
-    Expected<Netlist> netlist = netlist_at(setup, index);
-    if (!netlist) {
-        PointRecord record;
-        record.failed = true;
-        record.error = netlist.error().message;
-        record.index = index;
-        return record;
-    }
-    PointRecord record = run_netlist(*netlist, setup.model_search);
-    record.index = index;
-    return record;
-}
-
-PointRecord run_netlist(const Netlist &netlist, const std::vector<std::string> &model_search, const PointHooks &hooks)
+PointRecord run_point(const StudySetup &setup, size_t index, size_t threads)
 {
     PointRecord record;
+    record.index = index;
     auto fail = [&](const Error &e) {
         record.failed = true;
         record.error = e.message;
         return record;
     };
-    Expected<CircuitPtr> circuit = build_circuit(netlist, model_search);
+    Expected<Netlist> netlist = netlist_at(setup, index);
+    if (!netlist)
+        return fail(netlist.error());
+    Expected<CircuitPtr> circuit = build_circuit(*netlist, setup.model_search);
     if (!circuit)
         return fail(circuit.error());
     record.notes = build_notes(**circuit);
-    for (size_t i = 0; i < netlist.analyses.size(); ++i) {
-        const Analysis &a = netlist.analyses[i];
-        // The outputs kept whole (one run's memory), the measurements made
-        // as the points come.
-        Results results;
-        ResultTable table(results);
-        MeasurementSink measurements(netlist.measurements, a.kind);
-        StopCheck stop(hooks.stop);
-        SinkFanout all;
-        if (hooks.stop)
-            all.attach(stop);
-        all.attach(table);
-        if (!measurements.empty())
-            all.attach(measurements);
-        Progress progress;
-        if (hooks.progress)
-            progress = [&hooks, i](double fraction) { hooks.progress(i, fraction); };
-        Expected<RunReport> run =
-            run_analysis(**circuit, a, netlist.options, netlist.outputs, measurements.watched(), all, progress);
-        if (!run)
-            return fail(run.error());
-        results.warnings = std::move(run->warnings);
-        record.analyses.push_back(std::move(results));
-        record.measurements.push_back(measurements.results());
-    }
+    KeptAnalyses kept(record);
+    if (Status s = run_deck_analyses(**circuit, *netlist, kept, threads); !s)
+        return fail(s.error());
     return record;
 }
 

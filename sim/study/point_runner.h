@@ -4,12 +4,12 @@
 #ifndef AMS_SIM_STUDY_POINT_RUNNER_H
 #define AMS_SIM_STUDY_POINT_RUNNER_H
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/expected.h"
-#include "engine/simulator.h"
+#include "run/deck_run.h"
+#include "run/simulator.h"
 #include "netlist/netlist_reader.h"
 #include "netlist/study_plan.h"
 #include "study/point_record.h"
@@ -32,20 +32,22 @@ std::vector<StepAxis> step_axes(const StudyPlan &plan);
 // temperature set.
 Expected<Netlist> netlist_at(const StudySetup &setup, size_t index);
 
-// What a caller in this process may follow of a run: the fraction of each
-// analysis done, and a stop asked for, polled at every point an analysis
-// hands on (a stopped run fails with kStopped).
-struct PointHooks {
-    std::function<void(size_t analysis, double fraction)> progress;
-    std::function<bool()> stop;
-};
-extern const char *const kStopped;
+// The outputs of each analysis kept whole (one run's memory) in a record.
+class KeptAnalyses : public DeckDestination {
+public:
+    explicit KeptAnalyses(PointRecord &record) : record_(record) {}
+    Status begin_analysis(size_t, const Analysis &, ResultSink *&points, Progress &) override;
+    Status end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements) override;
 
-// Each analysis's outputs kept whole, its measurements made as it runs.
-PointRecord run_point(const StudySetup &setup, size_t index);
-// The same on a netlist already read (its model search path given).
-PointRecord run_netlist(const Netlist &netlist, const std::vector<std::string> &model_search,
-                        const PointHooks &hooks = {});
+private:
+    PointRecord &record_;
+    Results results_;
+    ResultTable table_{results_};
+};
+
+// Each analysis's outputs kept whole, its measurements made as it runs, on
+// at most `threads` threads.
+PointRecord run_point(const StudySetup &setup, size_t index, size_t threads);
 
 } // namespace ams
 
