@@ -10,32 +10,48 @@ namespace {
 
 const Node &N(const Expr &e) { return Builder::node(e); }
 
-Expr make(Kind kind, const Expr &a, const Expr &b = Expr(), const Expr &c = Expr()) {
+Expr make(Kind kind, const Expr &a, const Expr &b = Expr(), const Expr &c = Expr())
+{
     Node n;
     n.kind = kind;
     n.operands = {a, b, c};
     return Builder::intern(std::move(n));
 }
 
-bool all_constant(const Expr &a, const Expr &b, const Expr &c) {
+bool all_constant(const Expr &a, const Expr &b, const Expr &c)
+{
     return a.is_constant() && (b.empty() || b.is_constant()) && (c.empty() || c.is_constant());
 }
 
 double value_or_zero(const Expr &e) { return e.empty() ? 0.0 : e.value(); }
 
 // Kinds whose value is piecewise constant: their derivative is 0.
-bool flat_kind(Kind k) {
+bool flat_kind(Kind k)
+{
     switch (k) {
-    case Kind::Floor: case Kind::Ceil: case Kind::Round: case Kind::Trunc: case Kind::Sign: case Kind::U:
-    case Kind::Lt: case Kind::Le: case Kind::Gt: case Kind::Ge: case Kind::Eq: case Kind::Ne:
-    case Kind::And: case Kind::Or: case Kind::Not:
+    case Kind::Floor:
+    case Kind::Ceil:
+    case Kind::Round:
+    case Kind::Trunc:
+    case Kind::Sign:
+    case Kind::U:
+    case Kind::Lt:
+    case Kind::Le:
+    case Kind::Gt:
+    case Kind::Ge:
+    case Kind::Eq:
+    case Kind::Ne:
+    case Kind::And:
+    case Kind::Or:
+    case Kind::Not:
         return true;
     default:
         return false;
     }
 }
 
-Expr simplified(Kind kind, const Expr &a, const Expr &b, const Expr &c) {
+Expr simplified(Kind kind, const Expr &a, const Expr &b, const Expr &c)
+{
     if (all_constant(a, b, c))
         return constant(symbolic::apply(kind, a.value(), value_or_zero(b), value_or_zero(c)));
     switch (kind) {
@@ -102,14 +118,16 @@ const std::string &Expr::variable_name() const { return node_->name; }
 const std::vector<double> &Expr::table_x() const { return node_->table->xs; }
 const std::vector<double> &Expr::table_y() const { return node_->table->ys; }
 
-Expr constant(double v) {
+Expr constant(double v)
+{
     Node n;
     n.kind = Kind::Constant;
     n.value = v;
     return Builder::intern(std::move(n));
 }
 
-Expr variable(size_t index, const std::string &name) {
+Expr variable(size_t index, const std::string &name)
+{
     Node n;
     n.kind = Kind::Variable;
     n.index = index;
@@ -128,7 +146,8 @@ Expr apply(Kind kind, const Expr &a, const Expr &b) { return simplified(kind, a,
 Expr apply(Kind kind, const Expr &a, const Expr &b, const Expr &c) { return simplified(kind, a, b, c); }
 Expr if_then_else(const Expr &cond, const Expr &t, const Expr &e) { return simplified(Kind::If, cond, t, e); }
 
-Result<Expr> call(const std::string &name, const std::vector<Expr> &operands) {
+Result<Expr> call(const std::string &name, const std::vector<Expr> &operands)
+{
     Kind kind;
     if (!function_kind(name, &kind))
         return Failure{"unknown function '" + name + "'"};
@@ -141,15 +160,16 @@ Result<Expr> call(const std::string &name, const std::vector<Expr> &operands) {
     return simplified(kind, a, b, c);
 }
 
-Result<Expr> make_table(const Expr &argument, std::vector<double> xs, std::vector<double> ys) {
+Result<Expr> make_table(const Expr &argument, std::vector<double> xs, std::vector<double> ys)
+{
     if (xs.empty() || xs.size() != ys.size())
         return Failure{"a table needs at least one point, each with an x and a y"};
     for (size_t i = 0; i < xs.size(); ++i) {
         if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]))
             return Failure{"table point " + std::to_string(i + 1) + " is not finite"};
         if (i > 0 && !(xs[i] > xs[i - 1]))
-            return Failure{"table x values must increase: point " + std::to_string(i + 1) +
-                           " is not past point " + std::to_string(i)};
+            return Failure{"table x values must increase: point " + std::to_string(i + 1) + " is not past point " +
+                           std::to_string(i)};
     }
     auto points = std::make_shared<TablePoints>();
     points->xs = std::move(xs);
@@ -157,7 +177,8 @@ Result<Expr> make_table(const Expr &argument, std::vector<double> xs, std::vecto
     return make_table_node(Kind::Table, argument, std::move(points));
 }
 
-Expr make_table_node(Kind kind, const Expr &argument, std::shared_ptr<const TablePoints> points) {
+Expr make_table_node(Kind kind, const Expr &argument, std::shared_ptr<const TablePoints> points)
+{
     if (argument.is_constant()) {
         const double x = argument.value();
         const size_t n = points->xs.size();
@@ -173,14 +194,16 @@ Expr make_table_node(Kind kind, const Expr &argument, std::shared_ptr<const Tabl
 
 bool is_flat_kind(Kind k) { return flat_kind(k); }
 
-bool depends_on(const Expr &e, const Expr &v) {
+bool depends_on(const Expr &e, const Expr &v)
+{
     if (e == v)
         return true;
     const std::vector<const Node *> &vars = N(e).variables;
     return std::binary_search(vars.begin(), vars.end(), v.id());
 }
 
-std::vector<Expr> variables_of(const Expr &e) {
+std::vector<Expr> variables_of(const Expr &e)
+{
     std::vector<Expr> found;
     std::vector<Expr> stack{e};
     std::unordered_set<const Node *> seen;

@@ -26,7 +26,7 @@ double evaluate(const Expr &e, const std::vector<double> &values);
 // zero, an overflow), following only the branches of `if` taken; empty when
 // the value is finite or a variable itself is not.
 struct NonFinite {
-    Expr node;          // empty when nothing was found
+    Expr node;             // empty when nothing was found
     bool division = false; // the node is a division by zero
 };
 NonFinite find_non_finite(const Expr &e, const std::vector<double> &values);

@@ -13,7 +13,8 @@ class Walker {
 public:
     explicit Walker(const std::vector<double> &values) : values_(values) {}
 
-    double value(const Expr &e) {
+    double value(const Expr &e)
+    {
         auto it = memo_.find(e.id());
         if (it != memo_.end())
             return it->second;
@@ -24,7 +25,8 @@ public:
 
     // Like value(), but stops at the first node that turns finite operands
     // into a non-finite result and records it in found.
-    double search(const Expr &e) {
+    double search(const Expr &e)
+    {
         if (!found.node.empty())
             return 0.0;
         const Kind k = e.kind();
@@ -52,10 +54,13 @@ public:
     NonFinite found;
 
 private:
-    double compute(const Expr &e) {
+    double compute(const Expr &e)
+    {
         switch (e.kind()) {
-        case Kind::Constant: return e.value();
-        case Kind::Variable: return values_[e.variable_index()];
+        case Kind::Constant:
+            return e.value();
+        case Kind::Variable:
+            return values_[e.variable_index()];
         case Kind::Table:
         case Kind::TableSlope: {
             const TablePoints &p = *points_of(e);
@@ -63,7 +68,8 @@ private:
             return e.kind() == Kind::Table ? table_value(p.xs.data(), p.ys.data(), p.xs.size(), x)
                                            : table_slope(p.xs.data(), p.ys.data(), p.xs.size(), x);
         }
-        default: break;
+        default:
+            break;
         }
         const size_t n = e.operand_count();
         const double a = value(e.operand(0));
@@ -80,7 +86,8 @@ private:
 
 double evaluate(const Expr &e, const std::vector<double> &values) { return Walker(values).value(e); }
 
-NonFinite find_non_finite(const Expr &e, const std::vector<double> &values) {
+NonFinite find_non_finite(const Expr &e, const std::vector<double> &values)
+{
     Walker w(values);
     w.search(e);
     return w.found;

@@ -12,13 +12,15 @@ namespace {
 
 size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
 
-size_t bits_of(double v) {
+size_t bits_of(double v)
+{
     uint64_t b = 0;
     std::memcpy(&b, &v, sizeof b);
     return static_cast<size_t>(b ^ (b >> 32));
 }
 
-size_t hash_of(const Node &n) {
+size_t hash_of(const Node &n)
+{
     size_t h = static_cast<size_t>(n.kind);
     h = mix(h, bits_of(n.value));
     h = mix(h, n.index);
@@ -36,11 +38,13 @@ size_t hash_of(const Node &n) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-bool same_points(const std::vector<double> &a, const std::vector<double> &b) {
+bool same_points(const std::vector<double> &a, const std::vector<double> &b)
+{
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_bits);
 }
 
-bool same(const Node &a, const Node &b) {
+bool same(const Node &a, const Node &b)
+{
     if (a.kind != b.kind || !same_bits(a.value, b.value) || a.index != b.index || a.name != b.name)
         return false;
     for (size_t i = 0; i < a.operands.size(); ++i)
@@ -57,7 +61,8 @@ struct InternTable {
     size_t sweep_at = 1024;
 
     // Drops the entries of nodes no longer alive once the table has doubled.
-    void sweep() {
+    void sweep()
+    {
         if (nodes.size() < sweep_at)
             return;
         for (auto it = nodes.begin(); it != nodes.end();)
@@ -66,14 +71,16 @@ struct InternTable {
     }
 };
 
-InternTable &table() {
+InternTable &table()
+{
     static InternTable *t = new InternTable; // outlives every static Expr
     return *t;
 }
 
 } // namespace
 
-Expr Builder::intern(Node n) {
+Expr Builder::intern(Node n)
+{
     n.hash = hash_of(n);
     if (n.kind == Kind::Variable) {
         n.variables.clear();

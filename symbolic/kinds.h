@@ -21,10 +21,10 @@ enum class Kind : uint8_t {
     Mul,
     Div,
     Neg,
-    Pow,   // std::pow(a, b)
+    Pow, // std::pow(a, b)
     Sqrt,
     Exp,
-    Log,   // natural logarithm
+    Log, // natural logarithm
     Log10,
     Log2,
     Sin,
@@ -45,7 +45,7 @@ enum class Kind : uint8_t {
     Ceil,
     Round, // half away from zero
     Trunc,
-    Sign,  // -1, 0 or 1 (also spelled sgn); NaN stays NaN
+    Sign, // -1, 0 or 1 (also spelled sgn); NaN stays NaN
     Min,
     Max,
     Hypot,
@@ -81,7 +81,8 @@ bool function_kind(const std::string &name, Kind *kind);
 
 inline double truth(bool b) { return b ? 1.0 : 0.0; }
 
-inline double sign_of(double a) {
+inline double sign_of(double a)
+{
     if (a > 0.0)
         return 1.0;
     if (a < 0.0)
@@ -91,58 +92,109 @@ inline double sign_of(double a) {
 
 // The value of a kind with operands a, b, c (unused ones ignored). Kinds
 // without operands, and tables, are not handled here.
-inline double apply(Kind kind, double a, double b, double c) {
+inline double apply(Kind kind, double a, double b, double c)
+{
     switch (kind) {
-    case Kind::Add: return a + b;
-    case Kind::Sub: return a - b;
-    case Kind::Mul: return a * b;
-    case Kind::Div: return a / b;
-    case Kind::Neg: return -a;
-    case Kind::Pow: return std::pow(a, b);
-    case Kind::Sqrt: return std::sqrt(a);
-    case Kind::Exp: return std::exp(a);
-    case Kind::Log: return std::log(a);
-    case Kind::Log10: return std::log10(a);
-    case Kind::Log2: return std::log2(a);
-    case Kind::Sin: return std::sin(a);
-    case Kind::Cos: return std::cos(a);
-    case Kind::Tan: return std::tan(a);
-    case Kind::Asin: return std::asin(a);
-    case Kind::Acos: return std::acos(a);
-    case Kind::Atan: return std::atan(a);
-    case Kind::Atan2: return std::atan2(a, b);
-    case Kind::Sinh: return std::sinh(a);
-    case Kind::Cosh: return std::cosh(a);
-    case Kind::Tanh: return std::tanh(a);
-    case Kind::Asinh: return std::asinh(a);
-    case Kind::Acosh: return std::acosh(a);
-    case Kind::Atanh: return std::atanh(a);
-    case Kind::Abs: return std::fabs(a);
-    case Kind::Floor: return std::floor(a);
-    case Kind::Ceil: return std::ceil(a);
-    case Kind::Round: return std::round(a);
-    case Kind::Trunc: return std::trunc(a);
-    case Kind::Sign: return sign_of(a);
-    case Kind::Min: return std::fmin(a, b);
-    case Kind::Max: return std::fmax(a, b);
-    case Kind::Hypot: return std::hypot(a, b);
-    case Kind::Pwr: return std::pow(std::fabs(a), b);
-    case Kind::Pwrs: return sign_of(a) * std::pow(std::fabs(a), b);
-    case Kind::U: return a > 0.0 ? 1.0 : (a < 0.0 ? 0.0 : (a == 0.0 ? 0.5 : a));
-    case Kind::Uramp: return a > 0.0 ? a : (a != a ? a : 0.0);
-    case Kind::Limit: return a < b ? b : (a > c ? c : a);
-    case Kind::Lt: return truth(a < b);
-    case Kind::Le: return truth(a <= b);
-    case Kind::Gt: return truth(a > b);
-    case Kind::Ge: return truth(a >= b);
-    case Kind::Eq: return truth(a == b);
-    case Kind::Ne: return truth(a != b);
-    case Kind::And: return truth(a != 0.0 && b != 0.0);
-    case Kind::Or: return truth(a != 0.0 || b != 0.0);
-    case Kind::Not: return truth(a == 0.0);
-    case Kind::If: return a != 0.0 ? b : c;
-    case Kind::Fmod: return std::fmod(a, b);
-    default: return std::nan("");
+    case Kind::Add:
+        return a + b;
+    case Kind::Sub:
+        return a - b;
+    case Kind::Mul:
+        return a * b;
+    case Kind::Div:
+        return a / b;
+    case Kind::Neg:
+        return -a;
+    case Kind::Pow:
+        return std::pow(a, b);
+    case Kind::Sqrt:
+        return std::sqrt(a);
+    case Kind::Exp:
+        return std::exp(a);
+    case Kind::Log:
+        return std::log(a);
+    case Kind::Log10:
+        return std::log10(a);
+    case Kind::Log2:
+        return std::log2(a);
+    case Kind::Sin:
+        return std::sin(a);
+    case Kind::Cos:
+        return std::cos(a);
+    case Kind::Tan:
+        return std::tan(a);
+    case Kind::Asin:
+        return std::asin(a);
+    case Kind::Acos:
+        return std::acos(a);
+    case Kind::Atan:
+        return std::atan(a);
+    case Kind::Atan2:
+        return std::atan2(a, b);
+    case Kind::Sinh:
+        return std::sinh(a);
+    case Kind::Cosh:
+        return std::cosh(a);
+    case Kind::Tanh:
+        return std::tanh(a);
+    case Kind::Asinh:
+        return std::asinh(a);
+    case Kind::Acosh:
+        return std::acosh(a);
+    case Kind::Atanh:
+        return std::atanh(a);
+    case Kind::Abs:
+        return std::fabs(a);
+    case Kind::Floor:
+        return std::floor(a);
+    case Kind::Ceil:
+        return std::ceil(a);
+    case Kind::Round:
+        return std::round(a);
+    case Kind::Trunc:
+        return std::trunc(a);
+    case Kind::Sign:
+        return sign_of(a);
+    case Kind::Min:
+        return std::fmin(a, b);
+    case Kind::Max:
+        return std::fmax(a, b);
+    case Kind::Hypot:
+        return std::hypot(a, b);
+    case Kind::Pwr:
+        return std::pow(std::fabs(a), b);
+    case Kind::Pwrs:
+        return sign_of(a) * std::pow(std::fabs(a), b);
+    case Kind::U:
+        return a > 0.0 ? 1.0 : (a < 0.0 ? 0.0 : (a == 0.0 ? 0.5 : a));
+    case Kind::Uramp:
+        return a > 0.0 ? a : (a != a ? a : 0.0);
+    case Kind::Limit:
+        return a < b ? b : (a > c ? c : a);
+    case Kind::Lt:
+        return truth(a < b);
+    case Kind::Le:
+        return truth(a <= b);
+    case Kind::Gt:
+        return truth(a > b);
+    case Kind::Ge:
+        return truth(a >= b);
+    case Kind::Eq:
+        return truth(a == b);
+    case Kind::Ne:
+        return truth(a != b);
+    case Kind::And:
+        return truth(a != 0.0 && b != 0.0);
+    case Kind::Or:
+        return truth(a != 0.0 || b != 0.0);
+    case Kind::Not:
+        return truth(a == 0.0);
+    case Kind::If:
+        return a != 0.0 ? b : c;
+    case Kind::Fmod:
+        return std::fmod(a, b);
+    default:
+        return std::nan("");
     }
 }
 

@@ -8,7 +8,8 @@
 namespace ams::symbolic {
 
 Result<Tape> Tape::compile(const std::vector<Expr> &outputs, const std::vector<Expr> &variables,
-                           const std::vector<Expr> &parameters) {
+                           const std::vector<Expr> &parameters)
+{
     Tape t;
     t.outputs_ = outputs;
     std::unordered_map<const Node *, uint32_t> reg;
@@ -62,7 +63,8 @@ Result<Tape> Tape::compile(const std::vector<Expr> &outputs, const std::vector<E
     return t;
 }
 
-void Tape::evaluate(const double *inputs, double *outputs, double *derivatives) {
+void Tape::evaluate(const double *inputs, double *outputs, double *derivatives)
+{
     double *r = regs_.data();
     for (size_t i = 0; i < input_regs_.size(); ++i)
         r[input_regs_[i]] = inputs[i];

@@ -6,7 +6,8 @@
 
 namespace ams::symbolic {
 
-std::vector<Expr> topological_order(const std::vector<Expr> &roots) {
+std::vector<Expr> topological_order(const std::vector<Expr> &roots)
+{
     std::vector<Expr> order;
     std::unordered_set<const Node *> done;
     // Explicit stack: deep chains (long sums) must not overflow the call stack.
@@ -31,24 +32,37 @@ std::vector<Expr> topological_order(const std::vector<Expr> &roots) {
     return order;
 }
 
-void walk(const std::vector<Expr> &roots, Visitor &visitor) {
+void walk(const std::vector<Expr> &roots, Visitor &visitor)
+{
     for (const Expr &e : topological_order(roots))
         visitor.visit(e);
 }
 
 namespace {
 
-bool infix(Kind k) {
+bool infix(Kind k)
+{
     switch (k) {
-    case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Lt: case Kind::Le:
-    case Kind::Gt: case Kind::Ge: case Kind::Eq: case Kind::Ne: case Kind::And: case Kind::Or:
+    case Kind::Add:
+    case Kind::Sub:
+    case Kind::Mul:
+    case Kind::Div:
+    case Kind::Lt:
+    case Kind::Le:
+    case Kind::Gt:
+    case Kind::Ge:
+    case Kind::Eq:
+    case Kind::Ne:
+    case Kind::And:
+    case Kind::Or:
         return true;
     default:
         return false;
     }
 }
 
-std::string number(double v) {
+std::string number(double v)
+{
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
@@ -56,7 +70,8 @@ std::string number(double v) {
 
 } // namespace
 
-std::string to_string(const Expr &e) {
+std::string to_string(const Expr &e)
+{
     std::unordered_map<const Node *, std::string> text;
     for (const Expr &n : topological_order({e})) {
         std::string s;
