@@ -75,14 +75,15 @@ const std::vector<DerivativeCase> derivative_cases = {
 // Operand i of the expression under test: a nonlinear function of its own
 // variable, so the chain rule is exercised too (x + x^2/8, value at x0
 // shifted back so the operand equals the wanted point).
-sy::Expr operand_for(size_t i, double point, std::vector<double> &values) {
+sy::Expr operand_for(size_t i, double point, std::vector<double> &values)
+{
     sy::Expr x = sy::variable(i, "x" + std::to_string(i));
     values[i] = point;
-    return sy::sub(sy::add(x, sy::div(sy::mul(x, x), sy::constant(8.0))),
-                   sy::constant(point * point / 8.0));
+    return sy::sub(sy::add(x, sy::div(sy::mul(x, x), sy::constant(8.0))), sy::constant(point * point / 8.0));
 }
 
-double central_difference(const sy::Expr &e, std::vector<double> values, size_t i) {
+double central_difference(const sy::Expr &e, std::vector<double> values, size_t i)
+{
     const double h = 1e-6 * std::fmax(1.0, std::fabs(values[i]));
     const double x = values[i];
     values[i] = x + h;
@@ -92,13 +93,15 @@ double central_difference(const sy::Expr &e, std::vector<double> values, size_t 
     return (up - down) / (2.0 * h);
 }
 
-void expect_close(double symbolic, double numeric, const std::string &what) {
+void expect_close(double symbolic, double numeric, const std::string &what)
+{
     EXPECT_NEAR(symbolic, numeric, 1e-6 * std::fmax(1.0, std::fabs(numeric))) << what;
 }
 
 } // namespace
 
-TEST(SymbolicDerivative, EveryKindAgreesWithCentralDifferences) {
+TEST(SymbolicDerivative, EveryKindAgreesWithCentralDifferences)
+{
     for (const DerivativeCase &c : derivative_cases) {
         const int n = sy::arity(c.kind);
         for (const std::vector<double> &point : c.points) {
@@ -121,7 +124,8 @@ TEST(SymbolicDerivative, EveryKindAgreesWithCentralDifferences) {
     }
 }
 
-TEST(SymbolicDerivative, TableSlopeInsideAndFlatOutside) {
+TEST(SymbolicDerivative, TableSlopeInsideAndFlatOutside)
+{
     sy::Expr x = sy::variable(0, "x");
     auto t = sy::make_table(sy::mul(x, sy::constant(2.0)), {0.0, 1.0, 3.0}, {1.0, 3.0, 2.0});
     ASSERT_TRUE(t.ok());
@@ -134,7 +138,8 @@ TEST(SymbolicDerivative, TableSlopeInsideAndFlatOutside) {
     EXPECT_TRUE(sy::differentiate(d, x).is_constant(0.0));
 }
 
-TEST(SymbolicDerivative, CasesCoverEveryOperationKind) {
+TEST(SymbolicDerivative, CasesCoverEveryOperationKind)
+{
     std::set<Kind> covered;
     for (const DerivativeCase &c : derivative_cases)
         covered.insert(c.kind);
@@ -146,7 +151,8 @@ TEST(SymbolicDerivative, CasesCoverEveryOperationKind) {
     }
 }
 
-TEST(SymbolicDerivative, ConstantExponentBringsNoLogarithm) {
+TEST(SymbolicDerivative, ConstantExponentBringsNoLogarithm)
+{
     // d/dx x^3 at x = -2 is 12; a log(x) term would make it NaN.
     sy::Expr x = sy::variable(0, "x");
     sy::Expr d = sy::differentiate(sy::pow(x, sy::constant(3.0)), x);
@@ -157,7 +163,8 @@ TEST(SymbolicDerivative, ConstantExponentBringsNoLogarithm) {
     }
 }
 
-TEST(SymbolicDerivative, PiecewiseKindsTakeThePieceTheirValueSelects) {
+TEST(SymbolicDerivative, PiecewiseKindsTakeThePieceTheirValueSelects)
+{
     sy::Expr x = sy::variable(0, "x");
     sy::Expr y = sy::variable(1, "y");
     struct Corner {

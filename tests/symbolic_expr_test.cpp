@@ -17,15 +17,17 @@ const sy::Expr y = sy::variable(1, "y");
 sy::Expr C(double v) { return sy::constant(v); }
 } // namespace
 
-TEST(SymbolicExpr, EqualExpressionsAreOneNode) {
+TEST(SymbolicExpr, EqualExpressionsAreOneNode)
+{
     EXPECT_EQ(sy::add(sy::mul(x, y), C(2.0)), sy::add(sy::mul(x, y), C(2.0)));
-    EXPECT_NE(sy::mul(x, y), sy::mul(y, x)); // operand order is kept
+    EXPECT_NE(sy::mul(x, y), sy::mul(y, x));               // operand order is kept
     EXPECT_NE(sy::variable(0, "x"), sy::variable(0, "v")); // a variable is its index and name
     EXPECT_NE(C(0.0), C(-0.0));
     EXPECT_EQ(*sy::make_table(x, {0.0, 1.0}, {2.0, 3.0}), *sy::make_table(x, {0.0, 1.0}, {2.0, 3.0}));
 }
 
-TEST(SymbolicExpr, FoldingGivesTheBinary64ResultOfTheOperation) {
+TEST(SymbolicExpr, FoldingGivesTheBinary64ResultOfTheOperation)
+{
     volatile double a = 0.1, b = 0.2, three = 3.0;
     const sy::Expr sum = sy::add(C(a), C(b));
     ASSERT_TRUE(sum.is_constant());
@@ -36,7 +38,8 @@ TEST(SymbolicExpr, FoldingGivesTheBinary64ResultOfTheOperation) {
     EXPECT_EQ(sy::make_table(C(0.5), {0.0, 1.0}, {2.0, 4.0})->value(), 3.0);
 }
 
-TEST(SymbolicExpr, SimplificationRules) {
+TEST(SymbolicExpr, SimplificationRules)
+{
     const sy::Expr e = sy::apply(Kind::Exp, x);
     struct Rule {
         sy::Expr made, expected;
@@ -68,7 +71,8 @@ TEST(SymbolicExpr, SimplificationRules) {
     EXPECT_FALSE(sy::div(e, e).is_constant());
 }
 
-TEST(SymbolicExpr, CallsByName) {
+TEST(SymbolicExpr, CallsByName)
+{
     auto ok = sy::call("atan2", {x, y});
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(ok->kind(), Kind::Atan2);
@@ -91,7 +95,8 @@ TEST(SymbolicExpr, CallsByName) {
     }
 }
 
-TEST(SymbolicExpr, TableValuesAndErrors) {
+TEST(SymbolicExpr, TableValuesAndErrors)
+{
     const sy::Expr t = *sy::make_table(x, {-1.0, 0.0, 2.0}, {3.0, -1.0, 4.0});
     const double at[][2] = {{-5.0, 3.0}, {-1.0, 3.0}, {-0.5, 1.0}, {0.0, -1.0}, {1.0, 1.5}, {2.0, 4.0}, {9.0, 4.0}};
     for (const auto &p : at)
@@ -115,7 +120,8 @@ TEST(SymbolicExpr, TableValuesAndErrors) {
     }
 }
 
-TEST(SymbolicExpr, DependsOnAndVariables) {
+TEST(SymbolicExpr, DependsOnAndVariables)
+{
     const sy::Expr e = sy::add(sy::apply(Kind::Sin, y), sy::mul(x, y));
     EXPECT_TRUE(sy::depends_on(e, x));
     EXPECT_TRUE(sy::depends_on(x, x));
@@ -126,7 +132,8 @@ TEST(SymbolicExpr, DependsOnAndVariables) {
     EXPECT_EQ(vars[1], x);
 }
 
-TEST(SymbolicExpr, FindsTheNodeThatStopsBeingFinite) {
+TEST(SymbolicExpr, FindsTheNodeThatStopsBeingFinite)
+{
     const sy::Expr quotient = sy::div(C(1.0), sy::sub(x, C(2.0)));
     const sy::Expr e = sy::add(sy::apply(Kind::Exp, y), quotient);
     sy::NonFinite f = sy::find_non_finite(e, {2.0, 0.0});
@@ -144,7 +151,8 @@ TEST(SymbolicExpr, FindsTheNodeThatStopsBeingFinite) {
     EXPECT_TRUE(sy::find_non_finite(e, {1.0, 0.0}).node.empty());
 }
 
-TEST(SymbolicExpr, WalkVisitsSharedNodesOnceOperandsFirst) {
+TEST(SymbolicExpr, WalkVisitsSharedNodesOnceOperandsFirst)
+{
     const sy::Expr s = sy::mul(x, y);
     const sy::Expr e = sy::add(s, sy::apply(Kind::Sin, s));
     const std::vector<sy::Expr> order = sy::topological_order({e});

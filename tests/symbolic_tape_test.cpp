@@ -18,7 +18,8 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 // One expression per operation kind over two variables, sharing
 // subexpressions between them, as behavioural sources write them.
-std::vector<sy::Expr> one_of_each(const sy::Expr &x, const sy::Expr &y) {
+std::vector<sy::Expr> one_of_each(const sy::Expr &x, const sy::Expr &y)
+{
     const sy::Expr s = sy::add(sy::mul(x, x), sy::constant(0.5)); // positive, shared
     std::vector<sy::Expr> out;
     for (int k = static_cast<int>(Kind::Add); k <= static_cast<int>(sy::kLastKind); ++k) {
@@ -26,9 +27,15 @@ std::vector<sy::Expr> one_of_each(const sy::Expr &x, const sy::Expr &y) {
         if (kind == Kind::Table || kind == Kind::TableSlope)
             continue;
         switch (sy::arity(kind)) {
-        case 1: out.push_back(sy::apply(kind, sy::div(x, sy::add(s, sy::constant(1.0))))); break;
-        case 2: out.push_back(sy::apply(kind, s, sy::sub(y, x))); break;
-        default: out.push_back(sy::apply(kind, sy::sub(x, y), y, s)); break;
+        case 1:
+            out.push_back(sy::apply(kind, sy::div(x, sy::add(s, sy::constant(1.0)))));
+            break;
+        case 2:
+            out.push_back(sy::apply(kind, s, sy::sub(y, x)));
+            break;
+        default:
+            out.push_back(sy::apply(kind, sy::sub(x, y), y, s));
+            break;
         }
     }
     out.push_back(*sy::make_table(sy::add(x, y), {-1.0, 0.0, 2.0}, {3.0, -1.0, 4.0}));
@@ -37,7 +44,8 @@ std::vector<sy::Expr> one_of_each(const sy::Expr &x, const sy::Expr &y) {
 
 } // namespace
 
-TEST(SymbolicTape, ValuesAndPartialsEqualDirectEvaluationBitForBit) {
+TEST(SymbolicTape, ValuesAndPartialsEqualDirectEvaluationBitForBit)
+{
     const sy::Expr x = sy::variable(0, "x"), y = sy::variable(1, "y"), t = sy::variable(2, "time");
     std::vector<sy::Expr> outputs = one_of_each(x, y);
     outputs.push_back(sy::mul(sy::apply(Kind::Sin, t), x)); // a parameter input
@@ -63,7 +71,8 @@ TEST(SymbolicTape, ValuesAndPartialsEqualDirectEvaluationBitForBit) {
     }
 }
 
-TEST(SymbolicTape, ReportsOnlyStructurallyNonzeroPartials) {
+TEST(SymbolicTape, ReportsOnlyStructurallyNonzeroPartials)
+{
     const sy::Expr x = sy::variable(0, "x"), y = sy::variable(1, "y"), z = sy::variable(2, "z");
     // y only through a comparison, z not at all: neither has a partial.
     const sy::Expr e0 = sy::mul(sy::apply(Kind::Exp, x), sy::apply(Kind::Gt, y, sy::constant(1.0)));
@@ -85,7 +94,8 @@ TEST(SymbolicTape, ReportsOnlyStructurallyNonzeroPartials) {
     EXPECT_EQ(partial[1], 1.0);
 }
 
-TEST(SymbolicTape, SharesSubexpressionsBetweenValueAndDerivative) {
+TEST(SymbolicTape, SharesSubexpressionsBetweenValueAndDerivative)
+{
     // exp(x)*... : the derivative reuses exp(x) rather than computing it again.
     const sy::Expr x = sy::variable(0, "x");
     const sy::Expr e = sy::apply(Kind::Exp, sy::mul(x, x));
@@ -95,7 +105,8 @@ TEST(SymbolicTape, SharesSubexpressionsBetweenValueAndDerivative) {
     EXPECT_EQ(tape->instruction_count(), 4u);
 }
 
-TEST(SymbolicTape, CompileErrors) {
+TEST(SymbolicTape, CompileErrors)
+{
     const sy::Expr x = sy::variable(0, "x"), y = sy::variable(1, "y");
     struct Case {
         std::vector<sy::Expr> outputs, variables;
