@@ -12,8 +12,8 @@
 
 namespace {
 
-using engine_test::real_at;
 using engine_test::cplx_at;
+using engine_test::real_at;
 
 // The deck's analysis `which`, run.
 ams::Results run(const std::string &deck, size_t which = 0)

@@ -57,7 +57,8 @@ TEST(BehaviouralLines, EveryFormOfTheElements)
         {"B1 a 0 V={V(x)\n+ *k}", true, 9.0},
     };
     for (const Case &c : cases) {
-        const ams::Netlist n = ams_test::parse_ok("title\n.param k=3\nR1 x 0 1\nR2 y 0 1\n" + std::string(c.line) + "\n");
+        const ams::Netlist n =
+            ams_test::parse_ok("title\n.param k=3\nR1 x 0 1\nR2 y 0 1\n" + std::string(c.line) + "\n");
         ASSERT_EQ(n.elements.size(), 3u) << c.line;
         const Element &e = n.elements[2];
         EXPECT_EQ(e.type, 'B') << c.line;
@@ -74,8 +75,8 @@ TEST(BehaviouralLines, OperatorsAndFunctionsAsNgspiceComputesThem)
         double expected;
     };
     const Case cases[] = {
-        {"-2^2 + 2**3**2", 60.0},        // unary minus looser than a power; powers group from the left
-        {"(-2)**3", 8.0},                // |a|^b
+        {"-2^2 + 2**3**2", 60.0},         // unary minus looser than a power; powers group from the left
+        {"(-2)**3", 8.0},                 // |a|^b
         {"pow(-2, 3) + pwr(-2, 2)", 4.0}, // pow is |a|^b too, pwr keeps the sign
         {"2^-1 + 4**+0.5", 2.5},
         {"1 + 2*3 > 6 ? 10 : 20", 10.0},
@@ -125,62 +126,42 @@ TEST(BehaviouralLines, NamesInsideASubcircuitAreFlatAndParametersItsOwn)
 TEST(BehaviouralLines, ErrorsPointIntoTheExpression)
 {
     ams_test::expect_errors({
-        {"B1 a",
-         "deck.cir:2:1: error: too few fields; expected B<name> n+ n- V={expr} or I={expr}: 'B1'"},
-        {"B1 a 0 X={1}",
-         "deck.cir:2:8: error: expected B<name> n+ n- V={expr} or I={expr}: 'X'"},
-        {"B1 a 0 V",
-         "deck.cir:2:8: error: expected '=' after V; B<name> n+ n- V={expr} or I={expr}: 'V'"},
-        {"B1 a 0 V=",
-         "deck.cir:2:8: error: missing expression; expected B<name> n+ n- V={expr} or I={expr}: 'V'"},
-        {"B1 a 0 V {1}",
-         "deck.cir:2:8: error: expected '=' after V; B<name> n+ n- V={expr} or I={expr}: 'V'"},
-        {"B1 a 0 V={1} extra",
-         "deck.cir:2:14: error: unexpected text after the expression: 'extra'"},
-        {"B1 a 0 V={2*}",
-         "deck.cir:2:12: error: expected a value at the end of the expression: '2*'"},
-        {"B1 a 0 V={(1+2}",
-         "deck.cir:2:14: error: expected ')' at the end of the expression: '(1+2'"},
+        {"B1 a", "deck.cir:2:1: error: too few fields; expected B<name> n+ n- V={expr} or I={expr}: 'B1'"},
+        {"B1 a 0 X={1}", "deck.cir:2:8: error: expected B<name> n+ n- V={expr} or I={expr}: 'X'"},
+        {"B1 a 0 V", "deck.cir:2:8: error: expected '=' after V; B<name> n+ n- V={expr} or I={expr}: 'V'"},
+        {"B1 a 0 V=", "deck.cir:2:8: error: missing expression; expected B<name> n+ n- V={expr} or I={expr}: 'V'"},
+        {"B1 a 0 V {1}", "deck.cir:2:8: error: expected '=' after V; B<name> n+ n- V={expr} or I={expr}: 'V'"},
+        {"B1 a 0 V={1} extra", "deck.cir:2:14: error: unexpected text after the expression: 'extra'"},
+        {"B1 a 0 V={2*}", "deck.cir:2:12: error: expected a value at the end of the expression: '2*'"},
+        {"B1 a 0 V={(1+2}", "deck.cir:2:14: error: expected ')' at the end of the expression: '(1+2'"},
         {"B1 a 0 V={1 ? 2}",
          "deck.cir:2:15: error: expected ':' of the conditional at the end of the expression: '1 ? 2'"},
-        {"B1 a 0 V={V(a}",
-         "deck.cir:2:11: error: expected V(node) or V(node,node): 'V(a'"},
-        {"B1 a 0 V={V(a,b,c)}",
-         "deck.cir:2:11: error: V() takes one or two nodes: 'V(a,b,c)'"},
-        {"B1 a 0 V={V()}",
-         "deck.cir:2:11: error: expected V(node) or V(node,node): 'V()'"},
-        {"B1 a 0 V={I(a,b)}",
-         "deck.cir:2:11: error: I() takes one element: 'I(a,b)'"},
-        {"B1 a 0 V={foo(1)}",
-         "deck.cir:2:11: error: unknown function: 'foo'"},
-        {"B1 a 0 V={sqrt(1, 2)}",
-         "deck.cir:2:11: error: function 'sqrt' takes 1 argument, not 2: 'sqrt'"},
+        {"B1 a 0 V={V(a}", "deck.cir:2:11: error: expected V(node) or V(node,node): 'V(a'"},
+        {"B1 a 0 V={V(a,b,c)}", "deck.cir:2:11: error: V() takes one or two nodes: 'V(a,b,c)'"},
+        {"B1 a 0 V={V()}", "deck.cir:2:11: error: expected V(node) or V(node,node): 'V()'"},
+        {"B1 a 0 V={I(a,b)}", "deck.cir:2:11: error: I() takes one element: 'I(a,b)'"},
+        {"B1 a 0 V={foo(1)}", "deck.cir:2:11: error: unknown function: 'foo'"},
+        {"B1 a 0 V={sqrt(1, 2)}", "deck.cir:2:11: error: function 'sqrt' takes 1 argument, not 2: 'sqrt'"},
         {"B1 a 0 V={nosuch + 1}",
          "deck.cir:2:11: error: unknown name in the expression (not a parameter, time or temper): 'nosuch'"},
-        {"B1 a 0 V={1e999}",
-         "deck.cir:2:11: error: invalid number (out of the range of numbers): '1e999'"},
-        {"B1 a 0 V={3 $ 4}",
-         "deck.cir:2:10: error: missing '}' at the end of the expression: '{3'"},
+        {"B1 a 0 V={1e999}", "deck.cir:2:11: error: invalid number (out of the range of numbers): '1e999'"},
+        {"B1 a 0 V={3 $ 4}", "deck.cir:2:10: error: missing '}' at the end of the expression: '{3'"},
         {"B1 a 0 V={table(V(a), 0, 1, V(a), 2)}",
          "deck.cir:2:11: error: the points of table() must be constants: 'table'"},
         {"B1 a 0 V={table(V(a), 0, 1, 2)}",
          "deck.cir:2:11: error: table() takes an argument and pairs of points: 'table'"},
         {"B1 a 0 V={undefined_p*2}",
          "deck.cir:2:11: error: unknown name in the expression (not a parameter, time or temper): 'undefined_p'"},
-        {"E1 a 0 TABLE {V(a)} = (0,0) (1)",
-         "deck.cir:2:30: error: a TABLE point has an x but no y: '1'"},
+        {"E1 a 0 TABLE {V(a)} = (0,0) (1)", "deck.cir:2:30: error: a TABLE point has an x but no y: '1'"},
         {"E1 a 0 TABLE {V(a)} = (1,0) (0,1)",
          "deck.cir:2:8: error: table x values must increase: point 2 is not past point 1: 'TABLE'"},
-        {"E1 a 0 TABLE {V(a)} =",
-         "deck.cir:2:8: error: a TABLE needs at least one (x,y) point: 'TABLE'"},
-        {"E1 a 0 TABLE V(a) = (0,0)",
-         "deck.cir:2:14: error: expected the expression in {braces} or 'quotes'; E<name> n+ n- VALUE={expr}, vol={expr} or TABLE {expr} = (x,y) ...: 'V(a) = (0,0)'"},
-        {"E1 a 0 TABLE {V(a)} = (0,x)",
-         "deck.cir:2:26: error: invalid table point (not a number): 'x'"},
+        {"E1 a 0 TABLE {V(a)} =", "deck.cir:2:8: error: a TABLE needs at least one (x,y) point: 'TABLE'"},
+        {"E1 a 0 TABLE V(a) = (0,0)", "deck.cir:2:14: error: expected the expression in {braces} or 'quotes'; E<name> "
+                                      "n+ n- VALUE={expr}, vol={expr} or TABLE {expr} = (x,y) ...: 'V(a) = (0,0)'"},
+        {"E1 a 0 TABLE {V(a)} = (0,x)", "deck.cir:2:26: error: invalid table point (not a number): 'x'"},
         {"G1 a 0 vol={1}",
          "deck.cir:2:8: error: expected G<name> n+ n- VALUE={expr}, cur={expr} or TABLE {expr} = (x,y) ...: 'vol'"},
-        {"E1 a 0 VALUE={1}\nE1 b 0 VALUE={2}",
-         "deck.cir:3:1: error: duplicate element name: 'E1'"},
+        {"E1 a 0 VALUE={1}\nE1 b 0 VALUE={2}", "deck.cir:3:1: error: duplicate element name: 'E1'"},
     });
 }
 

@@ -49,10 +49,18 @@ std::vector<double> time_corners(const sy::Expr &e, const sy::Expr &time)
     std::vector<double> out;
     for (const sy::Expr &n : sy::topological_order({e})) {
         switch (n.kind()) {
-        case Kind::U: case Kind::Uramp: case Kind::Abs: case Kind::Sign:
+        case Kind::U:
+        case Kind::Uramp:
+        case Kind::Abs:
+        case Kind::Sign:
             add_crossings(n.operand(0), {0.0}, time, out);
             break;
-        case Kind::Lt: case Kind::Le: case Kind::Gt: case Kind::Ge: case Kind::Min: case Kind::Max:
+        case Kind::Lt:
+        case Kind::Le:
+        case Kind::Gt:
+        case Kind::Ge:
+        case Kind::Min:
+        case Kind::Max:
             add_crossings(sy::sub(n.operand(0), n.operand(1)), {0.0}, time, out);
             break;
         case Kind::Limit:

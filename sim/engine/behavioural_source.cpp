@@ -42,8 +42,7 @@ Expected<int> signal_unknown(const Element &e, const BehaviouralSignal &sig, con
 
 } // namespace
 
-Status compile_behavioural(const Element &e, const BehaviouralTargets &targets, double temper,
-                           BehaviouralSource &out)
+Status compile_behavioural(const Element &e, const BehaviouralTargets &targets, double temper, BehaviouralSource &out)
 {
     out.name = e.name;
     out.voltage = e.behavioural.voltage;
@@ -165,7 +164,8 @@ Error not_finite(const BehaviouralSource &b, const std::string &point_label)
                 if (b.signal_input[s] == static_cast<int>(input))
                     of = b.source.signals[s].variable_name();
             return at_expression(b, b.source.where,
-                                 "the derivative of '" + b.source.text + "' with respect to " + of + " is not finite" + where);
+                                 "the derivative of '" + b.source.text + "' with respect to " + of + " is not finite" +
+                                     where);
         }
     return Error{};
 }

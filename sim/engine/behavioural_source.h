@@ -34,10 +34,10 @@ struct BehaviouralSource {
     std::vector<int> signal_input; // signal k -> its position among the tape's inputs
     int time_input = -1, temper_input = -1;
     double temper = 27.0;
-    std::vector<int> partial_unknown; // column of each partial
+    std::vector<int> partial_unknown;     // column of each partial
     std::vector<int> pos_plus, pos_minus; // current: rows a and b; voltage: pos_plus the branch row
     int pos[4] = {-1, -1, -1, -1};        // voltage: a-br b-br br-a br-b
-    std::vector<double> inputs, partials;  // scratch of one evaluation
+    std::vector<double> inputs, partials; // scratch of one evaluation
     double value = 0.0;
     std::vector<double> op_partials; // at the last converged real point, for AC
     std::vector<double> corners;     // times, ascending, where a piece of a time-only argument ends
@@ -52,8 +52,7 @@ struct BehaviouralTargets {
 };
 
 // The source for element `e` (its a, b, branch and element set by the caller).
-Status compile_behavioural(const Element &e, const BehaviouralTargets &targets, double temper,
-                           BehaviouralSource &out);
+Status compile_behavioural(const Element &e, const BehaviouralTargets &targets, double temper, BehaviouralSource &out);
 
 void add_behavioural_slots(const Circuit &c, SparsePattern &p);
 void locate_behavioural_slots(Circuit &c, const SparsePattern &p);

@@ -25,9 +25,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool deck_function(const std::string &name, sy::Kind *kind)
 {
     static const std::map<std::string, sy::Kind> aliases = {
-        {"ln", sy::Kind::Log},      {"int", sy::Kind::Trunc},  {"nint", sy::Kind::Round},
-        {"pow", sy::Kind::Pwr},     {"pwr", sy::Kind::Pwrs},   {"fabs", sy::Kind::Abs},
-        {"arctan", sy::Kind::Atan},
+        {"ln", sy::Kind::Log},   {"int", sy::Kind::Trunc}, {"nint", sy::Kind::Round},  {"pow", sy::Kind::Pwr},
+        {"pwr", sy::Kind::Pwrs}, {"fabs", sy::Kind::Abs},  {"arctan", sy::Kind::Atan},
     };
     if (auto it = aliases.find(name); it != aliases.end()) {
         *kind = it->second;
@@ -85,8 +84,8 @@ public:
     {
         skip();
         if (i_ >= s_.size())
-            return fault(s_.empty() ? 0 : s_.size() - 1, std::string("expected ") + what + " at the end of the expression",
-                         s_);
+            return fault(s_.empty() ? 0 : s_.size() - 1,
+                         std::string("expected ") + what + " at the end of the expression", s_);
         return fault(i_, std::string("expected ") + what, s_.substr(i_, 12));
     }
 

@@ -211,7 +211,8 @@ Status read_behavioural(const Line &l, ParameterScope &scope, const NameMap &nam
     for (int k = 0; k < 2; ++k) {
         const Token node = f.word();
         if (node.text.empty())
-            return error_at(f.at_end() ? l[0] : f.token(f.pos(), f.pos() + 1), std::string("too few fields; expected ") + usage);
+            return error_at(f.at_end() ? l[0] : f.token(f.pos(), f.pos() + 1),
+                            std::string("too few fields; expected ") + usage);
         Expected<std::string> flat = names.node(node);
         if (!flat)
             return flat.error();
@@ -222,7 +223,8 @@ Status read_behavioural(const Line &l, ParameterScope &scope, const NameMap &nam
     bool table = false;
     if (type == 'B' && (k == "v" || k == "i")) {
         e.behavioural.voltage = k == "v";
-    } else if (type != 'B' && (k == "value" || k == "table" || (k == "vol" && type == 'E') || (k == "cur" && type == 'G'))) {
+    } else if (type != 'B' &&
+               (k == "value" || k == "table" || (k == "vol" && type == 'E') || (k == "cur" && type == 'G'))) {
         e.behavioural.voltage = type == 'E';
         table = k == "table";
     } else {
