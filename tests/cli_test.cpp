@@ -85,6 +85,10 @@ TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
         {{}, 2, "ams-host: error: no netlist given (see --help)\n"},
         {{syntax, "other.cir"}, 2, "ams-host: error: more than one netlist given: '" + syntax + "' and 'other.cir'\n"},
         {{"--plot", "x.jpg", syntax}, 2, "ams-host: error: --plot file 'x.jpg' must end in .png or .svg\n"},
+        {{"--point-timeout", "0", syntax}, 2,
+         "ams-host: error: --point-timeout wants a number of seconds above 0 and up to 1e9; got '0'\n"},
+        {{"--point-timeout", "1x", syntax}, 2,
+         "ams-host: error: --point-timeout wants a number of seconds above 0 and up to 1e9; got '1x'\n"},
         {{no_analysis}, 1, "ams-host: error: netlist '" + no_analysis + "' has no analysis (.op, .dc, .ac or .tran)\n"},
         {{sensed}, 1, sensed + ":4:40: error: N1: unknown node 'pwr'\n"},
     };

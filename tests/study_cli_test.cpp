@@ -237,6 +237,24 @@ std::vector<std::string> csv_blocks(const std::string &text)
     return blocks;
 }
 
+// A tstep of 1 ns makes point 2 a billion steps long: it fails when its
+// time is up, and the points on either side are written whole.
+TEST_F(StudyTest, APointPastTheTimeoutFailsAndTheStudyGoesOn)
+{
+    const std::string deck = write("slow.cir", "slow point\nV1 in 0 PULSE(0 1 0 1u 1u 1m 2m)\nR1 in out 1k\n"
+                                               "C1 out 0 1u\n.param ts=1m\n.step param ts list 1m 1n 2m\n"
+                                               ".tran {ts} 1\n");
+    ProcessResult r = host({"-j", "2", "--point-timeout", "0.5", "-o", "s.csv", deck});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "ams-host: error: point 2 of 3 (ts=1e-09): it ran longer than the point timeout (0.5 s) and was "
+                     "stopped\nams-host: wrote s.csv\nams-host: error: 1 of 3 points failed: 2\n");
+    const std::vector<std::string> blocks = csv_blocks(read_file(file("s.csv")));
+    ASSERT_EQ(blocks.size(), 3u); // the header, then points 1 and 3
+    EXPECT_EQ(blocks[1].rfind("0.001,", 0), 0u);
+    EXPECT_EQ(blocks[2].rfind("0.002,", 0), 0u);
+    EXPECT_EQ(lines_of(blocks[1]).size(), lines_of(blocks[2]).size());
+}
+
 TEST_F(StudyTest, AStoppedStudyLeavesValidFilesOfThePointsThatFinished)
 {
     std::string deck = "ladder\n.param rs=1\nVpw pw 0 PULSE(0 10 1m 1u 1u 5m 20m)\nN1 0 n1 IDEAL-Q_TO_HEAT_FLOW K=1 q=V(pw)\n";

@@ -28,14 +28,14 @@ std::string run_encoded(const StudySetup &setup, uint64_t index)
 } // namespace
 
 Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> &indices, size_t jobs,
-                             StudySink &sink, const PointProgress &progress)
+                             StudySink &sink, const PointProgress &progress, double point_timeout)
 {
     StudyRun run;
     if (indices.empty())
         return run;
     StopSignals signals;
     const size_t workers = std::max<size_t>(1, std::min(jobs, indices.size()));
-    WorkerPool pool(workers, [&setup](uint64_t index) { return run_encoded(setup, index); }, signals);
+    WorkerPool pool(workers, [&setup](uint64_t index) { return run_encoded(setup, index); }, signals, point_timeout);
     if (Status s = pool.start(); !s)
         return s.error();
 
