@@ -724,6 +724,19 @@ Rh h amb 0.5
 )"));
 }
 
+// Heat capacities only, no path to ground: with uic no operating point is
+// solved, so none is needed.
+TEST_F(Crosscheck, AdiabaticNetworkWithUic)
+{
+    check_as_written(write("adiabatic.cir", "adiabatic heating\n"
+                                            "Ip 0 j PULSE(0 10 0 1m 1m 1 2)\n"
+                                            "Cj j 0 0.1\n"
+                                            "Cjc j c 0.5\n"
+                                            "Cc c 0 1\n"
+                                            ".tran 10m 2 uic\n"
+                                            ".end\n"));
+}
+
 // ---- the netlist language, read by both simulators ----------------------------
 
 TEST_F(Crosscheck, PackageSubcircuitExample) { check_as_written(kExamples + "/package_subcircuit.cir"); }
