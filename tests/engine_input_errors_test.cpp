@@ -72,6 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
                  op(), "deck.cir:3:1: N1: unknown node 'nowhere'"},
         BadInput{"floating node", [](Deck &d) { d.V("V1", "a", "0", 1).C("C1", "a", "b", 1e-6).I("I1", "b", "0", 1); },
                  op(), "deck.cir:2:1: node b has no DC path to ground"},
+        BadInput{"pwl repeat off its points",
+                 [](Deck &d) {
+                     d.V("V1", "a", "0", 0).wave(ams::Waveform::Kind::Pwl, {0, 0, 1, 1, 2, 0});
+                     d.last().wave.repeat_from = 0.5;
+                     d.R("R1", "a", "0", 1);
+                 },
+                 tran(0.1, 5), "deck.cir:1:1: V1: PWL r= must be one of its time points before the last"},
         BadInput{"voltage loop", [](Deck &d) { d.V("V1", "a", "0", 1).V("V2", "a", "0", 2); }, op(),
                  "deck.cir:100:1: operating point: singular matrix at "},
         BadInput{"duplicate name", [](Deck &d) { d.R("R1", "a", "0", 1).R("r1", "a", "0", 2); }, op(),

@@ -389,5 +389,45 @@ TEST(SourceCursor, CornersComeInOrderWithoutAList)
     }
 }
 
+// PWL r= td=: the same values and corners as the repeated part written out
+// period after period, delayed.
+TEST(SourceCursor, RepeatedPwlIsThePairsWrittenOut)
+{
+    const std::vector<double> pairs = {0, 0, 1e-3, 0, 1.1e-3, 5, 3e-3, 5, 3.1e-3, 0, 5e-3, 0};
+    for (double r : {0.0, 1e-3, 3e-3}) {
+        ams::Waveform w{Kind::Pwl, pairs};
+        w.repeat_from = r;
+        w.delay = 2e-3;
+        const double per = 5e-3 - r, tstop = 100e-3;
+        ams::Waveform out{Kind::Pwl, {}};
+        for (double k = 0.0; 2e-3 + r + k * per <= tstop + per; k += 1.0)
+            for (size_t i = 0; i < pairs.size(); i += 2) {
+                // Each repeat starts where the last pass ended, with r's value.
+                if (k > 0.0 && pairs[i] == r)
+                    out.params.insert(out.params.end(), {out.params[out.params.size() - 2], pairs[i + 1]});
+                else if (k == 0.0 || pairs[i] > r)
+                    out.params.insert(out.params.end(), {2e-3 + pairs[i] + k * per, pairs[i + 1]});
+            }
+        const ams::TranTiming timing{1e-4, tstop};
+        ams::WaveformCursor cursor;
+        for (double t = 0.0; t <= tstop; t += 0.37e-4)
+            EXPECT_NEAR(ams::waveform_value(w, 0.0, t, timing, &cursor), ams::waveform_value(out, 0.0, t, timing), 1e-9)
+                << "r=" << r << " t=" << t;
+        ams::CornerCursor repeated(w, timing), written(out, timing);
+        double a = 0.0, b = 0.0;
+        int corners = 0;
+        while (std::isfinite(a) || std::isfinite(b)) {
+            a = repeated.next_after(a);
+            b = written.next_after(b);
+            ASSERT_EQ(std::isfinite(a), std::isfinite(b)) << "r=" << r << " after " << corners << " corners";
+            if (std::isfinite(a)) {
+                ASSERT_NEAR(a, b, 1e-15) << "r=" << r;
+            }
+            ++corners;
+        }
+        EXPECT_GT(corners, 40) << "r=" << r;
+    }
+}
+
 } // namespace
 } // namespace engine_test

@@ -803,6 +803,22 @@ TEST_F(Crosscheck, PwlFromAFileAgainstTheSameWaveformInline)
     check_as_written(write("pwl_file.cir", deck), inline_deck);
 }
 
+// A load cycle repeated from r= on and delayed by td=, its power the
+// third column of a CSV file: ngspice reads the same waveform inline (on a
+// V source: its I source takes no r= or td=).
+TEST_F(Crosscheck, RepeatingPwlFromAColumnOfACsv)
+{
+    write("loads.csv", "time,idle,full\n0,0,0\n1,0.5,0\n1.1,0.5,5\n3,0.5,5\n3.1,0.5,0\n5,0.5,0\n");
+    const std::string deck = "repeated load cycle\n"
+                             "Vp p 0 PWL FILE=loads.csv COLUMN=full r=1 td=2\n"
+                             "Gp 0 j p 0 1\nRj j c 0.2\nCj j 0 0.5\nRc c 0 1\nCc c 0 4\n"
+                             ".print V(j) V(c)\n" // ngspice does not land on the delayed corners of V(p)
+                             ".tran 10m 30\n";
+    std::string inline_deck = deck;
+    inline_deck.replace(inline_deck.find("PWL FILE=loads.csv COLUMN=full"), 30, "PWL(0 0 1 0 1.1 5 3 5 3.1 0 5 0)");
+    check_as_written(write("repeated.cir", deck), inline_deck);
+}
+
 // The nonlinear model built against the installed package, run by the
 // installed ams-host, which finds it among the models installed beside it:
 // Newton on the plug-in's Jacobian in op, dc and tran, AC linearised at the

@@ -79,8 +79,9 @@ private:
         // A pulse train faster than the smallest step could never be followed.
         for (const IndependentSource &s : c_.sources) {
             const double period = repeat_period(s.wave, timing_);
+            const char *what = s.wave.kind == Waveform::Kind::Pwl ? ": PWL repeat period " : ": PULSE period ";
             if (period <= delmin_)
-                return Error{located(s.where, s.name + ": PULSE period " + format_number(period) +
+                return Error{located(s.where, s.name + what + format_number(period) +
                                                   " s is below the smallest time step (" + format_number(delmin_) + " s)")};
         }
         return ok_status();

@@ -27,6 +27,10 @@ struct Waveform {
     enum class Kind { None, Pulse, Sin, Pwl };
     Kind kind = Kind::None;
     std::vector<double> params;
+    // PWL r= and td=: from the time point `repeat_from` on (negative: none)
+    // the pairs repeat for ever, and all of it starts `delay` later.
+    double repeat_from = -1.0;
+    double delay = 0.0;
 };
 
 // Binding of a plug-in's input quantity: V(node_plus[,node_minus]) or a constant.
