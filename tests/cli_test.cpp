@@ -387,6 +387,29 @@ TEST_F(HostTest, NotesGoToStderrOnceEachUnlessQuiet)
     EXPECT_EQ(quiet.err, "");
 }
 
+// A temperature set, or stepped, where nothing depends on it is a note;
+// with a resistor's TC1= it changes the result and needs none.
+TEST_F(HostTest, ATemperatureNothingUsesIsANote)
+{
+    const std::string why = "no element depends on the temperature, so it changes nothing (resistors take TC1= and "
+                            "TC2=)\n";
+    const struct {
+        const char *name, *body;
+        std::string note;
+    } cases[] = {
+        {"set.cir", ".temp 80\nI1 0 a 1\nR1 a 0 1\n.op\n", ":2:7: note: temperature 80 degC: " + why},
+        {"option.cir", ".options temp=60\nI1 0 a 1\nR1 a 0 1\n.op\n", ":2:15: note: temperature 60 degC: " + why},
+        {"stepped.cir", "I1 0 a 1\nR1 a 0 1\n.step temp list 0 50\n.op\n", ":4:7: note: .step temp: " + why},
+        {"used.cir", "I1 0 a 1\nR1 a 0 1 tc1=0.01\n.step temp list 0 50\n.op\n", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string deck = write(c.name, std::string("t\n") + c.body);
+        const ProcessResult r = host({deck});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, c.note.empty() ? "" : deck + c.note) << c.name;
+    }
+}
+
 // ---- output naming ----------------------------------------------------------------
 
 TEST(OutputNaming, AnalysisNameGoesBeforeTheExtension)

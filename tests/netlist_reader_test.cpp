@@ -305,7 +305,10 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
     ams_test::expect_errors({
         // elements
         {"Q1 a b c model", "deck.cir:2:1: error: unsupported element type: 'Q1'"},
-        {"R1 a b", "deck.cir:2:1: error: too few fields; expected R<name> n+ n- value: 'R1'"},
+        {"R1 a b", "deck.cir:2:1: error: too few fields; expected R<name> n+ n- value [TC1=a] [TC2=b]: 'R1'"},
+        {"R1 a b 1k tc1=x", "deck.cir:2:15: error: invalid temperature coefficient: 'x'"},
+        {"R1 a b 1k tc1=", "deck.cir:2:11: error: expected a value after TC1=: 'tc1'"},
+        {"R1 a b 1k tc3=1", "deck.cir:2:11: error: unexpected field: 'tc3'"},
         {"R1 a b 1x2", "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '1x2'"},
         {"R1 a b 0", "deck.cir:2:8: error: resistance must not be zero: '0'"},
         {"R1 a b 1k 2k", "deck.cir:2:11: error: unexpected field: '2k'"},

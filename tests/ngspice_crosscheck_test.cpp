@@ -803,6 +803,22 @@ TEST_F(Crosscheck, PwlFromAFileAgainstTheSameWaveformInline)
     check_as_written(write("pwl_file.cir", deck), inline_deck);
 }
 
+// Resistors with TC1= and TC2= at a .temp away from tnom.
+TEST_F(Crosscheck, ResistorsAtATemperature)
+{
+    check_as_written(write("tc.cir", "temperature coefficients\n"
+                                     ".temp 100\n"
+                                     ".options tnom=25\n"
+                                     "I1 0 a 1\n"
+                                     "R1 a 0 100 tc1=3.9m tc2=1e-6\n"
+                                     "R2 a b 50 TC1=-1m\n"
+                                     "R3 b 0 50\n"
+                                     "C1 b 0 1m\n"
+                                     ".op\n"
+                                     ".tran 1m 0.5\n"
+                                     ".end\n"));
+}
+
 // A load cycle repeated from r= on and delayed by td=, its power the
 // third column of a CSV file: ngspice reads the same waveform inline (on a
 // V source: its I source takes no r= or td=).

@@ -7,6 +7,7 @@
 #include "common/cores.h"
 #include "cli/point_reporter.h"
 #include "netlist/study_plan.h"
+#include "netlist/temperature.h"
 #include "output/progress_bar.h"
 #include "output/sinks.h"
 #include "study/part_file.h"
@@ -202,6 +203,7 @@ int run_deck(const CliOptions &cli)
         return kFailed;
     }
     notes.located(netlist->notes);
+    notes.located(unused_temperature_notes(*netlist, *plan));
     if (Status s = check_deck(*netlist, cli.netlist); !s) {
         report_error(s.error().message);
         return kFailed;

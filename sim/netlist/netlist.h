@@ -61,6 +61,9 @@ struct Element {
     // V/I: false when no DC value was written; DC analyses then take the
     // waveform's value at t = 0, as SPICE does.
     bool dc_given = true;
+    // R: temperature coefficients (per K and per K^2) about tnom: the
+    // resistance at T is value * (1 + tc1 (T - tnom) + tc2 (T - tnom)^2).
+    double tc1 = 0.0, tc2 = 0.0;
     bool has_ic = false; // C: initial voltage, L: initial current (IC=)
     double ic = 0.0;
     bool has_ac = false; // V/I small-signal stimulus
@@ -107,6 +110,7 @@ struct Options {
     int itl1 = 100; // DC iteration limit
     int itl4 = 50;  // transient iteration limit per time point
     double temp = 27.0; // circuit temperature in degrees Celsius (.temp, .options temp=)
+    double tnom = 27.0; // where values are as written (.options tnom=)
     enum class Method { Trapezoidal, Euler, Gear };
     Method method = Method::Trapezoidal; // .options method=trap|euler|gear
     int maxord = 2;                      // highest order of the method (trap and gear: 2)
@@ -179,6 +183,7 @@ struct Netlist {
     std::vector<Element> elements;
     std::vector<Analysis> analyses;
     Options options;
+    SourceLocation temp_where; // the .temp or .options temp= that set it; line 0: none
     // .print / .save signal names as written, e.g. "V(out)", "N1.through"; empty: all
     std::vector<std::string> outputs;
     std::vector<NodeValue> initial_conditions; // .ic
