@@ -819,6 +819,25 @@ TEST_F(Crosscheck, ResistorsAtATemperature)
                                      ".end\n"));
 }
 
+// .func, .include of a name in single quotes and a section of a library
+// file, as ngspice reads them.
+TEST_F(Crosscheck, FunctionsIncludesAndLibrarySections)
+{
+    write("stages.lib", "* package stages\n.lib small\nRs j c 2\n.endl small\n"
+                        ".lib large\nRs j c {rth(0.5, 1)}\nCs c 0 {cth(2m)}\n.endl\n");
+    write("params.inc", ".param rbase=1\n");
+    check_as_written(write("functions.cir", "functions and libraries\n"
+                                            ".func rth(x, n) {x*n + rbase/2}\n"
+                                            ".func cth(c) '10*c'\n"
+                                            ".include 'params.inc'\n"
+                                            ".lib 'stages.lib' large\n"
+                                            "Ip 0 j PULSE(0 2 1m 1u 1u 50m 100m)\n"
+                                            "Cj j 0 {cth(0.1m)}\n"
+                                            "Rc c 0 {rth(rbase, 3)}\n"
+                                            ".tran 0.1m 100m\n"
+                                            ".end\n"));
+}
+
 // A load cycle repeated from r= on and delayed by td=, its power the
 // third column of a CSV file: ngspice reads the same waveform inline (on a
 // V source: its I source takes no r= or td=).

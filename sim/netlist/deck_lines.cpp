@@ -96,7 +96,7 @@ private:
                     return s;
                 continue;
             }
-            const bool raw = head == ".param" || head == ".title" || (head[0] == '+' && logical_raw);
+            const bool raw = head == ".param" || head == ".func" || head == ".title" || (head[0] == '+' && logical_raw);
             LexedLine lexed;
             if (raw) {
                 lexed = lex_raw_line(physical, file, line_no);

@@ -23,6 +23,8 @@ public:
     Status run(const std::map<std::string, double> &overrides)
     {
         ParameterScope top(evaluator_, nullptr);
+        for (const UserFunction &f : deck_.top->functions)
+            top.define_function(f);
         for (const Assignment &a : deck_.top->params)
             top.define(a.name, a.value);
         for (const auto &[name, value] : overrides)
@@ -99,6 +101,8 @@ private:
             return overrides.error();
 
         ParameterScope inner(evaluator_, &scope);
+        for (const UserFunction &f : def->body.functions)
+            inner.define_function(f);
         for (const Assignment &a : def->defaults)
             inner.define(a.name, a.value);
         for (const Assignment &a : def->body.params)

@@ -42,6 +42,8 @@ struct Assignment {
 // {braces} or in 'quotes': l[0] is the command, the rest Raw tokens.
 Expected<std::vector<Assignment>> parse_assignments(const Line &l);
 
+struct UserFunction;
+
 class ParameterScope {
 public:
     // `outer`: the scope of the instantiating subcircuit, null at top level.
@@ -51,6 +53,8 @@ public:
     void define(const std::string &name, ExpressionSource value);
     void set(const std::string &name, double value);
     bool declares(const std::string &name) const { return entries_.count(name) != 0; }
+    // A .func of this scope; it must outlive the scope.
+    void define_function(const UserFunction &f);
 
     Expected<double> evaluate(const ExpressionSource &e);
     // Evaluates every definition of this scope, so that a fault in one that
@@ -61,6 +65,7 @@ public:
 
 private:
     class Context;
+    class CallContext;
     struct Entry {
         ExpressionSource source;
         bool known = false;
@@ -69,11 +74,14 @@ private:
     };
 
     bool visible(const std::string &name) const;
+    const UserFunction *function(const std::string &name) const;
+    Expected<double> call(const std::string &name, const std::vector<double> &args, const SourceLocation &used_at);
     Expected<double> value(const std::string &name, const SourceLocation &used_at);
 
     const ExpressionEvaluator &evaluator_;
     ParameterScope *outer_;
     std::map<std::string, Entry> entries_;
+    std::map<std::string, const UserFunction *> functions_;
     std::vector<std::string> busy_chain_; // names being evaluated, for the cycle message
 };
 

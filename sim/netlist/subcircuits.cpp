@@ -94,6 +94,13 @@ private:
                 body().params.push_back(std::move(x));
             return ok_status();
         }
+        if (cmd == ".func") {
+            Expected<UserFunction> f = parse_function(l);
+            if (!f)
+                return f.error();
+            body().functions.push_back(std::move(*f));
+            return ok_status();
+        }
         if (cmd == ".global")
             return global(l);
         if (cmd[0] == '.' && !at_top())

@@ -14,6 +14,7 @@
 #include "common/expected.h"
 #include "netlist/lexer.h"
 #include "netlist/parameters.h"
+#include "netlist/user_functions.h"
 
 namespace ams {
 
@@ -23,6 +24,7 @@ struct Body {
     const Body *outer = nullptr;        // the body this one is written in
     std::vector<const Line *> statements; // elements, X instances and (top level only) commands, in order
     std::vector<Assignment> params;       // .param
+    std::vector<UserFunction> functions;  // .func
     std::map<std::string, std::unique_ptr<SubcircuitDef>> subcircuits; // by lower-case name
     std::set<std::string> element_names;  // lower-case names of the elements a definition writes
 
