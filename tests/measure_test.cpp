@@ -280,6 +280,47 @@ TEST(Failures, SayWhatDidNotHappen)
     }
 }
 
+// PARAM computes from the measurements before it and the deck's
+// parameters; one that names a measurement not made is not made either.
+TEST(Params, FromEarlierMeasurementsAndParameters)
+{
+    Measurement high = measurement(Measurement::Kind::Max, {"V(a)"});
+    high.name = "high";
+    high.target = 0;
+    Measurement low = high;
+    low.name = "Low";
+    low.kind = Measurement::Kind::Min;
+    Measurement never = measurement(Measurement::Kind::When, {"V(a)"});
+    never.name = "never";
+    never.when.signal = 0;
+    never.when.level = 5.0;
+    auto param = [](const char *name, const char *expression) {
+        Measurement m = measurement(Measurement::Kind::Param, {});
+        m.name = name;
+        m.expression = expression;
+        m.parameters = {{"scale", 10.0}};
+        return m;
+    };
+    ams::MeasurementSink sink({high, low, never, param("swing", "(high - low) * scale"), param("again", "swing/2"),
+                               param("lost", "never + 1"), param("unknown", "high + nothing"),
+                               param("later", "after"), param("after", "1")},
+                              ams::Analysis::Kind::Tran);
+    ASSERT_TRUE(sink.begin(shape_of({"V(a)"})));
+    for (int i = 0; i <= 100; ++i)
+        ASSERT_TRUE(sink.add(i * 0.01, 0.0, std::vector<double>{std::sin(2 * kPi * i * 0.01)}));
+    ASSERT_TRUE(sink.end());
+    const std::vector<MeasureResult> &r = sink.results();
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_TRUE(r[3].made);
+    EXPECT_EQ(r[3].value, (r[0].value - r[1].value) * 10.0);
+    EXPECT_EQ(r[4].value, r[3].value / 2);
+    EXPECT_FALSE(r[5].made);
+    EXPECT_EQ(r[5].why_not, "measurement never was not made");
+    EXPECT_EQ(r[6].why_not, "no measurement before it or parameter of that name: 'nothing'");
+    EXPECT_EQ(r[7].why_not, "no measurement before it or parameter of that name: 'after'");
+    EXPECT_TRUE(r[8].made);
+}
+
 TEST(Printing, AsNgspicePrintsIt)
 {
     MeasureResult r;

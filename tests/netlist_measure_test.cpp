@@ -3,6 +3,8 @@
 // mistakes a deck can make, at their place.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "netlist_parse.h"
 
 namespace {
@@ -124,12 +126,26 @@ TEST(MeasureLines, WhatThisHostDoesNotMeasureIsNotedAndSkipped)
                               "deck.cir:8:1: note: measurement f3db is not made: the deck has no .ac analysis"}));
 
     ams::Netlist n = parse_ok("title\n" + kCircuit +
-                              ".meas tran slope DERIV v(out) AT=1m\n.meas tran p param='2*3'\n.meas noise n MAX v(out)\n");
+                              ".meas tran slope DERIV v(out) AT=1m\n.meas noise n MAX v(out)\n");
     EXPECT_TRUE(n.measurements.empty());
     EXPECT_EQ(n.notes, (std::vector<std::string>{
                            "deck.cir:7:18: note: measurement function DERIV is not supported by ams-host; skipped",
-                           "deck.cir:8:14: note: measurement function param is not supported by ams-host; skipped",
-                           "deck.cir:9:7: note: measurements of noise analyses are not supported by ams-host; skipped"}));
+                           "deck.cir:8:7: note: measurements of noise analyses are not supported by ams-host; skipped"}));
+}
+
+// PARAM's names are other measurements, unknown while the deck is read: the
+// expression is kept, with the deck's parameter values beside it.
+TEST(MeasureLines, ParamKeepsItsExpression)
+{
+    for (const char *written : {"'tjmax-tjmin*vth'", "{tjmax-tjmin*vth}"}) {
+        const Measurement m = only(std::string(".meas tran swing PARAM=") + written);
+        EXPECT_EQ(m.kind, Measurement::Kind::Param);
+        EXPECT_EQ(m.expression, "tjmax-tjmin*vth");
+        EXPECT_EQ(m.expression_where.column, 25); // the first character inside
+        EXPECT_EQ(m.parameters, (std::map<std::string, double>{{"tp", 2e-3}, {"vth", 0.5}}));
+    }
+    EXPECT_EQ(ams_test::parse_error("title\n" + kCircuit + ".meas tran p PARAM 3\n"),
+              "deck.cir:7:14: error: expected PARAM='expression': 'PARAM'");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "common/names.h"
 #include "measure/crossing_finder.h"
+#include "measure/measured_params.h"
 #include "measure/window_stats.h"
 #include "netlist/lexer.h"
 #include "output/number_text.h"
@@ -212,6 +213,8 @@ MeasureResult MeasurementSink::Measure::result()
         r.details = {{"targ", targ}, {"trig", trig}};
         break;
     }
+    case Kind::Param: // made by measured_param
+        return fail("not a measurement of the points");
     case Kind::Max:
     case Kind::Min:
     case Kind::Pp:
@@ -297,7 +300,8 @@ Status MeasurementSink::end()
 {
     results_.clear();
     for (auto &m : measures_)
-        results_.push_back(m->result());
+        results_.push_back(m->measurement().kind == Kind::Param ? measured_param(m->measurement(), results_)
+                                                                 : m->result());
     return ok_status();
 }
 

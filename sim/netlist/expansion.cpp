@@ -51,8 +51,11 @@ private:
             const bool has_expressions = std::any_of(statement->begin(), statement->end(), [](const Token &t) {
                 return t.kind == Token::Kind::Expression;
             });
+            const bool measured_param = has_expressions && is_measured_param(*statement);
             if (has_expressions) {
                 evaluated = *statement;
+                if (measured_param) // its names are measurements: evaluated after the analysis
+                    evaluated[measured_param_value(evaluated)].kind = Token::Kind::Raw;
                 if (Status s = scope.evaluate_tokens(evaluated); !s)
                     return s;
             }
@@ -63,8 +66,23 @@ private:
                                            : read_element(l, names, out_);
             if (!s)
                 return s;
+            if (measured_param && !out_.netlist().measurements.empty())
+                out_.netlist().measurements.back().parameters = scope.known_values();
         }
         return ok_status();
+    }
+
+    // .meas ANALYSIS NAME PARAM='expression'
+    static size_t measured_param_value(const Line &l)
+    {
+        return l.size() >= 6 && l[3].is_word("param") && l[4].kind == Token::Kind::Equals &&
+                       l[5].kind == Token::Kind::Expression
+                   ? 5
+                   : 0;
+    }
+    static bool is_measured_param(const Line &l)
+    {
+        return (l[0].is_word(".meas") || l[0].is_word(".measure")) && measured_param_value(l) > 0;
     }
 
     // X<name> node... subckt [params:] [name=value ...]

@@ -26,8 +26,8 @@ const std::map<std::string, Kind> &range_functions()
 // What ngspice measures and this host does not.
 bool unsupported_function(const std::string &lower)
 {
-    static const std::set<std::string> names = {"deriv", "derivative", "param", "min_at", "max_at", "err", "err1", "err2"};
-    return names.count(lower) > 0 || lower.rfind("param", 0) == 0;
+    static const std::set<std::string> names = {"deriv", "derivative", "min_at", "max_at", "err", "err1", "err2"};
+    return names.count(lower) > 0;
 }
 
 class MeasureReader {
@@ -66,6 +66,8 @@ public:
             s = when(Kind::When);
         else if (range_functions().count(lower))
             s = range(range_functions().at(lower));
+        else if (lower == "param")
+            s = param();
         else if (unsupported_function(lower))
             return skipped(function, "measurement function " + function.text + " is");
         else
@@ -185,6 +187,21 @@ private:
             return level.error();
         e.level = *level;
         return event_options(e, false);
+    }
+
+    // PARAM='expression' (or {expression}), left unevaluated by the
+    // expansion: its names are measurements, known only after the analysis.
+    Status param()
+    {
+        m_.kind = Kind::Param;
+        if (at_end() || l_[i_].kind != Token::Kind::Equals || i_ + 1 >= l_.size() ||
+            (l_[i_ + 1].kind != Token::Kind::Raw && l_[i_ + 1].kind != Token::Kind::Expression))
+            return error_at(l_[i_ - 1], "expected PARAM='expression'");
+        const Token &e = l_[i_ + 1];
+        m_.expression = e.text;
+        m_.expression_where = SourceLocation{e.file, e.line, e.column + 1};
+        i_ += 2;
+        return no_more(l_, i_);
     }
 
     Status trig_targ()

@@ -6,6 +6,7 @@
 #ifndef AMS_SIM_NETLIST_H
 #define AMS_SIM_NETLIST_H
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +158,7 @@ struct Measurement {
         Avg,
         Rms,
         Integ,    // MAX ... INTEG over FROM= to TO=, the whole sweep by default
+        Param,    // PARAM='expr': of the analysis's measurements before it and the deck's parameters
     };
     std::string name; // as written
     Analysis::Kind analysis = Analysis::Kind::Tran;
@@ -167,6 +169,9 @@ struct Measurement {
     MeasureEvent targ; // TARG
     bool has_from = false, has_to = false;
     double from = 0.0, to = 0.0;
+    std::string expression;               // PARAM
+    SourceLocation expression_where;      // of its first character
+    std::map<std::string, double> parameters; // PARAM: the deck's top-level values, by lower-case name
     SourceLocation where;
 };
 

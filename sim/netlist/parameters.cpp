@@ -202,6 +202,15 @@ private:
 
 void ParameterScope::define_function(const UserFunction &f) { functions_[f.name] = &f; }
 
+std::map<std::string, double> ParameterScope::known_values() const
+{
+    std::map<std::string, double> values;
+    for (const auto &[name, entry] : entries_)
+        if (entry.known)
+            values[name] = entry.value;
+    return values;
+}
+
 const UserFunction *ParameterScope::function(const std::string &name) const
 {
     auto it = functions_.find(name);

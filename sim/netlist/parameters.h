@@ -53,6 +53,8 @@ public:
     void define(const std::string &name, ExpressionSource value);
     void set(const std::string &name, double value);
     bool declares(const std::string &name) const { return entries_.count(name) != 0; }
+    // The values of this scope's parameters evaluated so far, by name.
+    std::map<std::string, double> known_values() const;
     // A .func of this scope; it must outlive the scope.
     void define_function(const UserFunction &f);
 
