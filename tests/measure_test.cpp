@@ -37,7 +37,7 @@ Measurement measurement(Measurement::Kind kind, std::vector<std::string> signals
     m.kind = kind;
     m.where = {"deck.cir", 9, 1};
     for (const std::string &s : signals)
-        m.signals.push_back(MeasureSignal{s, MeasureSignal::Part::Real});
+        m.signals.push_back(MeasureSignal{s, MeasureSignal::Part::Real, ""});
     return m;
 }
 
@@ -278,6 +278,33 @@ TEST(Failures, SayWhatDidNotHappen)
         EXPECT_EQ(r.why_not, c.why) << c.what;
         EXPECT_EQ(ams::measurement_note(r), "deck.cir:9:1: note: measurement m not made: " + c.why);
     }
+}
+
+// par() of sin(2 pi x): the time it spends above 0.5 is a third of each
+// period; its square peaks at 1. DERIV is the slope of the segment around x.
+TEST(Expressions, ParSignalsAndTheSlope)
+{
+    auto with_par = [](Measurement::Kind kind, const char *expression) {
+        Measurement m = measurement(kind, {"V(a)"});
+        m.signals.push_back(MeasureSignal{"par", MeasureSignal::Part::Real, expression});
+        m.target = 1;
+        return m;
+    };
+    const MeasureResult above = measure(with_par(Measurement::Kind::Integ, "_s0 > 0.5"), {"V(a)", "V(b)"}, 3.0, 30000, sine);
+    ASSERT_TRUE(above.made);
+    EXPECT_NEAR(above.value, 3.0 / 3.0, 1e-3);
+    const MeasureResult peak = measure(with_par(Measurement::Kind::Max, "_s0*_s0"), {"V(a)", "V(b)"}, 3.0, 3000, sine);
+    EXPECT_NEAR(peak.value, 1.0, 1e-5);
+
+    Measurement slope = measurement(Measurement::Kind::DerivAt, {"V(a)"});
+    slope.target = 0;
+    slope.when.at_given = true;
+    slope.when.at = 0.1;
+    const MeasureResult d = measure(slope, {"V(a)", "V(b)"}, 3.0, 30000, sine);
+    ASSERT_TRUE(d.made);
+    EXPECT_NEAR(d.value, 2 * kPi * std::cos(2 * kPi * 0.1), 1e-3);
+    slope.when.at = 4.0;
+    EXPECT_FALSE(measure(slope, {"V(a)", "V(b)"}, 3.0, 300, sine).made);
 }
 
 // PARAM computes from the measurements before it and the deck's

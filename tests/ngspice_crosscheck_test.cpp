@@ -737,6 +737,49 @@ TEST_F(Crosscheck, AdiabaticNetworkWithUic)
                                             ".end\n"));
 }
 
+// Measurements of expressions: par() of signals (the time a junction spends
+// above a limit, the peak of a product, where a difference crosses) and
+// PARAM of the measurements before, as .meas lines of the deck ngspice
+// reads too (its meas command takes no par()); ngspice prints six digits.
+TEST_F(Crosscheck, MeasurementsOfExpressions)
+{
+    const std::string deck = write("expressions.cir", "time above a limit\n"
+                                                      "Ip 0 j PULSE(0 150 1m 1u 1u 50m 100m)\n"
+                                                      "Rj j c 0.8\nCj j 0 10m\nRc c 0 0.2\nCc c 0 50m\n"
+                                                      ".tran 0.1m 100m\n"
+                                                      ".meas tran above INTEG par('V(j)>110') FROM=0 TO=100m\n"
+                                                      ".meas tran peak MAX par('V(j)*V(c)')\n"
+                                                      ".meas tran cross WHEN par('V(j)-V(c)')=60 RISE=1\n"
+                                                      ".meas tran jmax MAX V(j)\n.meas tran jmin MIN V(j)\n"
+                                                      ".meas tran swing PARAM='jmax-jmin'\n"
+                                                      ".end\n");
+    const ams_test::ProcessResult ng = ams_test::run_process({"ngspice", "-b", deck}, dir_);
+    ASSERT_GE(ng.exit_code, 0) << ng.err;
+    std::map<std::string, double> reference;
+    static const std::regex printed(R"(^(\w+)\s+=\s+(\S+).*$)");
+    std::istringstream lines(ng.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, printed))
+            reference.emplace(m[1].str(), std::strtod(m[2].str().c_str(), nullptr));
+    }
+    const ams_test::ProcessResult run = ams_test::run_process({kHost, "-q", "-o", dir_ + "/out.csv", deck}, dir_);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::istringstream csv(ams_test::read_file(dir_ + "/out.meas.csv"));
+    std::string line;
+    std::getline(csv, line);
+    size_t compared = 0;
+    while (std::getline(csv, line)) {
+        const std::string name = line.substr(0, line.find(','));
+        const double ours = std::strtod(line.c_str() + line.find(',') + 1, nullptr);
+        auto it = reference.find(name);
+        ASSERT_NE(it, reference.end()) << name << ": no result from ngspice\n" << ng.out;
+        EXPECT_NEAR(ours, it->second, 1e-3 * std::fabs(it->second)) << name;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 6u);
+}
+
 // ---- the netlist language, read by both simulators ----------------------------
 
 TEST_F(Crosscheck, PackageSubcircuitExample) { check_as_written(kExamples + "/package_subcircuit.cir"); }

@@ -7,6 +7,7 @@
 #include "netlist/command_lines.h"
 #include "netlist/element_lines.h"
 #include "netlist/fields.h"
+#include "netlist/measure_lines.h"
 #include "netlist/name_map.h"
 
 namespace ams {
@@ -56,6 +57,10 @@ private:
                 evaluated = *statement;
                 if (measured_param) // its names are measurements: evaluated after the analysis
                     evaluated[measured_param_value(evaluated)].kind = Token::Kind::Raw;
+                if (is_measure(evaluated)) // par('...') names signals
+                    for (size_t k = 0; k < evaluated.size(); ++k)
+                        if (is_par(evaluated, k))
+                            evaluated[k + 2].kind = Token::Kind::Raw;
                 if (Status s = scope.evaluate_tokens(evaluated); !s)
                     return s;
             }
@@ -80,10 +85,8 @@ private:
                    ? 5
                    : 0;
     }
-    static bool is_measured_param(const Line &l)
-    {
-        return (l[0].is_word(".meas") || l[0].is_word(".measure")) && measured_param_value(l) > 0;
-    }
+    static bool is_measure(const Line &l) { return l[0].is_word(".meas") || l[0].is_word(".measure"); }
+    static bool is_measured_param(const Line &l) { return is_measure(l) && measured_param_value(l) > 0; }
 
     // X<name> node... subckt [params:] [name=value ...]
     Status instantiate(const Line &l, const Body &body, ParameterScope &scope, const NameMap &names)

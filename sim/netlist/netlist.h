@@ -128,6 +128,10 @@ struct MeasureSignal {
     std::string name; // as the analyses name it: "V(out)", "V(a,b)", "I(V1)", "N1.through"
     enum class Part { Real, Imaginary, Magnitude, Decibels, Phase };
     Part part = Part::Real;
+    // par('expression'): computed at each point from the measurement's
+    // signals before it, named _s0, _s1, ... in the expression; the name
+    // is then the expression as written.
+    std::string expression;
 };
 
 // A point of a sweep: a given scale value (AT=), or where a signal crosses
@@ -159,6 +163,7 @@ struct Measurement {
         Rms,
         Integ,    // MAX ... INTEG over FROM= to TO=, the whole sweep by default
         Param,    // PARAM='expr': of the analysis's measurements before it and the deck's parameters
+        DerivAt,  // DERIV sig AT=x: the slope of sig at x
     };
     std::string name; // as written
     Analysis::Kind analysis = Analysis::Kind::Tran;
