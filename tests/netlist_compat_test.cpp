@@ -47,9 +47,9 @@ TEST(NgspiceDecks, OptionsAndReportsThatDoNotApplyAreNotedOnce)
                          ".option norefvalue NOINIT itl2=50 reltol=1e-4 sparse\n"
                          ".title a better title\n"
                          ".save all\n"
-                         ".meas tran slope DERIV v(a) AT=1m\n"
+                         ".meas tran low MIN_AT v(a)\n"
                          ".plot tran v(a)\n"
-                         ".MEAS tran slope2 deriv v(a) AT=2m\n"
+                         ".MEAS tran low2 min_at v(a)\n"
                          ".meas sp s11 MAX v(a)\n");
     EXPECT_EQ(n.title, "a better title");
     EXPECT_EQ(n.options.reltol, 1e-4);
@@ -59,7 +59,7 @@ TEST(NgspiceDecks, OptionsAndReportsThatDoNotApplyAreNotedOnce)
                            "deck.cir:3:9: note: option norefvalue does not apply to ams-host; ignored",
                            "deck.cir:3:27: note: option itl2 does not apply to ams-host; ignored",
                            "deck.cir:3:47: note: option sparse does not apply to ams-host; ignored",
-                           "deck.cir:6:18: note: measurement function DERIV is not supported by ams-host; skipped",
+                           "deck.cir:6:16: note: measurement function MIN_AT is not supported by ams-host; skipped",
                            "deck.cir:7:1: note: .plot is not supported by ams-host; skipped",
                            "deck.cir:9:7: note: measurements of sp analyses are not supported by ams-host; skipped"}));
     ams_test::expect_errors({
