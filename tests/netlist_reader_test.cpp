@@ -547,6 +547,19 @@ TEST_F(IncludeTest, LibrarySectionsAndQuotedNames)
     }
 }
 
+// A library whose definition lacks its .ends swallows the deck after the
+// .include: the first command says which definition is still open, where.
+TEST_F(IncludeTest, AnOpenDefinitionInALibraryIsNamed)
+{
+    write("lib/pkg.lib", "* package\n.subckt pkg a\nR1 a 0 1\n");
+    const std::string top = write("top.cir", "Top\n.include lib/pkg.lib\nX1 n pkg\nR2 n 0 1\n.tran 1u 1m\n");
+    ams::Expected<Netlist> n = ams::read_netlist_file(top);
+    ASSERT_FALSE(n);
+    EXPECT_EQ(n.error().message, top + ":5:1: error: command not allowed inside .subckt pkg (opened at " + dir_ +
+                                     "/lib/pkg.lib:2; write commands at the top level, or is its .ends missing?): "
+                                     "'.tran'");
+}
+
 TEST_F(IncludeTest, MissingNetlistFile)
 {
     ams::Expected<Netlist> n = ams::read_netlist_file(dir_ + "/absent.cir");

@@ -96,6 +96,8 @@ private:
             return error_at(l[params_at], "expected a node, the subcircuit name or name=value");
         if (params_at < 2)
             return error_at(l[0], "too few fields; expected X<name> node... subcircuit [name=value ...]");
+        if (const Token *typo = misspelled_params(l, 1, params_at))
+            return error_at(*typo, "unknown keyword (did you mean params:)");
         const Token &sub = l[params_at - 1];
         const SubcircuitDef *def = body.find(lower_case(sub.text));
         if (!def)

@@ -52,6 +52,10 @@ Expected<DeckStructure> structure_deck(const std::vector<Line> &lines);
 // "params:" or name followed by '=' from l[from] on.
 size_t assignments_start(const Line &l, size_t from);
 
+// A word in l[from, to) that ends in ':' where only "params:" could stand
+// (param:, parms:), or null.
+const Token *misspelled_params(const Line &l, size_t from, size_t to);
+
 // name=value pairs from l[i] on (after an optional "params:"), each value one
 // token: a number, a name or an {expression}.
 Expected<std::vector<Assignment>> value_assignments(const Line &l, size_t i);
