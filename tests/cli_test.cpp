@@ -116,6 +116,13 @@ TEST_F(HostTest, UnknownModelNamesTheSearchPath)
     EXPECT_NE(r.err.find("NO_SUCH_MODEL"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(models), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("did you mean"), std::string::npos) << r.err; // nothing near it
+
+    // A letter off a model in the path: the message names the one meant.
+    const std::string typo = write("typo.cir", "title\nV1 a 0 1\nR1 a 0 1\nN1 a 0 IDEAL-Q_TO_HEAT_FLW K=1 q=V(a)\n.op\n");
+    const ProcessResult t = host({typo});
+    EXPECT_NE(t.exit_code, 0);
+    EXPECT_NE(t.err.find("; did you mean IDEAL-Q_TO_HEAT_FLOW?\n"), std::string::npos) << t.err;
 }
 
 TEST_F(HostTest, EngineErrorsAreOneLine)
