@@ -138,6 +138,25 @@ TEST_F(HostTest, EngineErrorsAreOneLine)
 
 // ---- help and version ---------------------------------------------------------
 
+// A mistake inside a library's definition is located at its line there,
+// and names the deck's instance that brought it in.
+TEST_F(HostTest, ErrorsInsideADefinitionNameTheInstance)
+{
+    write("pkg.lib", "* package\n.subckt pkg hs pwr\nN1 0 jn IDEAL-Q_TO_HEAT_FLOW K=1 q=V(pwx)\nCj jn 0 1m\n"
+                     "Rjc jn hs 1\nRz jn hs {r}\n.ends\n");
+    const std::string deck = write("sub.cir", "t\n.include pkg.lib\n.param r=1\nVp p 0 1\nX1 hs p pkg\nRs hs 0 1\n.op\n");
+    const ProcessResult r = host({deck});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, dir_ + "/pkg.lib:3:38: error: n.x1.n1: unknown node 'x1.pwx' (in the instance at " + deck + ":5)\n");
+
+    const std::string zero = write("zero.cir", "t\n.include pkg.lib\n.param r=0\nVp pwx 0 1\nX1 hs pwx pkg\nRs hs 0 1\n.op\n");
+    write("pkg.lib", "* package\n.subckt pkg hs pwr\nRjc pwr hs 1\nRz pwr hs {r}\n.ends\n");
+    const ProcessResult z = host({zero});
+    EXPECT_EQ(z.exit_code, 1);
+    EXPECT_EQ(z.err, dir_ + "/pkg.lib:4:11: error: resistance must not be zero: '{r}' (in the instance at " + zero +
+                         ":5)\n");
+}
+
 TEST_F(HostTest, HelpAndVersion)
 {
     ProcessResult r = host({"--help"});

@@ -57,7 +57,15 @@ std::string located(const SourceLocation &where, const std::string &message)
 
 Error element_error(const Element &e, const std::string &message)
 {
-    return Error{located(e.where, e.name + ": " + message)};
+    return Error{located(e.where, e.name + ": " + message + reached_through(e))};
+}
+
+std::string reached_through(const Element &e)
+{
+    const SourceLocation &x = e.instance_where;
+    if (x.line <= 0)
+        return "";
+    return " (in the instance at " + x.file.str() + ":" + std::to_string(x.line) + ")";
 }
 
 

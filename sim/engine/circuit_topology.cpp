@@ -45,7 +45,7 @@ Status check_bound_nodes(const Netlist &netlist, const NodeTable &nodes)
                 if (s.node.empty() || nodes.is_terminal(nodes.find(s.node)))
                     continue;
                 return Error{located(s.where.line > 0 ? s.where : e.where,
-                                     e.name + ": unknown node '" + lower_case(s.node) + "'")};
+                                     e.name + ": unknown node '" + lower_case(s.node) + "'" + reached_through(e))};
             }
         }
     }

@@ -151,8 +151,18 @@ private:
             return error_at(l[0], "the deck expands to more than " + std::to_string(NetlistBuilder::kMaxElements) +
                                       " subcircuit instances");
         active_.push_back(def);
+        const size_t first = out_.netlist().elements.size();
         s = expand(def->body, inner, inner_names);
         active_.pop_back();
+        // A line in a library file alone does not say which instance of the
+        // deck failed: the outermost, the deck's, is named.
+        if (!s && active_.empty() && l[0].file.str() != s.error().message.substr(0, l[0].file.str().size()))
+            return Error{s.error().message + " (in the instance at " + l[0].file.str() + ":" +
+                         std::to_string(l[0].line) + ")"};
+        // The outermost instance, written last, is the one in the deck.
+        std::vector<Element> &elements = out_.netlist().elements;
+        for (size_t k = first; k < elements.size(); ++k)
+            elements[k].instance_where = l[0].where();
         return s;
     }
 };

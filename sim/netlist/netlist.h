@@ -79,6 +79,9 @@ struct Element {
     std::vector<std::pair<std::string, double>> generics;
     std::vector<InputBinding> inputs; // name=V(a[,b]) pairs; constant is false here
     SourceLocation where;
+    // Inside a subcircuit: the deck's X line that brought it in; line 0 at
+    // the top level.
+    SourceLocation instance_where;
 };
 
 struct Analysis {
