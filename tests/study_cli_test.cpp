@@ -362,6 +362,35 @@ TEST_F(StudyTest, MergeChecksItsParts)
     }
 }
 
+// A stepped parameter that changes nothing is a note: one no expression
+// uses, one a subcircuit's default hides; none when the instance passes it
+// on, or for the run number of tolerance draws.
+TEST_F(StudyTest, StepsThatChangeNothingAreNoted)
+{
+    const std::string pkg = ".subckt pkg a params: r=5\nR1 a 0 {r}\n.ends\nI1 0 a 1\n";
+    const struct {
+        const char *name;
+        std::string body, note;
+    } cases[] = {
+        {"unused.cir", "I1 0 a 1\nR1 a 0 2\n.step param r list 1 2 3\n",
+         ":5:13: note: stepped parameter r is used by no expression, so every point is the same\n"},
+        {"hidden.cir", pkg + "X1 a pkg\n.step param r list 1 2\n",
+         ":8:13: note: stepped parameter r is hidden by a subcircuit default of the same name at DECK:3:23 (pass it "
+         "on the instance, r={r})\n"},
+        {"passed.cir", pkg + "X1 a pkg r={r}\n.step param r list 1 2\n", ""},
+        {"draws.cir", "I1 0 a 1\nR1 a 0 {gauss(2, 0.1, 3)}\n.step param run 1 3 1\n", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string deck = write(c.name, "t\n.param r=1\n" + c.body + ".op\n");
+        const ProcessResult r = host({"-j", "1", deck});
+        ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+        std::string note = c.note.empty() ? "" : deck + c.note;
+        if (const size_t at = note.find("DECK"); at != std::string::npos)
+            note.replace(at, 4, deck);
+        EXPECT_EQ(r.err, note) << c.name;
+    }
+}
+
 TEST_F(StudyTest, MistakesAreReportedOnce)
 {
     const std::string deck = write("mc.cir", std::string(kLadder) + kTolerance + ".step param run 1 4 1\n");

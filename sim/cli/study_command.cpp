@@ -7,6 +7,7 @@
 #include "common/cores.h"
 #include "cli/point_reporter.h"
 #include "netlist/study_plan.h"
+#include "netlist/step_notes.h"
 #include "netlist/temperature.h"
 #include "output/progress_bar.h"
 #include "output/sinks.h"
@@ -204,6 +205,7 @@ int run_deck(const CliOptions &cli)
     }
     notes.located(netlist->notes);
     notes.located(unused_temperature_notes(*netlist, *plan));
+    notes.located(step_notes(*netlist, *plan));
     if (Status s = check_deck(*netlist, cli.netlist); !s) {
         report_error(s.error().message);
         return kFailed;

@@ -34,7 +34,13 @@ public:
         if (!s)
             return s;
         NameMap names(&deck_.globals);
-        return expand(*deck_.top, top, names);
+        overrides_ = &overrides;
+        if (Status s = expand(*deck_.top, top, names); !s)
+            return s;
+        for (const auto &[name, value] : overrides)
+            if (!top.used(name))
+                out_.netlist().unused_given.push_back(name);
+        return ok_status();
     }
 
 private:
@@ -43,6 +49,8 @@ private:
     NetlistBuilder &out_;
     std::vector<const SubcircuitDef *> active_; // definitions being expanded, outermost first
     std::set<std::string> instance_paths_;
+    const std::map<std::string, double> *overrides_ = nullptr;
+    std::set<std::string> hidden_; // given names already reported hidden
 
     Status expand(const Body &body, ParameterScope &scope, const NameMap &names)
     {
@@ -126,8 +134,13 @@ private:
         ParameterScope inner(evaluator_, &scope);
         for (const UserFunction &f : def->body.functions)
             inner.define_function(f);
-        for (const Assignment &a : def->defaults)
+        for (const Assignment &a : def->defaults) {
             inner.define(a.name, a.value);
+            const bool given_here = std::any_of(overrides->begin(), overrides->end(),
+                                                [&](const Assignment &o) { return o.name == a.name; });
+            if (overrides_ && overrides_->count(a.name) && !given_here && hidden_.insert(a.name).second)
+                out_.netlist().hidden_given.push_back({a.name, a.name_token.where()});
+        }
         for (const Assignment &a : def->body.params)
             inner.define(a.name, a.value);
         for (const Assignment &a : *overrides) {

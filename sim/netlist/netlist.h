@@ -202,6 +202,11 @@ struct Netlist {
     std::vector<NodeValue> initial_conditions; // .ic
     std::vector<NodeValue> nodesets;           // .nodeset
     std::vector<Measurement> measurements;     // .meas, in the deck's order
+    // Of the values given to the reader for parameters (a study's steps):
+    // those no expression named, and those a subcircuit's default of the
+    // same name hides (with the default's name token's place).
+    std::vector<std::string> unused_given;
+    std::vector<std::pair<std::string, SourceLocation>> hidden_given;
     // One-line notes for the user about what the deck asked and the host does
     // not honour (a skipped .control block, an option that does not apply),
     // each once, already located; the CLI prints them on stderr.

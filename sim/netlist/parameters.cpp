@@ -154,6 +154,11 @@ public:
     bool has_parameter(const std::string &name) override { return scope_.visible(name); }
     Expected<double> parameter(const std::string &name, size_t offset) override
     {
+        for (ParameterScope *s = &scope_; s; s = s->outer_)
+            if (s->declares(name)) {
+                s->used_.insert(name);
+                break;
+            }
         return scope_.value(name, source_.at(offset));
     }
     Error fault(size_t offset, const std::string &message, const std::string &culprit) override

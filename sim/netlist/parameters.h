@@ -7,6 +7,7 @@
 #define AMS_SIM_NETLIST_PARAMETERS_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     void define(const std::string &name, ExpressionSource value);
     void set(const std::string &name, double value);
     bool declares(const std::string &name) const { return entries_.count(name) != 0; }
+    // Whether an expression has named this scope's parameter `name`.
+    bool used(const std::string &name) const { return used_.count(name) != 0; }
     // The values of this scope's parameters evaluated so far, by name.
     std::map<std::string, double> known_values() const;
     // A .func of this scope; it must outlive the scope.
@@ -84,6 +87,7 @@ private:
     ParameterScope *outer_;
     std::map<std::string, Entry> entries_;
     std::map<std::string, const UserFunction *> functions_;
+    std::set<std::string> used_;
     std::vector<std::string> busy_chain_; // names being evaluated, for the cycle message
 };
 
