@@ -157,7 +157,12 @@ TEST_F(StudyTest, ToleranceStudyIsTheSameForAnyJobsAndAsMergedShards)
     EXPECT_EQ(meas[0], "run,tjmax,hot");
     EXPECT_EQ(meas[5].rfind("5,", 0), 0u);
     EXPECT_EQ(meas[5].back(), ',');
-    EXPECT_NE(one.err.find("note: point 5 of 30 (run=5): measurement hot not made: "), std::string::npos) << one.err;
+    // Its note comes once, at the first point, then once more with a count.
+    EXPECT_NE(one.err.find("note: point 1 of 30 (run=1): measurement hot not made: "), std::string::npos) << one.err;
+    EXPECT_EQ(one.err.find("point 5 of 30"), std::string::npos) << one.err;
+    EXPECT_NE(one.err.find(": note: measurement hot not made: V(j) never crosses 1e+06 (the same at 29 more points)\n"),
+              std::string::npos)
+        << one.err;
 
     // The same study as three shards run by GNU parallel, then merged.
     if (!ams_test::program_on_path("parallel"))
