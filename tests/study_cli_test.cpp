@@ -396,6 +396,27 @@ TEST_F(StudyTest, StepsThatChangeNothingAreNoted)
     }
 }
 
+// Without files, a study too long for a terminal prints each point's
+// summary, as a single long run does; a short one prints its rows.
+TEST_F(StudyTest, ALongStudyWithoutFilesPrintsASummary)
+{
+    const std::string body = "V1 in 0 PULSE(0 1 0 1u 1u 1m 2m)\nR1 in out {r}\nC1 out 0 1u\n.param r=1k\n"
+                             ".step param r list 1k 2k\n.print V(out)\n";
+    const ProcessResult r = host({"-q", write("long.cir", "t\n" + body + ".tran 1u 20m 0 1u\n")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0].rfind(" rows in 2 points, too many to print;"), lines[0].find(' ')) << lines[0];
+    EXPECT_EQ(lines[2].substr(0, 14), "  1000  V(out)");
+    EXPECT_EQ(lines[3].substr(0, 14), "  2000  V(out)");
+    EXPECT_EQ(lines[4], "(-o FILE.csv or -r FILE.raw writes every point)");
+
+    const ProcessResult s = host({"-q", write("short.cir", "t\n" + body + ".tran 1m 20m\n")});
+    ASSERT_EQ(s.exit_code, 0) << s.err;
+    EXPECT_EQ(s.out.find("too many"), std::string::npos);
+    EXPECT_GT(lines_of(s.out).size(), 40u);
+}
+
 TEST_F(StudyTest, MistakesAreReportedOnce)
 {
     const std::string deck = write("mc.cir", std::string(kLadder) + kTolerance + ".step param run 1 4 1\n");

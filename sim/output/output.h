@@ -161,6 +161,10 @@ struct SteppedResults {
 // line between points.
 void write_stepped_op_table(std::ostream &out, const SteppedResults &results);
 void write_stepped_sweep_table(std::ostream &out, const SteppedResults &results);
+// Sweeps of more than TerminalWriter::kMaxRows rows in all: for each point
+// and signal its lowest and highest value, where, and its last, as a single
+// run's summary shows them.
+void write_stepped_sweep_summary(std::ostream &out, const SteppedResults &results);
 
 // The family of curves of a study's sweep: each signal at each point, the
 // legend giving the points' step values; long runs decimated point by point.
