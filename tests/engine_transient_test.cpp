@@ -286,6 +286,41 @@ TEST(TransientSteps, InterpPutsTheOutputOnTheTstepGrid)
     }
 }
 
+// logpoints=N: tstart, then N times per decade from tstep (those past
+// tstart) and tstop, each interpolated between the accepted points around it.
+TEST(TransientSteps, LogPointsPutTheOutputOnADecadeGrid)
+{
+    for (double tstart : {0.0, 0.35e-3}) {
+        Analysis a = tran(0.01e-3, 20e-3);
+        a.tstart = tstart;
+        ams::Options o;
+        const Streamed points = stream(rc_deck(kStep).netlist(), a, o, {"V(out)"});
+        o.log_points = 5;
+        const Streamed grid = stream(rc_deck(kStep).netlist(), a, o, {"V(out)"});
+        EXPECT_EQ(grid.report.steps.accepted, points.report.steps.accepted);
+        std::vector<double> expected{tstart};
+        for (int j = 0;; ++j) {
+            const double g = 0.01e-3 * std::pow(10.0, j / 5.0);
+            if (g >= 20e-3 * (1 - 1e-9))
+                break;
+            if (g > tstart)
+                expected.push_back(g);
+        }
+        expected.push_back(20e-3);
+        ASSERT_EQ(grid.table.scale.size(), expected.size()) << tstart;
+        const std::vector<double> &t = points.table.scale;
+        for (size_t k = 0; k < expected.size(); ++k) {
+            const double g = grid.table.scale[k];
+            EXPECT_EQ(g, expected[k]);
+            const size_t i = static_cast<size_t>(std::lower_bound(t.begin(), t.end(), g) - t.begin());
+            ASSERT_LT(i, t.size());
+            const double w = i == 0 || t[i] == g ? 1.0 : (g - t[i - 1]) / (t[i] - t[i - 1]);
+            const double before = points.table.real[i == 0 ? 0 : i - 1][0], after = points.table.real[i][0];
+            EXPECT_NEAR(grid.table.real[k][0], before + w * (after - before), 1e-15) << g;
+        }
+    }
+}
+
 // A nonlinear device that needs more iterations than itl4 allows on long
 // steps: those are cut and tried again, and the run ends as one with a
 // generous limit does.

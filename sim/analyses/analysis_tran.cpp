@@ -28,7 +28,7 @@ class Transient {
 public:
     explicit Transient(const AnalysisJob &job)
         : job_(job), c_(job.circuit), a_(job.analysis), integrator_(job.circuit, job.options),
-          output_(job, job.options.interp)
+          output_(job, job.options.interp, job.options.log_points)
     {
     }
 

@@ -119,6 +119,7 @@ struct Options {
     Method method = Method::Trapezoidal; // .options method=trap|euler|gear
     int maxord = 2;                      // highest order of the method (trap and gear: 2)
     bool interp = false;                 // .options interp: output on the tstep grid
+    int log_points = 0;                  // .options logpoints=N: output N times per decade from tstep
     // .options seed=: with the run number, keys the draws of gauss(), unif()
     // and limit()
     long long seed = 1;

@@ -48,6 +48,7 @@ const std::map<std::string, int Options::*> &whole_options()
         {"itl1", &Options::itl1},
         {"itl4", &Options::itl4},
         {"maxord", &Options::maxord},
+        {"logpoints", &Options::log_points},
     };
     return ints;
 }
