@@ -9,8 +9,8 @@
 #include <cmath>
 #include <random>
 
-#include "analyses/breakpoints.h"
-#include "analyses/results.h"
+#include "integration/breakpoints.h"
+#include "results/results.h"
 #include "engine_netlists.h"
 
 namespace engine_test {

@@ -3,8 +3,8 @@
 // .options logpoints=N tstart then N times per decade from tstep (and
 // tstop), as Zth(t) is read; each grid time interpolated linearly between
 // the accepted points around it.
-#ifndef AMS_SIM_TRAN_OUTPUT_H
-#define AMS_SIM_TRAN_OUTPUT_H
+#ifndef AMS_SIM_ANALYSES_TRAN_OUTPUT_H
+#define AMS_SIM_ANALYSES_TRAN_OUTPUT_H
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 #include "measure/window_stats.h"
 #include "netlist/expression.h"
 #include "netlist/lexer.h"
-#include "output/number_text.h"
+#include "common/number_text.h"
 
 namespace ams {
 

@@ -3,8 +3,8 @@
 // element names keep their spelling and are matched case-insensitively.
 // Subcircuit instances are expanded, their names as ngspice prints them
 // (node x1.n3, element r.x1.r1).
-#ifndef AMS_SIM_NETLIST_H
-#define AMS_SIM_NETLIST_H
+#ifndef AMS_SIM_NETLIST_NETLIST_H
+#define AMS_SIM_NETLIST_NETLIST_H
 
 #include <map>
 #include <string>
@@ -81,7 +81,7 @@ struct Element {
     SourceLocation where;
     // Inside a subcircuit: the deck's X line that brought it in; line 0 at
     // the top level.
-    SourceLocation instance_where;
+    SourceLocation instance_where = {};
 };
 
 struct Analysis {
@@ -135,7 +135,7 @@ struct MeasureSignal {
     // par('expression'): computed at each point from the measurement's
     // signals before it, named _s0, _s1, ... in the expression; the name
     // is then the expression as written.
-    std::string expression;
+    std::string expression = {};
 };
 
 // A point of a sweep: a given scale value (AT=), or where a signal crosses
@@ -178,9 +178,9 @@ struct Measurement {
     MeasureEvent targ; // TARG
     bool has_from = false, has_to = false;
     double from = 0.0, to = 0.0;
-    std::string expression;               // PARAM
-    SourceLocation expression_where;      // of its first character
-    std::map<std::string, double> parameters; // PARAM: the deck's top-level values, by lower-case name
+    std::string expression = {};          // PARAM
+    SourceLocation expression_where = {}; // of its first character
+    std::map<std::string, double> parameters = {}; // PARAM: the deck's top-level values, by lower-case name
     SourceLocation where;
 };
 
@@ -197,7 +197,7 @@ struct Netlist {
     std::vector<Element> elements;
     std::vector<Analysis> analyses;
     Options options;
-    SourceLocation temp_where; // the .temp or .options temp= that set it; line 0: none
+    SourceLocation temp_where = {}; // the .temp or .options temp= that set it; line 0: none
     // .print / .save signal names as written, e.g. "V(out)", "N1.through"; empty: all
     std::vector<std::string> outputs;
     std::vector<NodeValue> initial_conditions; // .ic
@@ -206,8 +206,8 @@ struct Netlist {
     // Of the values given to the reader for parameters (a study's steps):
     // those no expression named, and those a subcircuit's default of the
     // same name hides (with the default's name token's place).
-    std::vector<std::string> unused_given;
-    std::vector<std::pair<std::string, SourceLocation>> hidden_given;
+    std::vector<std::string> unused_given = {};
+    std::vector<std::pair<std::string, SourceLocation>> hidden_given = {};
     // One-line notes for the user about what the deck asked and the host does
     // not honour (a skipped .control block, an option that does not apply),
     // each once, already located; the CLI prints them on stderr.

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "common/expected.h"
-#include "engine/simulator.h"
+#include "run/deck_run.h"
+#include "run/simulator.h"
 #include "netlist/netlist_reader.h"
 #include "netlist/study_plan.h"
 #include "study/point_record.h"
@@ -31,8 +32,22 @@ std::vector<StepAxis> step_axes(const StudyPlan &plan);
 // temperature set.
 Expected<Netlist> netlist_at(const StudySetup &setup, size_t index);
 
-// Each analysis's outputs kept whole, its measurements made as it runs.
-PointRecord run_point(const StudySetup &setup, size_t index);
+// The outputs of each analysis kept whole (one run's memory) in a record.
+class KeptAnalyses : public DeckDestination {
+public:
+    explicit KeptAnalyses(PointRecord &record) : record_(record) {}
+    Status begin_analysis(size_t, const Analysis &, ResultSink *&points, Progress &) override;
+    Status end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements) override;
+
+private:
+    PointRecord &record_;
+    Results results_;
+    ResultTable table_{results_};
+};
+
+// Each analysis's outputs kept whole, its measurements made as it runs, on
+// at most `threads` threads.
+PointRecord run_point(const StudySetup &setup, size_t index, size_t threads);
 
 } // namespace ams
 

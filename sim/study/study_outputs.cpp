@@ -5,7 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "study/plain_output.h"
+#include "output/columns.h"
+#include "output/output_csv.h"
+#include "output/output_measurements.h"
+#include "output/output_plot_family.h"
+#include "output/output_raw.h"
+#include "output/output_table.h"
+#include "output/plain_output.h"
 
 namespace ams {
 
@@ -157,7 +163,7 @@ Status StudyOutputs::finish()
             size_t rows = 0;
             for (const SteppedResults::Point &p : a->collected.points)
                 rows += p.results.scale.size();
-            if (a->collected.points.front().results.analysis == "op")
+            if (a->collected.points.front().results.analysis == ams::Analysis::Kind::Op)
                 write_stepped_op_table(table_, a->collected);
             else if (rows > TerminalWriter::kMaxRows)
                 write_stepped_sweep_summary(table_, a->collected);

@@ -1,0 +1,222 @@
+#include "integration/integrator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+
+namespace ams {
+
+namespace {
+
+// The leading coefficient of each formula's error term, by order.
+constexpr double kTrapezoidalError[2] = {0.5, 1.0 / 12.0};
+constexpr double kGearError[2] = {0.5, 2.0 / 9.0};
+
+double across(const std::vector<double> &x, int a, int b)
+{
+    return (a == kGround ? 0.0 : x[static_cast<size_t>(a)]) - (b == kGround ? 0.0 : x[static_cast<size_t>(b)]);
+}
+
+} // namespace
+
+Integrator::Integrator(const Circuit &c, const Options &options)
+    : c_(c), method_(options.method),
+      max_order_(options.method == Options::Method::Euler ? 1 : std::min(2, std::max(1, options.maxord))),
+      reltol_(options.reltol), abstol_(options.abstol), chgtol_(options.chgtol), trtol_(options.trtol),
+      count_(c.capacitors.size() + c.inductors.size()), q_(kKept * count_, 0.0), dq_(2 * count_, 0.0),
+      history_(count_, 0.0)
+{
+    std::fill(std::begin(delta_), std::end(delta_), 0.0);
+    storage_.reserve(count_);
+    for (const Capacitor &cap : c.capacitors)
+        storage_.push_back({cap.a, cap.b, cap.capacitance});
+    // x - 0 is x, so the flux comes out as L i exactly.
+    for (const Inductor &l : c.inductors)
+        storage_.push_back({l.branch, kGround, l.inductance});
+}
+
+inline double Integrator::stored(const std::vector<double> &x, size_t e) const
+{
+    const Storage &s = storage_[e];
+    return s.scale * across(x, s.plus, s.minus);
+}
+
+void Integrator::start(const std::vector<double> &x, bool uic, double step)
+{
+    const size_t caps = c_.capacitors.size();
+    for (size_t e = 0; e < count_; ++e) {
+        double value = stored(x, e);
+        if (uic)
+            value = e < caps ? c_.capacitors[e].capacitance * c_.capacitors[e].ic
+                             : c_.inductors[e - caps].inductance * c_.inductors[e - caps].ic;
+        for (int age = 0; age < kKept; ++age)
+            q(age, e) = value;
+        // A capacitor's current and an inductor's voltage at the start: zero
+        // at an operating point; with uic only the first formula, backward
+        // Euler, could use them, and it does not.
+        dq(0, e) = dq(1, e) = 0.0;
+        if (!uic && e >= caps) {
+            const Inductor &l = c_.inductors[e - caps];
+            dq(0, e) = dq(1, e) = across(x, l.a, l.b);
+        }
+    }
+    std::fill(std::begin(delta_), std::end(delta_), step);
+}
+
+void Integrator::prepare(double h, int order, Companion &out)
+{
+    bound_order_ = 0;
+    order_ = std::min(order, max_order_);
+    delta_[0] = h;
+    // d/dt q(new) = ag0 q(new) + ag1 q(last) + ag2 q(before) [- dq(last)]
+    double ag1 = 0.0, ag2 = 0.0;
+    bool minus_last_derivative = false;
+    if (order_ == 1) {
+        ag0_ = 1.0 / h;
+        ag1 = -ag0_;
+    } else if (method_ == Options::Method::Gear) {
+        const double h0 = h, h1 = delta_[1];
+        ag0_ = (2.0 * h0 + h1) / (h0 * (h0 + h1));
+        ag1 = -(h0 + h1) / (h0 * h1);
+        ag2 = h0 / (h1 * (h0 + h1));
+    } else {
+        ag0_ = 2.0 / h;
+        ag1 = -ag0_;
+        minus_last_derivative = true;
+    }
+    const size_t caps = c_.capacitors.size();
+    out.ag0 = ag0_;
+    out.cap_history.resize(caps);
+    out.ind_history.resize(count_ - caps);
+    // The companion gets each term as it is made, not copied afterwards.
+    double *to_caps = out.cap_history.data(), *to_inductors = out.ind_history.data();
+    const double *q1 = q_.data() + q_row(1), *q2 = q_.data() + q_row(2), *dq1 = dq_.data() + dq_row(1);
+    for (size_t e = 0; e < count_; ++e) {
+        double hist = ag1 * q1[e];
+        if (ag2 != 0.0)
+            hist += ag2 * q2[e];
+        if (minus_last_derivative)
+            hist -= dq1[e];
+        history_[e] = hist;
+        if (e < caps)
+            to_caps[e] = hist;
+        else
+            to_inductors[e - caps] = hist;
+    }
+}
+
+// What the bound of every element at `order` shares: the error term's
+// coefficient and the spans of the divided differences, span[j][i]
+// covering the steps i to i + order - j.
+Integrator::BoundTerms Integrator::bound_terms(int order) const
+{
+    BoundTerms t;
+    t.order = std::min(order, max_order_);
+    t.h = delta_[0];
+    t.inverse_h = 1.0 / t.h;
+    t.factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[t.order - 1];
+    double spans[kKept - 1][kKept - 1] = {};
+    for (int i = 0; i <= t.order; ++i)
+        spans[t.order][i] = delta_[i];
+    for (int j = t.order - 1; j >= 0; --j)
+        for (int i = 0; i <= j; ++i)
+            spans[j][i] = spans[j + 1][i + 1] + delta_[i];
+    for (int j = 0; j <= t.order; ++j)
+        for (int i = 0; i <= j; ++i)
+            t.inverse_spans[j][i] = 1.0 / spans[j][i];
+    for (int age = 0; age < kKept; ++age)
+        t.q[age] = q_.data() + q_row(age);
+    for (int age = 0; age < 2; ++age)
+        t.dq[age] = dq_.data() + dq_row(age);
+    return t;
+}
+
+// Element e's bound on the step, before trtol and the root of the order.
+template <int Order>
+inline double Integrator::element_bound(const BoundTerms &t, size_t e) const
+{
+    // The tolerance on the derivative (a current), or on the charge spread
+    // over the step, whichever is looser.
+    const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(t.dq[0][e]), std::fabs(t.dq[1][e]));
+    const double charge_tol =
+        reltol_ * std::max(std::max(std::fabs(t.q[0][e]), std::fabs(t.q[1][e])), chgtol_) * t.inverse_h;
+    const double tol = std::max(derivative_tol, charge_tol);
+    // Divided difference of order+1 over the order+2 latest points, nested
+    // so that nearby charges cancel before any scaling; written out, so the
+    // compiler keeps it in registers.
+    const double (&r)[kKept - 1][kKept - 1] = t.inverse_spans;
+    const double q0 = t.q[0][e], q1 = t.q[1][e], q2 = t.q[2][e];
+    double d0 = (q0 - q1) * r[Order][0];
+    double d1 = (q1 - q2) * r[Order][1];
+    if constexpr (Order == 2) {
+        const double d2 = (q2 - t.q[3][e]) * r[2][2];
+        d0 = (d0 - d1) * r[1][0];
+        d1 = (d1 - d2) * r[1][1];
+    }
+    const double diff = (d0 - d1) * r[0][0];
+    return tol / std::max(abstol_, t.factor * std::fabs(diff));
+}
+
+// At order 2 each element's bound is a square root: the root of the least
+// is the least root, so the root is taken once, and trtol, a positive
+// factor, scales the least as it would every bound.
+double Integrator::step_from(const BoundTerms &t, double least) const
+{
+    return std::min(2.0 * t.h, t.order == 2 ? std::sqrt(least) : least);
+}
+
+// The least of the elements' bounds. `first`, when given, runs on each
+// element before its bound, in the same pass over memory.
+template <int Order, class First>
+double Integrator::least_bound_at(const BoundTerms &t, First first)
+{
+    double step = std::numeric_limits<double>::infinity();
+    for (size_t e = 0; e < count_; ++e) {
+        first(e);
+        step = std::min(step, element_bound<Order>(t, e));
+    }
+    return trtol_ * step;
+}
+
+template <class First>
+double Integrator::least_bound(const BoundTerms &t, First first)
+{
+    return t.order == 2 ? least_bound_at<2>(t, first) : least_bound_at<1>(t, first);
+}
+
+// The bound at the prepared order comes in the same pass, which is where
+// the transient asks for it next.
+void Integrator::evaluate(const std::vector<double> &x)
+{
+    double *q0 = q_.data() + q_row(0), *dq0 = dq_.data() + dq_row(0);
+    const BoundTerms t = bound_terms(order_);
+    bound_ = least_bound(t, [&](size_t e) {
+        q0[e] = stored(x, e);
+        dq0[e] = ag0_ * q0[e] + history_[e];
+    });
+    bound_order_ = t.order;
+}
+
+double Integrator::allowed_step(int order)
+{
+    const BoundTerms t = bound_terms(order);
+    if (t.order != bound_order_) {
+        bound_ = least_bound(t, [](size_t) {});
+        bound_order_ = t.order;
+    }
+    return step_from(t, bound_);
+}
+
+// The tried point becomes age 1 and the oldest row is free for the next
+// one; age 0 is written by evaluate() before anything reads it.
+void Integrator::accept()
+{
+    bound_order_ = 0;
+    newest_ = (newest_ + kKept - 1) % kKept;
+    dq_newest_ ^= 1;
+    for (int i = kKept - 2; i > 0; --i)
+        delta_[i] = delta_[i - 1];
+}
+
+} // namespace ams

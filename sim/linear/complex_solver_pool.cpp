@@ -1,0 +1,147 @@
+#include "linear/complex_solver_pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+
+namespace ams {
+
+namespace {
+
+// Below this many matrix entries a system solves in well under a
+// millisecond, less than handing it to a thread is worth.
+constexpr int kThreadedNonzeros = 50000;
+// Each worker holds a factorisation and one system: memory grows with them.
+constexpr int kMaxWorkers = 3;
+
+} // namespace
+
+struct ComplexSolverPool::Worker {
+    enum class Job { None, Prime, Solve };
+
+    Worker(const SparsePattern &pattern, const SparseLu::Namer &name) : lu(pattern, name) { lu.set_reuse(false); }
+
+    void run(Job what)
+    {
+        status = lu.factor_with_first_pivots(values);
+        if (status && what == Job::Solve)
+            status = lu.solve(rhs);
+    }
+
+    // The thread's loop: one job at a time, until told to stop.
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return job != Job::None || stop; });
+            if (stop)
+                return;
+            const Job what = job;
+            lock.unlock();
+            run(what);
+            lock.lock();
+            job = Job::None;
+            done = true;
+            wake.notify_all();
+        }
+    }
+
+    void start(Job what)
+    {
+        if (!thread.joinable()) {
+            run(what);
+            done = true;
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        job = what;
+        done = false;
+        wake.notify_all();
+    }
+
+    void wait()
+    {
+        if (!thread.joinable())
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return done; });
+    }
+
+    SparseLu lu;
+    Values values, rhs;
+    Status status = ok_status();
+    std::mutex mutex;
+    std::condition_variable wake;
+    Job job = Job::None;
+    bool done = true;
+    bool stop = false;
+    std::thread thread;
+};
+
+ComplexSolverPool::ComplexSolverPool(const SparsePattern &pattern, const SparseLu::Namer &name, int workers)
+{
+    const int count = std::max(1, workers);
+    for (int w = 0; w < count; ++w)
+        workers_.push_back(std::make_unique<Worker>(pattern, name));
+    if (count > 1)
+        for (auto &w : workers_)
+            w->thread = std::thread([worker = w.get()] { worker->serve(); });
+}
+
+ComplexSolverPool::~ComplexSolverPool()
+{
+    for (auto &w : workers_) {
+        if (!w->thread.joinable())
+            continue;
+        {
+            const std::lock_guard<std::mutex> lock(w->mutex);
+            w->stop = true;
+            w->wake.notify_all();
+        }
+        w->thread.join();
+    }
+}
+
+Status ComplexSolverPool::prime(const Values &values)
+{
+    for (auto &w : workers_) {
+        w->values = values;
+        w->start(Worker::Job::Prime);
+    }
+    Status first = ok_status();
+    for (auto &w : workers_) {
+        w->wait();
+        if (first && !w->status)
+            first = w->status;
+    }
+    return first;
+}
+
+void ComplexSolverPool::submit(size_t ticket, Values &values, Values &rhs)
+{
+    Worker &w = *workers_[ticket % workers_.size()];
+    w.values.swap(values);
+    w.rhs.swap(rhs);
+    w.start(Worker::Job::Solve);
+}
+
+Status ComplexSolverPool::collect(size_t ticket, Values &values, Values &rhs)
+{
+    Worker &w = *workers_[ticket % workers_.size()];
+    w.wait();
+    values.swap(w.values);
+    rhs.swap(w.rhs);
+    return w.status;
+}
+
+int ComplexSolverPool::suitable_workers(int nonzeros, size_t thread_budget)
+{
+    if (nonzeros < kThreadedNonzeros)
+        return 1;
+    return static_cast<int>(std::clamp<size_t>(thread_budget, 1, kMaxWorkers));
+}
+
+} // namespace ams

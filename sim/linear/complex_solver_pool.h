@@ -1,0 +1,53 @@
+// Factoring and solving independent complex systems of one pattern (the
+// frequencies of an AC sweep) on worker threads, each worker with factors
+// of its own. The caller assembles the systems on its own thread, hands
+// them over by number and takes the solutions back in any order it likes.
+// Every worker first factors the same system, so that all refactor with
+// its pivots: a system's solution is the same bit for bit whichever worker,
+// and however many, solved it.
+#ifndef AMS_SIM_LINEAR_COMPLEX_SOLVER_POOL_H
+#define AMS_SIM_LINEAR_COMPLEX_SOLVER_POOL_H
+
+#include <complex>
+#include <memory>
+#include <vector>
+
+#include "common/expected.h"
+#include "linear/sparse_solver.h"
+
+namespace ams {
+
+class ComplexSolverPool {
+public:
+    using Values = std::vector<std::complex<double>>;
+
+    // workers 1 works on the caller's thread.
+    ComplexSolverPool(const SparsePattern &pattern, const SparseLu::Namer &name, int workers);
+    ~ComplexSolverPool();
+    ComplexSolverPool(const ComplexSolverPool &) = delete;
+    ComplexSolverPool &operator=(const ComplexSolverPool &) = delete;
+
+    int workers() const { return static_cast<int>(workers_.size()); }
+
+    // Every worker factors `values`; the first failure comes back.
+    Status prime(const Values &values);
+
+    // System `ticket` goes to worker ticket % workers(), which must have
+    // been collected from since its last one. The buffers are swapped in.
+    void submit(size_t ticket, Values &values, Values &rhs);
+    // Waits for `ticket`'s worker: values comes back as it was given, rhs
+    // holds the solution unless the status says otherwise.
+    Status collect(size_t ticket, Values &values, Values &rhs);
+
+    // How many workers suit a system of `nonzeros` entries when the run may
+    // use `thread_budget` threads: threads pay off only on large systems.
+    static int suitable_workers(int nonzeros, size_t thread_budget);
+
+private:
+    struct Worker;
+    std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+} // namespace ams
+
+#endif

@@ -1,0 +1,339 @@
+#include "linear/sparse_solver.h"
+
+#include <klu.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace ams {
+
+void SparsePattern::add(int row, int col)
+{
+    if (row >= 0 && col >= 0)
+        entries_.emplace_back(col, row);
+}
+
+// Entries bucketed by column, then each column's few rows sorted and made
+// unique: linear in the entries.
+void SparsePattern::finalize()
+{
+    const size_t n = static_cast<size_t>(n_);
+    std::vector<int> start(n + 1, 0);
+    for (const auto &e : entries_)
+        ++start[static_cast<size_t>(e.first) + 1];
+    for (size_t c = 0; c < n; ++c)
+        start[c + 1] += start[c];
+    std::vector<int> rows(entries_.size());
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (const auto &e : entries_)
+            rows[static_cast<size_t>(fill[static_cast<size_t>(e.first)]++)] = e.second;
+    }
+    entries_.clear();
+    entries_.shrink_to_fit();
+    col_start_.assign(n + 1, 0);
+    row_index_.clear();
+    row_index_.reserve(rows.size());
+    for (size_t c = 0; c < n; ++c) {
+        const auto first = rows.begin() + start[c], last = rows.begin() + start[c + 1];
+        std::sort(first, last);
+        row_index_.insert(row_index_.end(), first, std::unique(first, last));
+        col_start_[c + 1] = static_cast<int>(row_index_.size());
+    }
+    row_index_.shrink_to_fit();
+}
+
+int SparsePattern::position(int row, int col) const
+{
+    if (row < 0 || col < 0)
+        return -1;
+    const auto first = row_index_.begin() + col_start_[col];
+    const auto last = row_index_.begin() + col_start_[col + 1];
+    const auto it = std::lower_bound(first, last, row);
+    if (it == last || *it != row)
+        return -1;
+    return static_cast<int>(it - row_index_.begin());
+}
+
+// A pivot below one ulp of its (scaled) row is numerically zero.
+static constexpr double kSingularRcond = DBL_EPSILON;
+// A refactorisation reusing old pivots is kept only while it stays this
+// close to the conditioning of the last full factorisation.
+static constexpr double kRefactorLoss = 1e-3;
+
+// The last system of one kind (real or complex), as raw doubles, for
+// telling a repeated one bit for bit.
+struct SolveMemo {
+    bool factors = false; // `factored` holds the values of the numeric factors
+    std::vector<double> factored;
+    bool solved = false;  // the last solve with those factors was of `rhs`
+    std::vector<double> rhs;
+
+    static bool same(const std::vector<double> &kept, const double *v, size_t count)
+    {
+        return kept.size() == count && std::memcmp(kept.data(), v, count * sizeof(double)) == 0;
+    }
+};
+
+struct KluState {
+    klu_common common;
+    klu_symbolic *symbolic = nullptr;
+    klu_numeric *numeric[2] = {nullptr, nullptr}; // real, complex
+    double full_rcond[2] = {0.0, 0.0};
+    klu_numeric *single_use = nullptr; // complex factors for the next solve only
+    SolveMemo memo[2];
+    std::vector<int> ap, ai; // KLU wants non-const int arrays
+};
+
+SparseLu::SparseLu(const SparsePattern &pattern, Namer unknown_name)
+    : name_(std::move(unknown_name)), klu_(std::make_unique<KluState>())
+{
+    klu_defaults(&klu_->common);
+    klu_->ap = pattern.col_start();
+    klu_->ai = pattern.row_index();
+}
+
+SparseLu::~SparseLu()
+{
+    if (klu_->numeric[0])
+        klu_free_numeric(&klu_->numeric[0], &klu_->common);
+    if (klu_->numeric[1])
+        klu_z_free_numeric(&klu_->numeric[1], &klu_->common);
+    if (klu_->single_use)
+        klu_z_free_numeric(&klu_->single_use, &klu_->common);
+    if (klu_->symbolic)
+        klu_free_symbolic(&klu_->symbolic, &klu_->common);
+}
+
+namespace {
+
+Error singular_error(const SparseLu::Namer &name, int n, int column)
+{
+    if (column >= 0 && column < n && name)
+        return Error{"singular matrix at " + name(column)};
+    return Error{"singular matrix"};
+}
+
+// Original column of the smallest pivot, to name the culprit when the
+// factorisation succeeded but is numerically singular.
+template <bool Complex>
+int smallest_pivot_column(const klu_symbolic *symbolic, const klu_numeric *numeric)
+{
+    const int n = numeric->n;
+    const double *udiag = static_cast<const double *>(numeric->Udiag);
+    int best = -1;
+    double best_mag = INFINITY;
+    for (int k = 0; k < n; ++k) {
+        const double mag = Complex ? std::hypot(udiag[2 * k], udiag[2 * k + 1]) : std::fabs(udiag[k]);
+        if (!(mag >= best_mag)) { // NaN counts as smallest
+            best_mag = mag;
+            best = k;
+        }
+    }
+    return best >= 0 ? symbolic->Q[best] : -1;
+}
+
+} // namespace
+
+struct FactorOps {
+    // Thin dispatch so the real and complex paths share one control flow.
+    template <bool Complex>
+    static klu_numeric *factor(int *ap, int *ai, double *ax, klu_symbolic *s, klu_common *c)
+    {
+        return Complex ? klu_z_factor(ap, ai, ax, s, c) : klu_factor(ap, ai, ax, s, c);
+    }
+    template <bool Complex>
+    static int refactor(int *ap, int *ai, double *ax, klu_symbolic *s, klu_numeric *n, klu_common *c)
+    {
+        return Complex ? klu_z_refactor(ap, ai, ax, s, n, c) : klu_refactor(ap, ai, ax, s, n, c);
+    }
+    template <bool Complex>
+    static int rcond(klu_symbolic *s, klu_numeric *n, klu_common *c)
+    {
+        return Complex ? klu_z_rcond(s, n, c) : klu_rcond(s, n, c);
+    }
+    template <bool Complex>
+    static void free_numeric(klu_numeric **n, klu_common *c)
+    {
+        if (Complex)
+            klu_z_free_numeric(n, c);
+        else
+            klu_free_numeric(n, c);
+    }
+    template <bool Complex>
+    static int solve(klu_symbolic *s, klu_numeric *n, int ldim, double *b, klu_common *c)
+    {
+        return Complex ? klu_z_solve(s, n, ldim, 1, b, c) : klu_solve(s, n, ldim, 1, b, c);
+    }
+};
+
+template <bool Complex>
+static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &names);
+
+// count: doubles in ax (two per complex value).
+template <bool Complex>
+static Status factor_values(KluState &k, double *ax, size_t count, bool reuse, const SparseLu::Namer &names)
+{
+    SolveMemo &memo = k.memo[Complex ? 1 : 0];
+    if (reuse && memo.factors && SolveMemo::same(memo.factored, ax, count))
+        return ok_status();
+    memo.factors = memo.solved = false;
+    Status s = factor_numeric<Complex>(k, ax, names);
+    if (s && reuse) {
+        memo.factored.assign(ax, ax + count);
+        memo.factors = true;
+    }
+    return s;
+}
+
+static Status analysed(KluState &k)
+{
+    if (!k.symbolic) {
+        const int n = static_cast<int>(k.ap.size()) - 1;
+        k.symbolic = klu_analyze(n, k.ap.data(), k.ai.data(), &k.common);
+        if (!k.symbolic)
+            return Error{"sparse matrix analysis failed (KLU status " + std::to_string(k.common.status) + ")"};
+    }
+    return ok_status();
+}
+
+// A factorisation with pivots of its own into `numeric`, its conditioning
+// in `rcond`.
+template <bool Complex>
+static Status full_factor(KluState &k, double *ax, const SparseLu::Namer &names, klu_numeric *&numeric, double &rcond)
+{
+    const int n = static_cast<int>(k.ap.size()) - 1;
+    numeric = FactorOps::factor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, &k.common);
+    if (!numeric) {
+        if (k.common.status == KLU_SINGULAR)
+            return singular_error(names, n, k.common.singular_col);
+        return Error{"sparse factorisation failed (KLU status " + std::to_string(k.common.status) + ")"};
+    }
+    FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common);
+    rcond = k.common.rcond;
+    if (!(rcond >= kSingularRcond)) {
+        const int column = smallest_pivot_column<Complex>(k.symbolic, numeric);
+        FactorOps::free_numeric<Complex>(&numeric, &k.common);
+        return singular_error(names, n, column);
+    }
+    return ok_status();
+}
+
+// The pivots of `numeric` serve `ax` while they keep close to the
+// conditioning of the factorisation that chose them.
+template <bool Complex>
+static bool refactored(KluState &k, double *ax, klu_numeric *numeric, double full_rcond)
+{
+    return FactorOps::refactor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, numeric, &k.common) &&
+           FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common) && k.common.rcond >= kSingularRcond &&
+           k.common.rcond >= kRefactorLoss * full_rcond;
+}
+
+template <bool Complex>
+static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &names)
+{
+    if (k.ap.size() <= 1)
+        return ok_status();
+    if (Status s = analysed(k); !s)
+        return s;
+    klu_numeric *&numeric = k.numeric[Complex ? 1 : 0];
+    double &full_rcond = k.full_rcond[Complex ? 1 : 0];
+    if (Complex && k.single_use)
+        FactorOps::free_numeric<true>(&k.single_use, &k.common);
+    if (numeric) {
+        if (refactored<Complex>(k, ax, numeric, full_rcond))
+            return ok_status();
+        FactorOps::free_numeric<Complex>(&numeric, &k.common);
+    }
+    return full_factor<Complex>(k, ax, names, numeric, full_rcond);
+}
+
+template <bool Complex>
+static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
+{
+    const int n = static_cast<int>(k.ap.size()) - 1;
+    if (n <= 0)
+        return ok_status();
+    klu_numeric *numeric = Complex && k.single_use ? k.single_use : k.numeric[Complex ? 1 : 0];
+    if (!numeric)
+        return Error{"internal error: solve before factorisation"};
+    SolveMemo &memo = k.memo[Complex ? 1 : 0];
+    memo.solved = false;
+    if (reuse)
+        memo.rhs.assign(b, b + count);
+    const bool solved = FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common);
+    if (numeric == k.single_use)
+        FactorOps::free_numeric<true>(&k.single_use, &k.common);
+    if (!solved)
+        return Error{"sparse solve failed (KLU status " + std::to_string(k.common.status) + ")"};
+    memo.solved = reuse;
+    return ok_status();
+}
+
+namespace {
+
+// KLU's prototypes take non-const values but only read them.
+double *raw(const std::vector<double> &v) { return const_cast<double *>(v.data()); }
+double *raw(const std::vector<std::complex<double>> &v)
+{
+    return const_cast<double *>(reinterpret_cast<const double *>(v.data()));
+}
+
+} // namespace
+
+Status SparseLu::factor(const std::vector<double> &values)
+{
+    return factor_values<false>(*klu_, raw(values), values.size(), reuse_, name_);
+}
+
+Status SparseLu::factor(const std::vector<std::complex<double>> &values)
+{
+    return factor_values<true>(*klu_, raw(values), 2 * values.size(), reuse_, name_);
+}
+
+Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data(), rhs.size(), reuse_); }
+
+Status SparseLu::solve(std::vector<std::complex<double>> &rhs)
+{
+    return solve_values<true>(*klu_, raw(rhs), 2 * rhs.size(), reuse_);
+}
+
+bool SparseLu::repeats_last_solve(const std::vector<double> &rhs) const
+{
+    const SolveMemo &memo = klu_->memo[0];
+    return reuse_ && memo.solved && SolveMemo::same(memo.rhs, rhs.data(), rhs.size());
+}
+
+Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>> &values)
+{
+    KluState &k = *klu_;
+    k.memo[1].factors = k.memo[1].solved = false;
+    if (k.ap.size() <= 1)
+        return ok_status();
+    if (Status s = analysed(k); !s)
+        return s;
+    if (k.single_use)
+        klu_z_free_numeric(&k.single_use, &k.common);
+    if (!k.numeric[1])
+        return full_factor<true>(k, raw(values), name_, k.numeric[1], k.full_rcond[1]);
+    if (refactored<true>(k, raw(values), k.numeric[1], k.full_rcond[1]))
+        return ok_status();
+    double rcond = 0.0;
+    return full_factor<true>(k, raw(values), name_, k.single_use, rcond);
+}
+
+bool SparseLu::holds_factors_of(const std::vector<double> &values) const
+{
+    const SolveMemo &memo = klu_->memo[0];
+    return reuse_ && memo.factors && SolveMemo::same(memo.factored, raw(values), values.size());
+}
+
+bool SparseLu::holds_factors_of(const std::vector<std::complex<double>> &values) const
+{
+    const SolveMemo &memo = klu_->memo[1];
+    return reuse_ && memo.factors && SolveMemo::same(memo.factored, raw(values), 2 * values.size());
+}
+
+} // namespace ams

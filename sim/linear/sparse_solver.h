@@ -1,0 +1,89 @@
+// Sparse LU for the MNA system: a compressed-column pattern fixed once per
+// circuit, one symbolic analysis shared by the real and complex
+// factorisations, and numeric refactorisation while the pivots stay sound.
+// With reuse on (the default), a matrix bit for bit the one last factored
+// keeps its factors, and a right-hand side bit for bit the one last solved
+// is told apart, whose solution is the last one: the answer a fresh
+// computation would give, without its cost (a linear circuit at a fixed
+// step, the confirming Newton iteration of a linear system).
+#ifndef AMS_SIM_LINEAR_SPARSE_SOLVER_H
+#define AMS_SIM_LINEAR_SPARSE_SOLVER_H
+
+#include <complex>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/expected.h"
+
+namespace ams {
+
+struct KluState; // the KLU objects, kept out of this header
+
+class SparsePattern {
+public:
+    explicit SparsePattern(int n = 0) : n_(n) {}
+    // Negative indices (ground) are ignored.
+    void add(int row, int col);
+    void finalize();
+
+    int size() const { return n_; }
+    int nonzeros() const { return static_cast<int>(row_index_.size()); }
+    // Slot of (row, col) in a value array, -1 when either index is ground.
+    // The entry must have been added.
+    int position(int row, int col) const;
+    const std::vector<int> &col_start() const { return col_start_; }
+    const std::vector<int> &row_index() const { return row_index_; }
+
+private:
+    int n_;
+    std::vector<std::pair<int, int>> entries_; // (col, row) until finalize
+    std::vector<int> col_start_;
+    std::vector<int> row_index_;
+};
+
+class SparseLu {
+public:
+    // unknown_name names a row/column in the "singular matrix" message.
+    using Namer = std::function<std::string(int unknown)>;
+    SparseLu(const SparsePattern &pattern, Namer unknown_name);
+    ~SparseLu();
+    SparseLu(const SparseLu &) = delete;
+    SparseLu &operator=(const SparseLu &) = delete;
+
+    // Factor values laid out by the pattern; then solve rhs in place.
+    Status factor(const std::vector<double> &values);
+    Status solve(std::vector<double> &rhs);
+    Status factor(const std::vector<std::complex<double>> &values);
+    Status solve(std::vector<std::complex<double>> &rhs);
+
+    // Independent systems of one pattern (the frequencies of an AC sweep):
+    // the first is factored and its pivots stay; each later one is
+    // refactored with them, and one that would lose too much accuracy that
+    // way gets a factorisation of its own for its solve only. A system then
+    // gets the same factors, to the bit, whichever came before it.
+    Status factor_with_first_pivots(const std::vector<std::complex<double>> &values);
+
+    // True when reuse is on and `values` are those of the factors in hand,
+    // so factor() has nothing to do (and they are known to be finite).
+    bool holds_factors_of(const std::vector<double> &values) const;
+    bool holds_factors_of(const std::vector<std::complex<double>> &values) const;
+
+    // Off: every factor() factors and every solve() solves.
+    void set_reuse(bool on) { reuse_ = on; }
+    // With reuse on: the last real solve, with the factors in hand, was of
+    // this right-hand side, so its solution (which the caller has) is this
+    // one's too.
+    bool repeats_last_solve(const std::vector<double> &rhs) const;
+
+private:
+    bool reuse_ = true;
+    Namer name_;
+    std::unique_ptr<KluState> klu_;
+};
+
+} // namespace ams
+
+#endif
