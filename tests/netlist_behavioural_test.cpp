@@ -123,6 +123,20 @@ TEST(BehaviouralLines, NamesInsideASubcircuitAreFlatAndParametersItsOwn)
     EXPECT_DOUBLE_EQ(value_at(ams_test::element(n, "B2"), {{"V(o)", 2.0}}), 20.0);
 }
 
+// A .func in a behavioural expression takes node voltages as arguments;
+// its body sees its own parameters and the deck's.
+TEST(BehaviouralLines, UserFunctionsExpandWithTheirArguments)
+{
+    const ams::Netlist n = ams_test::parse_ok("title\n.param k=3\n.func sq(x) {x*x}\n.func f(a, b) {sq(a) + b*k}\n"
+                                              "R1 x 0 1\nB1 o 0 V={f(V(x), 2) + sq(2)}\n");
+    const Element &b = ams_test::element(n, "B1");
+    EXPECT_DOUBLE_EQ(value_at(b, {{"V(x)", 3.0}}), 19.0);
+    EXPECT_EQ(ams_test::parse_error("title\n.func sq(x) {x*x}\nB1 o 0 V={sq(1, 2)}\n"),
+              "deck.cir:3:11: error: function sq takes 1 argument, got 2: 'sq'");
+    EXPECT_EQ(ams_test::parse_error("title\n.func loop(x) {loop(x)}\nB1 o 0 V={loop(1)}\n"),
+              "deck.cir:2:16: error: function calls nest deeper than 100 levels: 'loop'");
+}
+
 TEST(BehaviouralLines, ErrorsPointIntoTheExpression)
 {
     ams_test::expect_errors({

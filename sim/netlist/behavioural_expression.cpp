@@ -147,17 +147,24 @@ private:
 
 // What the names of an expression mean: parameters, signals (one variable
 // each), functions and tables.
+// Arguments of the .func being expanded, by parameter name.
+using Bindings = std::map<std::string, sy::Expr>;
+
 class Meanings {
 public:
-    Meanings(const Cursor &cursor, BehaviouralNames &names, Behavioural &out)
-        : cursor_(cursor), names_(names), out_(out)
+    Meanings(const Cursor &cursor, BehaviouralNames &names, Behavioural &out, const Bindings *bound, size_t depth)
+        : cursor_(cursor), names_(names), out_(out), bound_(bound), depth_(depth)
     {
     }
 
-    // A name that is not a call: a parameter, time, temper or pi.
+    // A name that is not a call: a .func argument, a parameter, time,
+    // temper or pi.
     Expected<sy::Expr> value(const std::string &written, size_t at)
     {
         const std::string lower = lower_case(written);
+        if (bound_)
+            if (auto it = bound_->find(lower); it != bound_->end())
+                return it->second;
         Expected<std::optional<double>> p = names_.parameter(lower, cursor_.at(at));
         if (!p)
             return p.error();
@@ -197,6 +204,8 @@ public:
     Expected<sy::Expr> call(const std::string &written, const std::vector<sy::Expr> &args, size_t at)
     {
         const std::string lower = lower_case(written);
+        if (const UserFunction *f = names_.function(lower))
+            return expand(*f, args, written, at);
         if (lower == "table")
             return table(args, written, at);
         sy::Kind kind;
@@ -209,6 +218,10 @@ public:
     }
 
 private:
+    // A .func call: its body read with the arguments' expressions.
+    Expected<sy::Expr> expand(const UserFunction &f, const std::vector<sy::Expr> &args, const std::string &written,
+                              size_t at);
+
     // The variable of a signal, one per distinct signal.
     sy::Expr signal(BehaviouralSignal::Kind kind, const std::string &name, size_t at)
     {
@@ -239,25 +252,28 @@ private:
     const Cursor &cursor_;
     BehaviouralNames &names_;
     Behavioural &out_;
+    const Bindings *bound_;
+    size_t depth_;
 };
 
 // The grammar, loosest operator first.
 class Parser {
 public:
-    Parser(const ExpressionSource &source, BehaviouralNames &names, Behavioural &out)
-        : c_(source), meanings_(c_, names, out), out_(out)
+    Parser(const ExpressionSource &source, BehaviouralNames &names, Behavioural &out, const Bindings *bound = nullptr,
+           size_t depth = 0)
+        : c_(source), meanings_(c_, names, out, bound, depth)
     {
     }
 
-    Status run()
+    // The whole text as one expression.
+    Expected<sy::Expr> whole()
     {
         Expected<sy::Expr> e = ternary();
         if (!e)
-            return e.error();
+            return e;
         if (!c_.at_end())
             return c_.fault(c_.pos(), "unexpected text in the expression", c_.text(c_.pos(), c_.source().text.size()));
-        out_.value = *e;
-        return ok_status();
+        return e;
     }
 
 private:
@@ -461,8 +477,25 @@ private:
 
     Cursor c_;
     Meanings meanings_;
-    Behavioural &out_;
 };
+
+Expected<sy::Expr> Meanings::expand(const UserFunction &f, const std::vector<sy::Expr> &args,
+                                    const std::string &written, size_t at)
+{
+    if (f.params.size() != args.size())
+        return cursor_.fault(at,
+                             "function " + f.name + " takes " + std::to_string(f.params.size()) + " argument" +
+                                 (f.params.size() == 1 ? "" : "s") + ", got " + std::to_string(args.size()),
+                             written);
+    // A function that calls itself would never end.
+    constexpr size_t kMaxDepth = 100;
+    if (depth_ >= kMaxDepth)
+        return cursor_.fault(at, "function calls nest deeper than " + std::to_string(kMaxDepth) + " levels", written);
+    Bindings bound;
+    for (size_t k = 0; k < args.size(); ++k)
+        bound[f.params[k]] = args[k];
+    return Parser(f.body, names_, out_, &bound, depth_ + 1).whole();
+}
 
 } // namespace
 
@@ -473,7 +506,11 @@ Status parse_behavioural(const ExpressionSource &source, BehaviouralNames &names
     b.signals.clear();
     if (source.text.find_first_not_of(" \t") == std::string::npos)
         return error_at(source.at(0), "empty expression", source.text);
-    return Parser(source, names, b).run();
+    Expected<sy::Expr> e = Parser(source, names, b).whole();
+    if (!e)
+        return e.error();
+    b.value = *e;
+    return ok_status();
 }
 
 } // namespace ams

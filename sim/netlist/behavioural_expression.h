@@ -13,6 +13,7 @@
 #include "common/expected.h"
 #include "netlist/netlist.h"
 #include "netlist/parameters.h"
+#include "netlist/user_functions.h"
 
 namespace ams {
 
@@ -26,6 +27,8 @@ public:
     // The flat name of a node and of an element as written in this scope.
     virtual Expected<std::string> node(const std::string &written, const SourceLocation &at) = 0;
     virtual std::string element(const std::string &written) = 0;
+    // The .func of that (lower-case) name, or null.
+    virtual const UserFunction *function(const std::string &name) = 0;
 };
 
 // Parses `source` into b.value and b.signals (b.text and b.where are set

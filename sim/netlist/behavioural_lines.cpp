@@ -42,6 +42,7 @@ public:
         return names_.node(t);
     }
     std::string element(const std::string &written) override { return names_.control(written); }
+    const UserFunction *function(const std::string &name) override { return scope_.function(name); }
 
 private:
     ParameterScope &scope_;

@@ -65,6 +65,8 @@ public:
     std::map<std::string, double> known_values() const;
     // A .func of this scope; it must outlive the scope.
     void define_function(const UserFunction &f);
+    // The .func of that (lower-case) name seen from here, or null.
+    const UserFunction *function(const std::string &name) const;
 
     Expected<double> evaluate(const ExpressionSource &e);
     // A parameter's value as an expression used at `used_at` sees it, or
@@ -89,7 +91,6 @@ private:
     // The scope, this or one further out, that defines `name` records its use.
     void note_use(const std::string &name);
     bool visible(const std::string &name) const;
-    const UserFunction *function(const std::string &name) const;
     Expected<double> call(const std::string &name, const std::vector<double> &args, const SourceLocation &used_at);
     Expected<double> value(const std::string &name, const SourceLocation &used_at);
 
