@@ -10,10 +10,11 @@
 namespace ams::symbolic {
 
 // d e / d v for a Variable v, simplified as nodes are made. Piecewise
-// functions take the derivative of the piece their operands select (min and
-// max that of the operand they return, abs that of sign, u, floor and the
-// like 0, a table the slope of its segment); at a corner the piece above
-// is taken.
+// functions take the derivative of the piece their value selects: min and
+// max that of the operand they return (the first on a tie), limit that of x
+// for lo <= x <= hi, uramp 1 from 0 up, abs sign(a) (0 at 0), a table the
+// slope of the segment to the right of its argument (0 from the last point
+// on); u, floor, comparisons and the like 0.
 Expr differentiate(const Expr &e, const Expr &v);
 
 // The value of `e` by walking the tree, each variable taking
