@@ -249,8 +249,14 @@ private:
                 return rhs;
             if (rhs == x)
                 return lhs;
-            // Linear in x: lhs0 + a_l x == rhs0 + a_r x.
+            // Linear in x: lhs0 + a_l x == rhs0 + a_r x, divided by the
+            // coefficient of the side x is on (v == i*r gives v/r).
             const sym::Expr zero = sym::constant(0.0);
+            const bool left = sym::depends_on(lhs, x), right = sym::depends_on(rhs, x);
+            if (left && !right)
+                return sym::div(sym::sub(rhs, substitute(lhs, x, zero)), sym::differentiate(lhs, x));
+            if (right && !left)
+                return sym::div(sym::sub(lhs, substitute(rhs, x, zero)), sym::differentiate(rhs, x));
             const sym::Expr a = sym::sub(sym::differentiate(lhs, x), sym::differentiate(rhs, x));
             return sym::div(sym::sub(substitute(rhs, x, zero), substitute(lhs, x, zero)), a);
         };

@@ -1,5 +1,6 @@
 #include "parser.h"
 
+#include <algorithm>
 #include <set>
 
 #include "lexer.h"
@@ -85,6 +86,7 @@ private:
     size_t i_ = 0;
     Diagnostic error_;
     bool failed_ = false;
+    int nesting_ = 0;
 
     const Token &cur() const { return t_[i_]; }
     const Token &ahead(size_t n) const { return t_[std::min(i_ + n, t_.size() - 1)]; }
@@ -412,11 +414,11 @@ private:
             s.kind = Statement::Kind::If;
             return if_use(s, label);
         }
+        if (cur().kind == Tok::Identifier && ahead(1).kind == Tok::Symbol && ahead(1).text == "<=")
+            return set_error(ahead(1).at, "signal assignments are not supported");
         s.kind = Statement::Kind::Simple;
         if (!(s.lhs = expression()))
             return false;
-        if (symbol("<="))
-            return set_error(cur().at, "signal assignments are not supported");
         if (!expect("=="))
             return false;
         if (!(s.rhs = expression()))
@@ -428,6 +430,9 @@ private:
 
     bool if_use(Statement &s, const std::string &label)
     {
+        Nesting nest(*this);
+        if (nest.too_deep())
+            return false;
         const auto branch_end = [this] { return word("elsif") || word("else") || word("end"); };
         do {
             UseBranch b;
@@ -463,13 +468,23 @@ private:
 
     // ---- expressions, by the language's precedence ----
 
-    static SyntaxPtr make(SyntaxExpr::Kind kind, Location at, std::string text, std::vector<SyntaxPtr> args = {})
+    // Deeper trees than any model needs would only exhaust the stack of the
+    // stages that walk them.
+    static constexpr int kMaxDepth = 200;
+
+    SyntaxPtr make(SyntaxExpr::Kind kind, Location at, std::string text, std::vector<SyntaxPtr> args = {})
     {
         auto e = std::make_shared<SyntaxExpr>();
         e->kind = kind;
         e->at = at;
         e->text = std::move(text);
         e->args = std::move(args);
+        for (const SyntaxPtr &a : e->args)
+            e->depth = std::max(e->depth, a->depth + 1);
+        if (e->depth > kMaxDepth) {
+            set_error(at, "expression nested too deeply (more than " + std::to_string(kMaxDepth) + " levels)");
+            return nullptr;
+        }
         return e;
     }
 
@@ -478,8 +493,25 @@ private:
         return word("and") || word("or") || word("nand") || word("nor") || word("xor") || word("xnor");
     }
 
+    // Counts the expressions and if statements being parsed inside each other.
+    struct Nesting {
+        Parser &p;
+        explicit Nesting(Parser &parser) : p(parser) { ++p.nesting_; }
+        ~Nesting() { --p.nesting_; }
+        bool too_deep() const
+        {
+            if (p.nesting_ <= kMaxDepth)
+                return false;
+            p.set_error(p.cur().at, "nested too deeply (more than " + std::to_string(kMaxDepth) + " levels)");
+            return true;
+        }
+    };
+
     SyntaxPtr expression()
     {
+        Nesting nest(*this);
+        if (nest.too_deep())
+            return nullptr;
         SyntaxPtr left = relation();
         if (!left)
             return nullptr;
@@ -500,6 +532,8 @@ private:
             if (!right)
                 return nullptr;
             left = make(SyntaxExpr::Kind::Binary, t.at, op, {left, right});
+            if (!left)
+                return nullptr;
         }
         return left;
     }
@@ -532,6 +566,8 @@ private:
             if (!operand)
                 return nullptr;
             left = make(SyntaxExpr::Kind::Unary, t.at, t.text, {operand});
+            if (!left)
+                return nullptr;
         } else if (!(left = term()))
             return nullptr;
         while (symbol("+") || symbol("-") || symbol("&")) {
@@ -545,6 +581,8 @@ private:
             if (!right)
                 return nullptr;
             left = make(SyntaxExpr::Kind::Binary, t.at, t.text, {left, right});
+            if (!left)
+                return nullptr;
         }
         return left;
     }
@@ -561,6 +599,8 @@ private:
             if (!right)
                 return nullptr;
             left = make(SyntaxExpr::Kind::Binary, t.at, t.text, {left, right});
+            if (!left)
+                return nullptr;
         }
         return left;
     }
@@ -587,7 +627,7 @@ private:
 
     SyntaxPtr attributes(SyntaxPtr prefix)
     {
-        while (cur().kind == Tok::Tick) {
+        while (prefix && cur().kind == Tok::Tick) {
             next();
             if (cur().kind != Tok::Identifier) {
                 error_here("expected an attribute name");

@@ -427,6 +427,13 @@ Result<std::vector<Model>> resolve_design_file(const DesignFile &file)
     for (const EntityDecl &e : file.entities)
         if (!entity_names.insert(e.id.name).second)
             return Diagnostic{e.id.at, "entity " + quoted(e.id.name) + " is declared twice"};
+    // Entities are checked even without an architecture to compile.
+    for (const EntityDecl &e : file.entities) {
+        Model scratch;
+        Resolver r(packages.value(), scratch);
+        if (auto ok = r.entity(e); !ok)
+            return ok.error();
+    }
     std::vector<Model> models;
     std::set<std::string> model_names;
     for (const ArchitectureDecl &a : file.architectures) {

@@ -28,6 +28,7 @@ struct SyntaxExpr {
     std::string text;
     double number = 0.0;
     std::vector<SyntaxPtr> args;
+    int depth = 1; // of the tree below, bounded by the parser
 };
 
 struct Named {
