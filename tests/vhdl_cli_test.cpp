@@ -98,6 +98,8 @@ TEST_F(VhdlCli, BundledExamplesWriteTheSameFilesWithTheCompiledConverter)
 {
     // --models searches its folder first: the compiled one must be there.
     ASSERT_TRUE(fs::exists(kCompiledModels + "/IDEAL-Q_TO_HEAT_FLOW.so"));
+    // Both runs' raw files carry the same date, not the second they ran in.
+    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
     for (const char *example : {"thermal_network", "multi_instance", "package_subcircuit", "tolerance_study"}) {
         SCOPED_TRACE(example);
         std::vector<std::string> written[2];
@@ -120,6 +122,7 @@ TEST_F(VhdlCli, BundledExamplesWriteTheSameFilesWithTheCompiledConverter)
             EXPECT_TRUE(a == b) << name << " differs";
         }
     }
+    unsetenv("SOURCE_DATE_EPOCH");
 }
 
 } // namespace

@@ -55,7 +55,7 @@ const ErrorCase kErrors[] = {
      13, 18, "end label 'other' does not match architecture 'arch'"},
     {"nesting deeper than the stages walk", model("quantity v across i through a to b;",
                                                    "i == " + std::string(300, '(') + "v" + std::string(300, ')') + ";"),
-     12, 204, "nested too deeply (more than 200 levels)"},
+     12, 208, "nested too deeply (more than 200 levels)"},
     // unknown name
     {"unknown quantity", model("quantity v across i through a to b;", "i == w / r;"), 12, 8, "unknown name 'w'"},
     {"math_real function without its package",
@@ -110,6 +110,8 @@ const ErrorCase kErrors[] = {
     {"'dot of a computed quantity",
      model("quantity v across i through a to b; quantity p : real;", "p == v; i == p'dot;"), 12, 18,
      "'dot of 'p', a quantity the model computes, is not supported; take 'dot of across and input quantities"},
+    {"'dot times a quantity", model("quantity v across i through a to b;", "i == v * v'dot;"), 12, 3,
+     "a 'dot may only be multiplied by generics and constants; write the whole charge inside it, as (c * v)'dot"},
     // unknown package or nature
     {"unknown package", "library ieee;\nuse ieee.hydraulic_systems.all;\n", 2, 10,
      "unknown package 'ieee.hydraulic_systems'"},
@@ -148,6 +150,7 @@ struct SolveCase {
     std::string declarations, statements;
     // quantity name = printed definition, in evaluation order
     std::vector<std::pair<std::string, std::string>> definitions;
+    std::string charge_of_i = ""; // printed; empty: none
 };
 
 void PrintTo(const SolveCase &c, std::ostream *os) { *os << c.what; }
@@ -165,8 +168,12 @@ const SolveCase kSolves[] = {
     {"nested if", "quantity v across i through a to b;",
      "if v > 0.0 use if v > 1.0 use i == 1.0; else i == v; end use; else i == 0.0; end use;",
      {{"i", "if((v > 0), if((v > 1), 1, v), 0)"}}},
-    {"'dot of an expression by the chain rule", "quantity v across i through a to b;", "i == (r * v * v)'dot;",
-     {{"i", "(((r * v) + (r * v)) * v'dot)"}}},
+    {"'dot of an expression is its charge", "quantity v across i through a to b;", "i == (r * v * v)'dot;",
+     {{"i", "0"}}, "((r * v) * v)"},
+    {"a static part and charges", "quantity v across i through a to b;",
+     "i == v / r + 2.0 * (r * v)'dot + x'dot;", {{"i", "(v / r)"}}, "((2 * (r * v)) + x)"},
+    {"charges through a free quantity", "quantity v across i through a to b; quantity p : real;",
+     "p == r * v'dot + v; i == 3.0 * p;", {{"p", "v"}, {"i", "(3 * p)"}}, "((3 * r) * v)"},
     {"integers convert and divide toward zero", "quantity v across i through a to b;", "i == v * real(n / 3);",
      {{"i", "(v * trunc((n / 3)))"}}},
 };
@@ -186,6 +193,8 @@ TEST_P(Solve, DefinesEachUnknownInOrder)
     for (const vhdl::Definition &d : x->definitions)
         got.emplace_back(x->model.quantities[d.quantity].name, ams::symbolic::to_string(d.value));
     EXPECT_EQ(got, c.definitions);
+    const ams::symbolic::Expr &charge = x->charge[x->model.symbols.at("i").index];
+    EXPECT_EQ(charge.empty() ? "" : ams::symbolic::to_string(charge), c.charge_of_i);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, Solve, ::testing::ValuesIn(kSolves));

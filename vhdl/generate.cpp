@@ -83,7 +83,8 @@ struct JacobianEntry {
     bool column_pin = false;
     int column = 0;        // 0-based pin, or 1-based input number
     std::string column_name;
-    sym::Expr term;
+    sym::Expr term;        // of the flow; constant 0 where only the charge has one
+    sym::Expr charge_term; // of the pin's charge
 };
 
 class Generator {
@@ -103,9 +104,6 @@ public:
             if (q.role == Role::Input)
                 inputs_.push_back(static_cast<int>(host_index_.size()) - 1);
         }
-        for (size_t q = 0; q < m_.quantities.size(); ++q)
-            if (!x_.dot_vars[q].empty())
-                dot_field_.emplace(x_.dot_vars[q], quantity_field_[q] + "_dot");
         derivatives();
         locations();
     }
@@ -128,11 +126,11 @@ private:
     CppPrinter printer_;
     Names names_;
     std::vector<std::string> generic_field_, quantity_field_;
-    std::unordered_map<sym::Expr, std::string, sym::ExprHash> dot_field_;
     std::vector<int> host_index_; // quantity -> host's quantity number, -1 for free ones
     std::vector<int> inputs_;     // quantities that are inputs, column 'C' order
     // derivative_[q][b]: total derivative of defined quantity q by base quantity b
     std::map<int, std::map<int, sym::Expr>> derivative_;
+    std::map<int, std::map<int, sym::Expr>> charge_derivative_; // the same for charges
     std::vector<JacobianEntry> locations_;
 
     std::string variable_text(const sym::Expr &v) const
@@ -140,10 +138,7 @@ private:
         const size_t i = v.variable_index();
         if (i < generic_field_.size())
             return "v." + generic_field_[i];
-        if (i < generic_field_.size() + quantity_field_.size())
-            return "v." + quantity_field_[i - generic_field_.size()];
-        auto it = dot_field_.find(v);
-        return it != dot_field_.end() ? "v." + it->second : "0.0";
+        return "v." + quantity_field_[i - generic_field_.size()];
     }
 
     std::string enum_of(int q) const { return "Q_" + upper(quantity_field_[q]); }
@@ -170,7 +165,23 @@ private:
                 }
                 out[static_cast<int>(b)] = total;
             }
+            // Charges are functions of across and input quantities alone.
+            if (!x_.charge[d.quantity].empty())
+                for (size_t b = 0; b < m_.quantities.size(); ++b)
+                    if (is_base(static_cast<int>(b)))
+                        charge_derivative_[d.quantity][static_cast<int>(b)] =
+                            sym::differentiate(x_.charge[d.quantity], x_.quantity_vars[b]);
         }
+    }
+
+    const sym::Expr &derivative_of(const std::map<int, std::map<int, sym::Expr>> &table, int q, int b) const
+    {
+        static const sym::Expr zero = sym::constant(0.0);
+        auto it = table.find(q);
+        if (it == table.end())
+            return zero;
+        auto jt = it->second.find(b);
+        return jt == it->second.end() ? zero : jt->second;
     }
 
     // The sign with which through quantity q enters the flow of pin p.
@@ -189,36 +200,64 @@ private:
         return sum;
     }
 
+    // d(flow or charge at pin r)/d(input j), from a table of derivatives.
+    sym::Expr by_input(const std::map<int, std::map<int, sym::Expr>> &table, int r, int input) const
+    {
+        sym::Expr term = sym::constant(0.0);
+        for (size_t q = 0; q < m_.quantities.size(); ++q)
+            if (m_.quantities[q].role == Role::Through)
+                term = accumulate(term, flow_sign(static_cast<int>(q), r), derivative_of(table, static_cast<int>(q), input));
+        return term;
+    }
+
+    // d(flow or charge at pin r)/d(node of pin col), through the across quantities.
+    sym::Expr by_pin(const std::map<int, std::map<int, sym::Expr>> &table, int r, int col) const
+    {
+        sym::Expr term = sym::constant(0.0);
+        for (size_t q = 0; q < m_.quantities.size(); ++q) {
+            if (m_.quantities[q].role != Role::Through)
+                continue;
+            sym::Expr sum = sym::constant(0.0);
+            for (size_t a = 0; a < m_.quantities.size(); ++a)
+                if (m_.quantities[a].role == Role::Across)
+                    sum = accumulate(sum, flow_sign(static_cast<int>(a), col),
+                                     derivative_of(table, static_cast<int>(q), static_cast<int>(a)));
+            term = accumulate(term, flow_sign(static_cast<int>(q), r), sum);
+        }
+        return term;
+    }
+
+    // Row by row, inputs then pins: every structurally nonzero entry.
     void locations()
     {
-        const sym::Expr zero = sym::constant(0.0);
         for (size_t row = 0; row < m_.pins.size(); ++row) {
             const int r = static_cast<int>(row);
             for (size_t j = 0; j < inputs_.size(); ++j) {
-                sym::Expr term = zero;
-                for (size_t q = 0; q < m_.quantities.size(); ++q)
-                    if (m_.quantities[q].role == Role::Through)
-                        term = accumulate(term, flow_sign(static_cast<int>(q), r),
-                                          derivative_[static_cast<int>(q)][inputs_[j]]);
-                if (!term.is_constant(0.0))
-                    locations_.push_back({r, false, static_cast<int>(j) + 1, quantity_field_[inputs_[j]], term});
+                const sym::Expr f = by_input(derivative_, r, inputs_[j]), c = by_input(charge_derivative_, r, inputs_[j]);
+                if (!f.is_constant(0.0) || !c.is_constant(0.0))
+                    locations_.push_back({r, false, static_cast<int>(j) + 1, quantity_field_[inputs_[j]], f, c});
             }
             for (size_t col = 0; col < m_.pins.size(); ++col) {
-                sym::Expr term = zero;
-                for (size_t q = 0; q < m_.quantities.size(); ++q) {
-                    if (m_.quantities[q].role != Role::Through)
-                        continue;
-                    sym::Expr by_pin = zero;
-                    for (size_t a = 0; a < m_.quantities.size(); ++a)
-                        if (m_.quantities[a].role == Role::Across)
-                            by_pin = accumulate(by_pin, flow_sign(static_cast<int>(a), static_cast<int>(col)),
-                                                derivative_[static_cast<int>(q)][static_cast<int>(a)]);
-                    term = accumulate(term, flow_sign(static_cast<int>(q), r), by_pin);
-                }
-                if (!term.is_constant(0.0))
-                    locations_.push_back({r, true, static_cast<int>(col), m_.pins[col].name, term});
+                const sym::Expr f = by_pin(derivative_, r, static_cast<int>(col));
+                const sym::Expr c = by_pin(charge_derivative_, r, static_cast<int>(col));
+                if (!f.is_constant(0.0) || !c.is_constant(0.0))
+                    locations_.push_back({r, true, static_cast<int>(col), m_.pins[col].name, f, c});
             }
         }
+    }
+
+    // The charge at each pin: the through quantities' charges by their signs.
+    std::vector<sym::Expr> pin_charges() const
+    {
+        std::vector<sym::Expr> out;
+        for (size_t p = 0; p < m_.pins.size(); ++p) {
+            sym::Expr sum = sym::constant(0.0);
+            for (size_t q = 0; q < m_.quantities.size(); ++q)
+                if (!x_.charge[q].empty())
+                    sum = accumulate(sum, flow_sign(static_cast<int>(q), static_cast<int>(p)), x_.charge[q]);
+            out.push_back(sum);
+        }
+        return out;
     }
 
     std::string location_enum(const JacobianEntry &l) const
@@ -302,18 +341,7 @@ private:
         for (size_t q = 0; q < m_.quantities.size(); ++q)
             o << "    double " << quantity_field_[q] << "; // " << role[static_cast<int>(m_.quantities[q].role)]
               << "\n";
-        for (size_t q = 0; q < m_.quantities.size(); ++q)
-            if (!x_.dot_vars[q].empty() && uses(x_.dot_vars[q]))
-                o << "    double " << quantity_field_[q] << "_dot; // " << m_.quantities[q].name << "'dot\n";
         o << "};\n\n";
-    }
-
-    bool uses(const sym::Expr &var) const
-    {
-        for (const Definition &d : x_.definitions)
-            if (sym::depends_on(d.value, var))
-                return true;
-        return false;
     }
 
     bool any_across() const
@@ -352,14 +380,11 @@ private:
         o << "}\n\n";
     }
 
-    // 'dot values are zero at a bias point: what DC and AC linearise about.
     void compute_quantities(std::ostringstream &o)
     {
-        o << "// Through and free quantities, each after those it uses.\n"
+        o << "// Through and free quantities, each after those it uses"
+          << (x_.has_charges() ? ";\n// the 'dot terms are the host's, through the charges" : "") << ".\n"
           << "static inline void compute_quantities(Values &v)\n{\n";
-        for (size_t q = 0; q < m_.quantities.size(); ++q)
-            if (!x_.dot_vars[q].empty() && uses(x_.dot_vars[q]))
-                o << "    v." << quantity_field_[q] << "_dot = 0.0;\n";
         if (x_.definitions.empty())
             o << "    (void)v;\n";
         for (const Definition &d : x_.definitions) {
@@ -422,10 +447,40 @@ private:
         o << "    compute_quantities(v);\n}\n\n";
     }
 
+    // real_ac_mul(d, x_ac) summed over the quantities x an expression's
+    // derivatives d (by quantity) are taken by.
+    static std::string linear_ac(const std::map<int, sym::Expr> &derivatives, std::map<int, std::string> &ac_of,
+                                 const CppPrinter &p)
+    {
+        std::string sum;
+        for (const auto &[b, d] : derivatives) {
+            if (d.is_constant(0.0))
+                continue;
+            const std::string term = "real_ac_mul(" + p.expression(d) + ", " + ac_of[b] + ")";
+            sum = sum.empty() ? term : "ac_add(" + sum + ", " + term + ")";
+        }
+        return sum;
+    }
+
+    std::string ac_signature() const
+    {
+        return x_.has_charges() ? "(ams_instance *inst, const Values &v, ac_complex jw)"
+                                : "(ams_instance *inst, const Values &v)";
+    }
+    std::string ac_call() const { return x_.has_charges() ? "compute_ac(inst, v, jw);\n" : "compute_ac(inst, v);\n"; }
+    // j omega from the host, for the charges' share of AC flows and terms.
+    std::string ac_prologue() const
+    {
+        return x_.has_charges() ? "    const ac_complex jw = sim_ztf_get_ac_orvo_numden(AMS_AC_TERM_J_OMEGA, "
+                                  "real2complex(0.0));\n"
+                                : "";
+    }
+
     void compute_ac(std::ostringstream &o)
     {
-        o << "// Small-signal quantities and flows around the operating point v.\n"
-          << "static void compute_ac(ams_instance *inst, const Values &v)\n{\n";
+        o << "// Small-signal quantities and flows around the operating point v"
+          << (x_.has_charges() ? "; a charge's\n// share is j omega times its small-signal value" : "") << ".\n"
+          << "static void compute_ac" << ac_signature() << "\n{\n";
         pins_refresh(o, true);
         std::map<int, std::string> ac_of;
         for (int q : inputs_)
@@ -438,11 +493,12 @@ private:
                 ac_of[static_cast<int>(q)] = n;
             }
         std::vector<sym::Expr> roots;
-        for (size_t q = 0; q < m_.quantities.size(); ++q)
-            if (m_.quantities[q].role == Role::Through)
-                for (const auto &[b, d] : derivative_[static_cast<int>(q)])
-                    if (!d.is_constant(0.0))
-                        roots.push_back(d);
+        for (const auto *table : {&derivative_, &charge_derivative_})
+            for (const auto &[q, by] : *table)
+                if (m_.quantities[q].role == Role::Through)
+                    for (const auto &[b, d] : by)
+                        if (!d.is_constant(0.0))
+                            roots.push_back(d);
         CppPrinter p([this](const sym::Expr &v) { return variable_text(v); });
         o << p.share(roots, "    ");
         if (roots.empty())
@@ -450,12 +506,13 @@ private:
         for (size_t q = 0; q < m_.quantities.size(); ++q) {
             if (m_.quantities[q].role != Role::Through)
                 continue;
-            std::string sum;
-            for (const auto &[b, d] : derivative_[static_cast<int>(q)]) {
-                if (d.is_constant(0.0))
-                    continue;
-                const std::string term = "real_ac_mul(" + p.expression(d) + ", " + ac_of[b] + ")";
-                sum = sum.empty() ? term : "ac_add(" + sum + ", " + term + ")";
+            std::string sum = linear_ac(derivative_[static_cast<int>(q)], ac_of, p);
+            if (auto it = charge_derivative_.find(static_cast<int>(q)); it != charge_derivative_.end()) {
+                const std::string charge = linear_ac(it->second, ac_of, p);
+                if (!charge.empty()) {
+                    const std::string dq = "ac_mul(jw, " + charge + ")";
+                    sum = sum.empty() ? dq : "ac_add(" + sum + ", " + dq + ")";
+                }
             }
             if (sum.empty())
                 sum = "real2complex(0.0)";
@@ -478,12 +535,13 @@ private:
     {
         o << "static void ams__compute_explicit(ams_instance *inst)\n{\n    Values v;\n    compute_real(inst, v);\n}\n\n"
           << "static void ams__ac_compute_explicit(ams_instance *inst)\n{\n    Values v;\n"
-          << "    operating_point(inst, v);\n    compute_ac(inst, v);\n}\n\n";
+          << "    operating_point(inst, v);\n" << ac_prologue() << "    " << ac_call() << "}\n\n";
+        const bool charges = x_.has_charges();
         for (bool ac : {false, true}) {
             o << "static void ams__each_iter" << (ac ? "_AC" : "") << "(ams_instance *inst, int32_t jacobian)\n{\n"
               << "    Values v;\n";
             if (ac)
-                o << "    operating_point(inst, v);\n    compute_ac(inst, v);\n";
+                o << "    operating_point(inst, v);\n" << ac_prologue() << "    " << ac_call();
             else
                 o << "    compute_real(inst, v);\n";
             for (size_t p = 0; p < m_.pins.size(); ++p) {
@@ -491,19 +549,36 @@ private:
                 o << "    " << (ac ? "Set_Ipin_Complex(" : "Set_Ipin_Real(") << e << ", ams_pin(inst, " << e << ")->"
                   << (ac ? "ac_flow" : "flow") << ");\n";
             }
+            // One printer for the function: the charges' temporaries serve the terms too.
+            CppPrinter p([this](const sym::Expr &v) { return variable_text(v); });
+            if (charges && !ac) {
+                const std::vector<sym::Expr> q = pin_charges();
+                o << "    // Charges, which the host integrates in a transient.\n" << p.share(q, "    ");
+                for (size_t k = 0; k < m_.pins.size(); ++k)
+                    o << "    Set_Qpin_Real(" << pin_enum(static_cast<int>(k)) << ", " << p.expression(q[k]) << ");\n";
+            }
             if (!locations_.empty()) {
                 o << "    if (jacobian) {\n";
-                CppPrinter p([this](const sym::Expr &v) { return variable_text(v); });
                 std::vector<sym::Expr> roots;
-                for (const JacobianEntry &l : locations_)
+                for (const JacobianEntry &l : locations_) {
                     roots.push_back(l.term);
+                    roots.push_back(l.charge_term);
+                }
                 o << p.share(roots, "        ");
                 for (const JacobianEntry &l : locations_) {
-                    const std::string t = p.expression(l.term);
-                    if (ac)
-                        o << "        fas_add_mat_term_index_cmplx(" << location_enum(l) << ", real2complex(" << t << "));\n";
-                    else
+                    const bool f = !l.term.is_constant(0.0), c = !l.charge_term.is_constant(0.0);
+                    const std::string t = p.expression(l.term), ct = p.expression(l.charge_term);
+                    if (ac) {
+                        std::string z = f ? "real2complex(" + t + ")" : "";
+                        if (c)
+                            z = f ? "ac_add(" + z + ", ac_real_mul(jw, " + ct + "))" : "ac_real_mul(jw, " + ct + ")";
+                        o << "        fas_add_mat_term_index_cmplx(" << location_enum(l) << ", " << z << ");\n";
+                        continue;
+                    }
+                    if (f)
                         o << "        fas_add_mat_term_index(" << location_enum(l) << ", " << t << ");\n";
+                    if (c)
+                        o << "        fas_add_charge_term_index(" << location_enum(l) << ", " << ct << ");\n";
                 }
                 o << "    }\n";
             } else
@@ -577,7 +652,10 @@ private:
                 o << ", \"minus\": " << json_string(m_.pins[mq.minus].name);
             o << " }";
         }
-        o << "\n  ]\n}\n";
+        o << "\n  ]";
+        if (x_.has_charges())
+            o << ",\n  \"services\": [\"charges\"]";
+        o << "\n}\n";
         return o.str();
     }
 };

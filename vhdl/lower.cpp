@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <unordered_map>
 
 #include "symbolic/calculus.h"
+#include "symbolic/walk.h"
 
 namespace vhdl {
 
-bool ExplicitModel::uses_dot() const
+bool ExplicitModel::has_charges() const
 {
-    for (const Definition &d : definitions)
-        for (const sym::Expr &v : sym::variables_of(d.value))
-            for (const sym::Expr &dv : dot_vars)
-                if (!dv.empty() && v == dv)
-                    return true;
+    for (const sym::Expr &q : charge)
+        if (!q.empty())
+            return true;
     return false;
 }
 
@@ -81,10 +81,8 @@ public:
             out_.generic_vars.push_back(sym::variable(index++, g.name));
         for (const ModelQuantity &q : m.quantities)
             out_.quantity_vars.push_back(sym::variable(index++, q.name));
-        for (const ModelQuantity &q : m.quantities)
-            out_.dot_vars.push_back(q.role == ModelQuantity::Role::Input || q.role == ModelQuantity::Role::Across
-                                        ? sym::variable(index++, q.name + "'dot")
-                                        : sym::Expr());
+        next_index_ = index;
+        out_.charge.resize(m.quantities.size());
         for (size_t q = 0; q < m.quantities.size(); ++q)
             if (is_unknown(static_cast<int>(q)))
                 unknowns_.push_back(static_cast<int>(q));
@@ -125,13 +123,67 @@ public:
         }
         if (auto r = order(defs); !r)
             return r.error();
+        if (auto r = split_charges(); !r)
+            return r.error();
         return out_;
     }
 
 private:
+    // (e)'dot stands for a variable of its own until the statements are
+    // solved; then each through quantity's factor of it gives its charge.
+    struct Dot {
+        sym::Expr var;
+        sym::Expr charge; // e
+    };
+
     const Model &m_;
     ExplicitModel out_;
     std::vector<int> unknowns_;
+    std::vector<Dot> dots_;
+    size_t next_index_ = 0;
+
+    // The charge of each through quantity, from the factors of the 'dots in
+    // it (through the free quantities it uses); then every 'dot is set to
+    // zero in the definitions.
+    Result<bool> split_charges()
+    {
+        if (dots_.empty())
+            return true;
+        std::map<int, std::vector<sym::Expr>> factor; // quantity -> per dot
+        for (const Definition &d : out_.definitions) {
+            std::vector<sym::Expr> &f = factor[d.quantity];
+            for (const Dot &dot : dots_) {
+                sym::Expr total = sym::differentiate(d.value, dot.var);
+                for (const Definition &e : out_.definitions) {
+                    if (e.quantity == d.quantity)
+                        break;
+                    if (sym::depends_on(d.value, out_.quantity_vars[e.quantity]))
+                        total = sym::add(total, sym::mul(sym::differentiate(d.value, out_.quantity_vars[e.quantity]),
+                                                         factor[e.quantity][f.size()]));
+                }
+                f.push_back(total);
+            }
+            if (m_.quantities[d.quantity].role != ModelQuantity::Role::Through)
+                continue;
+            sym::Expr charge = sym::constant(0.0);
+            for (size_t j = 0; j < dots_.size(); ++j) {
+                if (f[j].is_constant(0.0))
+                    continue;
+                for (const sym::Expr &v : sym::variables_of(f[j]))
+                    if (v.variable_index() >= m_.generics.size())
+                        return Diagnostic{d.at, "a 'dot may only be multiplied by generics and constants; "
+                                                "write the whole charge inside it, as (c * v)'dot"};
+                charge = sym::add(charge, sym::mul(f[j], dots_[j].charge));
+            }
+            if (!charge.is_constant(0.0))
+                out_.charge[d.quantity] = charge;
+        }
+        const sym::Expr zero = sym::constant(0.0);
+        for (Definition &d : out_.definitions)
+            for (const Dot &dot : dots_)
+                d.value = substitute(d.value, dot.var, zero);
+        return true;
+    }
 
     bool is_unknown(int q) const
     {
@@ -354,17 +406,24 @@ private:
 
     Result<Typed> dot(const sym::Expr &e, Location at)
     {
-        sym::Expr sum = sym::constant(0.0);
+        bool varies = false;
         for (size_t q = 0; q < out_.quantity_vars.size(); ++q) {
             if (!sym::depends_on(e, out_.quantity_vars[q]))
                 continue;
-            if (out_.dot_vars[q].empty())
+            const ModelQuantity::Role r = m_.quantities[q].role;
+            if (r != ModelQuantity::Role::Across && r != ModelQuantity::Role::Input)
                 return Diagnostic{at, "'dot of " + quoted(m_.quantities[q].name) +
                                           ", a quantity the model computes, is not supported; "
                                           "take 'dot of across and input quantities"};
-            sum = sym::add(sum, sym::mul(sym::differentiate(e, out_.quantity_vars[q]), out_.dot_vars[q]));
+            varies = true;
         }
-        return Typed{sum, Type::Real};
+        if (!varies) // generics and constants do not change in time
+            return Typed{sym::constant(0.0), Type::Real};
+        for (const Dot &d : dots_)
+            if (d.charge == e)
+                return Typed{d.var, Type::Real};
+        dots_.push_back({sym::variable(next_index_++, sym::to_string(e) + "'dot"), e});
+        return Typed{dots_.back().var, Type::Real};
     }
 
     Result<Typed> name(const SyntaxExpr &e)
