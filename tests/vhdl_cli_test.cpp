@@ -92,6 +92,47 @@ TEST_F(VhdlCli, UsageErrorsExitWithTwo)
     EXPECT_EQ(missing.err, "nothing.vhd: error: cannot read the file\n");
 }
 
+// .hdl names a model by its source: compiled once into the cache, kept by
+// the source's content; an error is reported at its place in the source.
+TEST_F(VhdlCli, HostCompilesHdlSourcesIntoItsCacheOnce)
+{
+    fs::copy_file(kExamples + "/vhdl/heated_resistor.vhd", tmp_.file("heater.vhd"));
+    const std::string deck = tmp_.write("heater.cir", "Heater\n"
+                                                      ".hdl \"heater.vhd\"\n"
+                                                      "V1 a 0 DC 10\n"
+                                                      "N1 a 0 j ELECTROTHERMAL-HEATED_RESISTOR\n"
+                                                      "Rth j 0 5\n"
+                                                      ".print V(j)\n"
+                                                      ".op\n.end\n");
+    setenv("AMS_VHDL_CACHE", tmp_.file("cache").c_str(), 1);
+    std::string first_out;
+    fs::file_time_type built;
+    for (int run = 0; run < 2; ++run) {
+        const ProcessResult r = run_process({kHost, deck}, tmp_.path());
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::vector<std::string> entries = files_in(tmp_.file("cache"));
+        ASSERT_EQ(entries.size(), 1u);
+        const std::string so = tmp_.file("cache/" + entries[0] + "/ELECTROTHERMAL-HEATED_RESISTOR.so");
+        ASSERT_TRUE(fs::exists(so));
+        if (run == 0) {
+            first_out = r.out;
+            built = fs::last_write_time(so);
+        } else {
+            EXPECT_EQ(r.out, first_out);
+            EXPECT_EQ(fs::last_write_time(so), built) << "the second run compiled again";
+        }
+    }
+    EXPECT_NE(first_out.find("V(j)"), std::string::npos) << first_out; // the compiled model ran
+
+    // An edited source is another entry; a broken one stops the run at its place.
+    std::ofstream(tmp_.file("heater.vhd"), std::ios::app) << "architecture broken of heated_resistor is\nbegin\n  r == ;\nend;\n";
+    const ProcessResult bad = run_process({kHost, deck}, tmp_.path());
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_NE(bad.err.find(tmp_.file("heater.vhd") + ":26:8: error: expected an expression, found ';'"), std::string::npos)
+        << bad.err;
+    unsetenv("AMS_VHDL_CACHE");
+}
+
 // Every file an example writes, with the bundled converter and with the
 // compiled one: the same bytes.
 TEST_F(VhdlCli, BundledExamplesWriteTheSameFilesWithTheCompiledConverter)

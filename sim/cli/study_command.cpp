@@ -7,6 +7,7 @@
 #include "common/cores.h"
 #include "cli/point_reporter.h"
 #include "netlist/study_plan.h"
+#include "plugins/hdl_models.h"
 #include "output/progress_bar.h"
 #include "output/sinks.h"
 #include "study/part_file.h"
@@ -206,6 +207,12 @@ int run_deck(const CliOptions &cli)
         return kFailed;
     }
     setup.model_search = model_search_path(*netlist, cli.model_dirs);
+    Expected<std::vector<std::string>> hdl_dirs = hdl_model_dirs(*netlist);
+    if (!hdl_dirs) {
+        report_error(hdl_dirs.error().message);
+        return kFailed;
+    }
+    setup.model_search.insert(setup.model_search.begin(), hdl_dirs->begin(), hdl_dirs->end());
     if (plan->steps.empty() && !cli.sharded) {
         // One run reads the deck once: its lines go back before the circuit
         // takes its memory.

@@ -169,6 +169,12 @@ struct NodeValue {
     SourceLocation where;
 };
 
+// A model given by its VHDL-AMS source (.hdl), compiled for the run.
+struct HdlSource {
+    std::string path; // resolved against the file that names it
+    SourceLocation where;
+};
+
 struct Netlist {
     std::string title;
     std::string path; // file the netlist was read from; its folder is on the model path
@@ -180,6 +186,7 @@ struct Netlist {
     std::vector<NodeValue> initial_conditions; // .ic
     std::vector<NodeValue> nodesets;           // .nodeset
     std::vector<Measurement> measurements;     // .meas, in the deck's order
+    std::vector<HdlSource> hdl_sources;         // .hdl
     // One-line notes for the user about what the deck asked and the host does
     // not honour (a skipped .control block, an option that does not apply),
     // each once, already located; the CLI prints them on stderr.
