@@ -836,6 +836,15 @@ TEST_F(VhdlCrosscheck, ElectrothermalExample)
                ".options reltol=1e-9\n");
 }
 
+// The radiation model compiled from its VHDL-AMS source in place of the
+// hand-written one.
+TEST_F(VhdlCrosscheck, RadiationExample)
+{
+    setenv("AMS_MODEL_PATH", AMS_VHDL_MODELS_DIR, 1);
+    check(kExamples + "/compiled_model/radiation.cir");
+    unsetenv("AMS_MODEL_PATH");
+}
+
 TEST_F(VhdlCrosscheck, DiodeExample)
 {
     check_vhdl(kExamples + "/vhdl/diode.cir", "ngspice twin of the diode example\n"

@@ -40,6 +40,7 @@ const ModelCase kModels[] = {
     {"ELECTROTHERMAL-HEATED_RESISTOR", {}, {{{5.0, 1.0, 40.0}, {}}, {{-3.0, 0.0, 80.0}, {}}}},
     {"LUMPED-THERMAL_MASS", {{"c", 2.5}}, {{{50.0}, {}}, {{-10.0}, {}}}},
     {"JUNCTION-DIODE", {}, {{{0.55, 0.0}, {}}, {{-0.3, 0.2}, {}}, {{0.7, 0.05}, {}}}},
+    {"GREY-RADIATION_EXCHANGE", {{"area", 0.05}}, {{{400.0, 300.0}, {}}, {{290.0, 310.0}, {}}}},
 };
 
 class CompiledModel : public ::testing::TestWithParam<ModelCase> {

@@ -1,6 +1,7 @@
 #include "lower.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -443,6 +444,8 @@ private:
         return Diagnostic{e.at, "terminal " + quoted(e.text) + " has no value"};
     }
 
+    static constexpr double kMaxRepeatedPower = 16;
+
     Result<Typed> binary(const SyntaxExpr &e)
     {
         Result<Typed> l = lower(*e.args[0]);
@@ -463,8 +466,18 @@ private:
             return Typed{sym::mul(a, b), t};
         if (op == "/")
             return Typed{integer ? sym::apply(sym::Kind::Trunc, sym::div(a, b)) : sym::div(a, b), t};
-        if (op == "**")
+        if (op == "**") {
+            // An integer exponent is repeated multiplication, left to right
+            // (a negative one its reciprocal), as the language defines it.
+            if (r->type == Type::Integer && b.is_constant() && std::fabs(b.value()) <= kMaxRepeatedPower) {
+                const int n = static_cast<int>(std::fabs(b.value()));
+                sym::Expr product = sym::constant(1.0);
+                for (int k = 0; k < n; ++k)
+                    product = k == 0 ? a : sym::mul(product, a);
+                return Typed{b.value() < 0 ? sym::div(sym::constant(1.0), product) : product, t};
+            }
             return Typed{sym::pow(a, b), t};
+        }
         if (op == "mod" || op == "rem") {
             // a - b * q with q the quotient rounded down (mod) or toward zero (rem).
             const sym::Kind k = op == "mod" ? sym::Kind::Floor : sym::Kind::Trunc;
