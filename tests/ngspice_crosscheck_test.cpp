@@ -845,14 +845,28 @@ TEST_F(VhdlCrosscheck, RadiationExample)
     unsetenv("AMS_MODEL_PATH");
 }
 
-TEST_F(VhdlCrosscheck, DiodeExample)
+const char kDiodeTwin[] = "ngspice twin of the diode example\n"
+                          "V1 in 0 DC 0.7 AC 1 SIN(0.3 0.5 10MEG)\n"
+                          "R1 in a 1k\n"
+                          "B1 a 0 I=1e-14*(exp(V(a)/0.025852)-1)\n"
+                          "C1 a 0 20p\n"
+                          ".options reltol=1e-9\n";
+
+TEST_F(VhdlCrosscheck, DiodeExample) { check_vhdl(kExamples + "/vhdl/diode.cir", kDiodeTwin); }
+
+// The junction charge integrated by each method, its truncation error
+// choosing the steps, as ngspice integrates the capacitor.
+TEST_F(VhdlCrosscheck, DiodeChargeWithGearAndEuler)
 {
-    check_vhdl(kExamples + "/vhdl/diode.cir", "ngspice twin of the diode example\n"
-                                              "V1 in 0 DC 0.7 AC 1 SIN(0.3 0.5 10MEG)\n"
-                                              "R1 in a 1k\n"
-                                              "B1 a 0 I=1e-14*(exp(V(a)/0.025852)-1)\n"
-                                              "C1 a 0 20p\n"
-                                              ".options reltol=1e-9\n");
+    std::ifstream in(kExamples + "/vhdl/diode.cir");
+    std::stringstream deck;
+    deck << in.rdbuf();
+    for (const char *method : {"gear", "euler"}) {
+        SCOPED_TRACE(method);
+        std::string text = deck.str();
+        text.insert(text.find(".print"), std::string(".options method=") + method + "\n");
+        check_vhdl(write(std::string("diode_") + method + ".cir", text), kDiodeTwin);
+    }
 }
 
 // ---- measurements -----------------------------------------------------------------
