@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,6 +59,14 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!check_only)
+        for (const std::string &dir : {out_dir, cpp_dir}) {
+            std::error_code ec;
+            if (!dir.empty() && !std::filesystem::is_directory(dir) && !std::filesystem::create_directories(dir, ec)) {
+                std::fprintf(stderr, "ams-vhdl: cannot make the folder %s\n", dir.c_str());
+                return 1;
+            }
+        }
     const vhdl::Toolchain tc = vhdl::find_toolchain(executable_path(argv[0]));
     int status = 0;
     for (const std::string &file : files) {
