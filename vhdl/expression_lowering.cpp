@@ -116,7 +116,6 @@ Result<Typed> ExpressionLowering::name(const SyntaxExpr &e)
     return Diagnostic{e.at, "terminal " + quoted(e.text) + " has no value"};
 }
 
-
 Result<Typed> ExpressionLowering::binary(const SyntaxExpr &e)
 {
     Result<Typed> l = lower(*e.args[0]);

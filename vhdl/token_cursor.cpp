@@ -18,7 +18,6 @@ const std::set<std::string> kReserved = {
     "sra", "srl", "subnature", "subtype", "terminal", "then", "through", "to", "tolerance", "transport",
     "type", "unaffected", "units", "until", "use", "variable", "wait", "when", "while", "with", "xnor", "xor"};
 
-
 } // namespace
 
 bool is_reserved_word(const std::string &word) { return kReserved.count(word) != 0; }
