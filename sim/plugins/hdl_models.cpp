@@ -10,13 +10,19 @@
 #include <sstream>
 
 #include "compile.h"
-#include "engine/circuit.h"
+#include "netlist/lexer.h"
 
 namespace ams {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// "deck.cir:3:6: message", at the .hdl line's file name.
+std::string located(const SourceLocation &where, const std::string &message)
+{
+    return location_text(where) + ": " + message;
+}
 
 // FNV-1a, 64 bits: a cache key, not a defence against anyone.
 uint64_t fnv1a(const std::string &s, uint64_t h = 1469598103934665603ull)

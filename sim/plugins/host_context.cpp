@@ -8,11 +8,12 @@ HostContext &host_context()
     return context;
 }
 
-HostScope::HostScope(Circuit &circuit, HostMode mode) : saved_(host_context())
+HostScope::HostScope(Circuit &circuit, HostMode mode, RunState *run) : saved_(host_context())
 {
     HostContext &ctx = host_context();
     ctx = HostContext{};
     ctx.circuit = &circuit;
+    ctx.run = run;
     ctx.mode = mode;
 }
 
