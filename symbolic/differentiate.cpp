@@ -51,6 +51,7 @@ private:
         case Kind::Pwrs: return power(Kind::Pwrs, a, b, da, db, e);
         case Kind::Atan2: return div(sub(mul(b, da), mul(a, db)), add(sq(b), sq(a)));
         case Kind::Hypot: return div(add(mul(a, da), mul(b, db)), e);
+        case Kind::Fmod: return sub(da, mul(apply(Kind::Trunc, div(a, b)), db));
         case Kind::Min: return if_then_else(apply(Kind::Le, a, b), da, db);
         case Kind::Max: return if_then_else(apply(Kind::Ge, a, b), da, db);
         case Kind::Limit: {

@@ -33,13 +33,14 @@ constexpr KindInfo kinds[] = {
     {Kind::Eq, "==", 2, false}, {Kind::Ne, "!=", 2, false}, {Kind::And, "&&", 2, false},
     {Kind::Or, "||", 2, false}, {Kind::Not, "!", 1, false}, {Kind::If, "if", 3, true},
     {Kind::Table, "table", 1, false}, {Kind::TableSlope, "table_slope", 1, false},
+    {Kind::Fmod, "fmod", 2, true},
 };
 
 constexpr bool in_kind_order() {
     for (size_t i = 0; i < std::size(kinds); ++i)
         if (static_cast<size_t>(kinds[i].kind) != i)
             return false;
-    return std::size(kinds) == static_cast<size_t>(Kind::TableSlope) + 1;
+    return std::size(kinds) == static_cast<size_t>(kLastKind) + 1;
 }
 static_assert(in_kind_order(), "one entry per kind, in the order of the enum");
 

@@ -11,8 +11,8 @@
 
 namespace ams::symbolic {
 
-// Unary and binary operations come in the order used by the tape's dispatch;
-// append new kinds at the end so that the numbering of existing ones holds.
+// New kinds are appended at the end, so that the numbering of existing ones
+// holds.
 enum class Kind : uint8_t {
     Constant,
     Variable,
@@ -66,7 +66,9 @@ enum class Kind : uint8_t {
     If,         // if(c, a, b): a where c is nonzero, else b
     Table,      // piecewise linear in its argument, flat outside the points
     TableSlope, // the slope of the segment a table argument falls in, 0 outside
+    Fmod,       // fmod(a, b): a - trunc(a/b)*b, exactly, with the sign of a
 };
+constexpr Kind kLastKind = Kind::Fmod;
 
 // Number of operands (a table's points are data, not operands).
 int arity(Kind kind);
@@ -139,6 +141,7 @@ inline double apply(Kind kind, double a, double b, double c) {
     case Kind::Or: return truth(a != 0.0 || b != 0.0);
     case Kind::Not: return truth(a == 0.0);
     case Kind::If: return a != 0.0 ? b : c;
+    case Kind::Fmod: return std::fmod(a, b);
     default: return std::nan("");
     }
 }
