@@ -836,12 +836,15 @@ TEST_F(VhdlCrosscheck, ElectrothermalExample)
                ".options reltol=1e-9\n");
 }
 
-// The radiation model compiled from its VHDL-AMS source in place of the
-// hand-written one.
-TEST_F(VhdlCrosscheck, RadiationExample)
+// The radiation model and the converter compiled from their VHDL-AMS
+// sources in place of the hand-written ones.
+TEST_F(VhdlCrosscheck, CompiledInPlaceOfHandWrittenModels)
 {
     setenv("AMS_MODEL_PATH", AMS_VHDL_MODELS_DIR, 1);
-    check(kExamples + "/compiled_model/radiation.cir");
+    for (const char *deck : {"/compiled_model/radiation.cir", "/thermal_network.cir", "/multi_instance.cir"}) {
+        SCOPED_TRACE(deck);
+        check(kExamples + deck);
+    }
     unsetenv("AMS_MODEL_PATH");
 }
 
