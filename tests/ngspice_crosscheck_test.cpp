@@ -848,6 +848,22 @@ TEST_F(VhdlCrosscheck, CompiledInPlaceOfHandWrittenModels)
     unsetenv("AMS_MODEL_PATH");
 }
 
+// A thermal mass starting from its .ic temperature, held there for the
+// operating point or, with uic, at t = 0: its charge starts from there.
+TEST_F(VhdlCrosscheck, ThermalMassFromItsInitialTemperature)
+{
+    for (const char *uic : {"", " uic"}) {
+        SCOPED_TRACE(uic);
+        const std::string body = "Thermal mass cooling\n"
+                                 "Iheat 0 j DC 0 PULSE(0 4 5 1 1 5 100)\n"
+                                 "R1 j 0 5\n"
+                                 ".ic V(j)=50\n";
+        const std::string deck = write(std::string("mass") + uic + ".cir",
+                                       body + "N1 j LUMPED-THERMAL_MASS c=2\n.print V(j)\n.tran 0.1 30" + uic + "\n.end\n");
+        check_vhdl(deck, body + "C1 j 0 2\n");
+    }
+}
+
 const char kDiodeTwin[] = "ngspice twin of the diode example\n"
                           "V1 in 0 DC 0.7 AC 1 SIN(0.3 0.5 10MEG)\n"
                           "R1 in a 1k\n"
