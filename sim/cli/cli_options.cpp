@@ -34,6 +34,9 @@ part file, which 'ams-host merge' joins into what the whole study writes:
   ams-host --shard K/N [--part FILE] NETLIST     (for K = 1..N)
   ams-host merge [-o FILE.csv] [-r FILE.raw] [--plot FILE] PART...
 
+Thermal impedance tools (Zth of a deck, Foster fits, Foster <-> Cauer,
+structure functions, pulse charts): ams-host zth --help.
+
 Exit status: 0 on success, 1 on a netlist or simulation error or when a
 point of a study failed, 2 on a command-line error, 128+N when a study was
 stopped by signal N (the files then hold the points that finished).
