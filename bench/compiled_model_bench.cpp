@@ -1,4 +1,5 @@
-// Models compiled by ams-vhdl against the hand-written models they replace:
+// Models compiled by ams-vhdl, with symbolic and with forward-mode
+// derivatives, against the hand-written models they replace:
 // the converter (the bundled plug-in) and the radiation model of
 // examples/compiled_model, one iteration through the descriptor in each
 // mode, with allocations counted.
@@ -74,15 +75,16 @@ const ams_descriptor *descriptor(const char *path)
 
 struct ModelPair {
     const char *name;
-    const char *hand, *compiled;
+    const char *hand, *compiled, *forward; // forward: compiled with forward-mode derivatives
     std::vector<double> generics;
     std::vector<Branch> branches;
 };
 
 const ModelPair kPairs[] = {
-    {"converter", AMS_PLUGIN_PATH, AMS_VHDL_MODELS_DIR "/IDEAL-Q_TO_HEAT_FLOW.so", {0.8}, {{0, 1}, {0, 1}, {0, 1}}},
-    {"radiation", AMS_RADIATION_PLUGIN_PATH, AMS_VHDL_MODELS_DIR "/GREY-RADIATION_EXCHANGE.so", {0.85, 0.05},
-     {{0, -1}, {1, -1}, {0, 1}}},
+    {"converter", AMS_PLUGIN_PATH, AMS_VHDL_MODELS_DIR "/IDEAL-Q_TO_HEAT_FLOW.so",
+     AMS_VHDL_FORWARD_MODELS_DIR "/IDEAL-Q_TO_HEAT_FLOW.so", {0.8}, {{0, 1}, {0, 1}, {0, 1}}},
+    {"radiation", AMS_RADIATION_PLUGIN_PATH, AMS_VHDL_MODELS_DIR "/GREY-RADIATION_EXCHANGE.so",
+     AMS_VHDL_FORWARD_MODELS_DIR "/GREY-RADIATION_EXCHANGE.so", {0.85, 0.05}, {{0, -1}, {1, -1}, {0, 1}}},
 };
 
 void iterate(benchmark::State &state, const ModelPair &pair, const char *path, int mode)
@@ -110,16 +112,17 @@ void iterate(benchmark::State &state, const ModelPair &pair, const char *path, i
 const bool registered = [] {
     for (const ModelPair &pair : kPairs)
         for (int mode : {AMS_ITER_REAL, AMS_ITER_AC})
-            for (int flag = 0; flag <= 1; ++flag) {
-                const std::string op = std::string("compiled ") + pair.name + (mode == AMS_ITER_AC ? " AC" : " real") +
-                                       " iteration, flag " + std::to_string(flag);
-                benchmark::RegisterBenchmark((op + "/ours").c_str(),
-                                             [&pair, mode](benchmark::State &s) { iterate(s, pair, pair.compiled, mode); })
-                    ->Arg(flag);
-                benchmark::RegisterBenchmark((op + "/hand").c_str(),
-                                             [&pair, mode](benchmark::State &s) { iterate(s, pair, pair.hand, mode); })
-                    ->Arg(flag);
-            }
+            for (int flag = 0; flag <= 1; ++flag)
+                // Symbolic derivatives, then forward-mode ones, each against the hand-written model.
+                for (const char *const *compiled : {&pair.compiled, &pair.forward}) {
+                    const std::string op = std::string("compiled ") + pair.name +
+                                           (mode == AMS_ITER_AC ? " AC" : " real") + " iteration, flag " +
+                                           std::to_string(flag) + (compiled == &pair.forward ? ", forward" : "");
+                    for (const auto &[role, path] : {std::make_pair("/ours", *compiled), std::make_pair("/hand", pair.hand)})
+                        benchmark::RegisterBenchmark((op + role).c_str(), [&pair, mode, path = path](benchmark::State &s) {
+                            iterate(s, pair, path, mode);
+                        })->Arg(flag);
+                }
     return true;
 }();
 

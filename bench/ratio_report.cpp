@@ -104,12 +104,12 @@ void RatioReporter::Finalize()
     char line[200];
     out << "\nns per call, median over repetitions; C library = <complex.h> or C99 arithmetic;"
            " hand = the hand-written model a compiled one replaces\n";
-    std::snprintf(line, sizeof line, "%-44s %8s %9s %8s %8s %11s %8s %10s %7s\n", "operation", "ours", "C library",
+    std::snprintf(line, sizeof line, "%-52s %8s %9s %8s %8s %11s %8s %10s %7s\n", "operation", "ours", "C library",
                   "floor", "hand", "ours/floor", "ours/C", "ours/hand", "allocs");
     out << line;
     std::vector<std::pair<double, std::string>> by_floor, by_clib, by_hand;
     for (const Row &r : rows) {
-        std::snprintf(line, sizeof line, "%-44s %8s %9s %8s %8s %11s %8s %10s %7s\n", r.operation.c_str(),
+        std::snprintf(line, sizeof line, "%-52s %8s %9s %8s %8s %11s %8s %10s %7s\n", r.operation.c_str(),
                       format("%.2f", r.ours).c_str(), format("%.2f", r.clib).c_str(),
                       format("%.2f", r.floor).c_str(), format("%.2f", r.hand).c_str(),
                       format("%.2f", r.over_floor()).c_str(), format("%.2f", r.over_clib()).c_str(),

@@ -1,11 +1,13 @@
 # ac_functions_add_vhdl_model(<target> SOURCES <file.vhd>...
-#                             [OUTPUT_DIRECTORY <dir>] [INSTALL_DESTINATION <dir>])
+#                             [OUTPUT_DIRECTORY <dir>] [INSTALL_DESTINATION <dir>]
+#                             [OPTIONS <ams-vhdl option>...])
 #
 # Compiles every architecture of the VHDL-AMS sources with ams-vhdl into
 # ARCH-ENTITY.so and ARCH-ENTITY.json in OUTPUT_DIRECTORY (default a folder
 # named after the target in the current binary folder); the generated C++ is
 # kept there too. Both are installed to INSTALL_DESTINATION (default
 # lib/ams-models, where an ams-host installed in the same prefix looks).
+# OPTIONS go to ams-vhdl (e.g. --derivatives forward).
 # The compiler is the ams-vhdl target of this build, or the one installed
 # beside the package.
 
@@ -15,7 +17,7 @@ if(NOT DEFINED AC_FUNCTIONS_VHDL_COMPILER)
 endif()
 
 function(ac_functions_add_vhdl_model target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_DIRECTORY;INSTALL_DESTINATION" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_DIRECTORY;INSTALL_DESTINATION" "SOURCES;OPTIONS")
   if(NOT arg_SOURCES)
     message(FATAL_ERROR "ac_functions_add_vhdl_model(${target}): SOURCES are required")
   endif()
@@ -40,7 +42,7 @@ function(ac_functions_add_vhdl_model target)
   set(stamp "${arg_OUTPUT_DIRECTORY}/${target}.stamp")
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${arg_OUTPUT_DIRECTORY}"
-    COMMAND ${compiler} -o "${arg_OUTPUT_DIRECTORY}" --emit-cpp "${arg_OUTPUT_DIRECTORY}" ${sources}
+    COMMAND ${compiler} ${arg_OPTIONS} -o "${arg_OUTPUT_DIRECTORY}" --emit-cpp "${arg_OUTPUT_DIRECTORY}" ${sources}
     COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
     DEPENDS ${sources} ${compiler_dep}
     COMMENT "ams-vhdl ${arg_SOURCES}"

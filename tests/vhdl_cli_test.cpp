@@ -87,6 +87,7 @@ TEST_F(VhdlCli, UsageErrorsExitWithTwo)
 {
     EXPECT_EQ(compiler({}).exit_code, 2);
     EXPECT_EQ(compiler({"--frobnicate", "x.vhd"}).exit_code, 2);
+    EXPECT_EQ(compiler({"--derivatives", "numeric", "x.vhd"}).exit_code, 2);
     const ProcessResult missing = compiler({"nothing.vhd"});
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.err, "nothing.vhd: error: cannot read the file\n");

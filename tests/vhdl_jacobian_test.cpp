@@ -1,4 +1,5 @@
-// Every example model as ams-vhdl compiles it: each Jacobian entry the
+// Every example model as ams-vhdl compiles it, with symbolic and with
+// forward-mode derivatives: each Jacobian entry the
 // model reports equals the central difference of its flows (and of its
 // charges) at several operating points, no nonzero derivative is left
 // without an entry, and AC mode is the same linearisation: at omega 0 the
@@ -29,9 +30,10 @@ struct ModelCase {
     const char *model;
     std::map<std::string, double> generics;
     std::vector<Point> points;
+    std::string dir = ""; // the models compiled with symbolic or forward-mode derivatives
 };
 
-void PrintTo(const ModelCase &c, std::ostream *os) { *os << c.model; }
+void PrintTo(const ModelCase &c, std::ostream *os) { *os << c.model << " in " << c.dir; }
 
 const ModelCase kModels[] = {
     {"IDEAL-Q_TO_HEAT_FLOW", {{"k", 0.8}}, {{{30.0, 25.0}, {2.0}}, {{-1.0, 4.0}, {-0.5}}}},
@@ -43,12 +45,23 @@ const ModelCase kModels[] = {
     {"GREY-RADIATION_EXCHANGE", {{"area", 0.05}}, {{{400.0, 300.0}, {}}, {{290.0, 310.0}, {}}}},
 };
 
+// Every model both ways.
+std::vector<ModelCase> both_ways()
+{
+    std::vector<ModelCase> out;
+    for (const char *dir : {AMS_VHDL_MODELS_DIR, AMS_VHDL_FORWARD_MODELS_DIR})
+        for (ModelCase c : kModels) {
+            c.dir = dir;
+            out.push_back(c);
+        }
+    return out;
+}
+
 class CompiledModel : public ::testing::TestWithParam<ModelCase> {
 protected:
     void SetUp() override
     {
-        const std::string err = host().load(std::string(AMS_VHDL_MODELS_DIR) + "/" + GetParam().model + ".so",
-                                            GetParam().generics);
+        const std::string err = host().load(GetParam().dir + "/" + GetParam().model + ".so", GetParam().generics);
         ASSERT_EQ(err, "");
     }
     void TearDown() override { host().unload(); }
@@ -146,6 +159,6 @@ TEST_P(CompiledModel, AcModeIsTheSameLinearisation)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, CompiledModel, ::testing::ValuesIn(kModels));
+INSTANTIATE_TEST_SUITE_P(Examples, CompiledModel, ::testing::ValuesIn(both_ways()));
 
 } // namespace

@@ -53,6 +53,8 @@ void compute_ac(std::ostream &o, const CodeNames &cn)
               << "));\n    *ams_qty(inst, " << cn.enum_of(static_cast<int>(q)) << ")->ac_value = " << n << ";\n";
             ac_of[static_cast<int>(q)] = n;
         }
+    if (cn.forward)
+        o << forward_evaluation(cn, "    ");
     std::vector<sym::Expr> roots;
     for (const auto *table : {&cn.jac.flow_derivatives(), &cn.jac.charge_derivatives()})
         for (const auto &[q, by] : *table)
@@ -120,6 +122,8 @@ void iterations(std::ostream &o, const CodeNames &cn)
         }
         if (!cn.jac.entries().empty()) {
             o << "    if (jacobian) {\n";
+            if (cn.forward)
+                o << forward_evaluation(cn, "        ");
             std::vector<sym::Expr> roots;
             for (const JacobianEntry &l : cn.jac.entries()) {
                 roots.push_back(l.term);

@@ -68,9 +68,20 @@ CodeNames::CodeNames(const ExplicitModel &model, const ModelJacobian &jacobian, 
 std::string CodeNames::variable_text(const sym::Expr &v) const
 {
     const size_t i = v.variable_index();
+    if (i >= ModelJacobian::kPlaceholderBase) {
+        const ModelJacobian::Placeholder &p = jac.placeholder(i);
+        return (p.charge ? "q_" + quantity_field[p.quantity] : "d." + quantity_field[p.quantity]) + ".d[" +
+               std::to_string(p.base) + "]";
+    }
     if (i < generic_field.size())
         return "v." + generic_field[i];
     return "v." + quantity_field[i - generic_field.size()];
+}
+
+std::string CodeNames::dual_text(const sym::Expr &v) const
+{
+    const std::string field = variable_text(v);
+    return "d" + field.substr(1);
 }
 
 std::string CodeNames::enum_of(int q) const { return "Q_" + upper(quantity_field[q]); }

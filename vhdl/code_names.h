@@ -24,7 +24,9 @@ public:
     std::vector<std::string> generic_field, quantity_field; // C++ names, each once
     std::vector<int> host_index; // quantity -> the host's quantity number, -1 for free ones
 
-    std::string variable_text(const sym::Expr &variable) const; // v.k, v.q, ...
+    std::string variable_text(const sym::Expr &variable) const; // v.k, v.q, ...; placeholders d.i.d[0]
+    std::string dual_text(const sym::Expr &variable) const;     // d.k, d.q, ...
+    bool forward = false; // derivatives by forward-mode Duals
     std::string enum_of(int quantity) const;                    // Q_...
     std::string pin_enum(int pin) const;                        // PIN_...
     std::string location_enum(const JacobianEntry &entry) const; // LOC_ROW_COLUMN
@@ -44,6 +46,13 @@ void pins_refresh(std::ostream &o, const CodeNames &cn, bool ac);
 void write_records_code(std::ostream &o, const CodeNames &cn);
 // AC computation, the per-iteration entries and the callback.
 void write_iteration_code(std::ostream &o, const CodeNames &cn);
+// Forward mode: the Dual type before the model's extern "C" block, its
+// Values, seeding and evaluation after the records' code, and the lines that
+// evaluate the model on Duals where derivatives are needed.
+void write_dual_arithmetic(std::ostream &o, const CodeNames &cn);
+void write_forward_code(std::ostream &o, const CodeNames &cn);
+std::string forward_evaluation(const CodeNames &cn, const std::string &indent);
+
 // Elaboration entries, the tables and the descriptor.
 void write_elaboration_code(std::ostream &o, const CodeNames &cn);
 

@@ -95,8 +95,9 @@ void compute_quantities(std::ostream &o, const CodeNames &cn)
       << "static inline void compute_quantities(Values &v)\n{\n";
     if (cn.x.definitions.empty())
         o << "    (void)v;\n";
+    // One printer for the function: a temporary serves the definitions after it too.
+    CppPrinter p([&cn](const sym::Expr &v) { return cn.variable_text(v); });
     for (const Definition &d : cn.x.definitions) {
-        CppPrinter p([&cn](const sym::Expr &v) { return cn.variable_text(v); });
         o << "    " << cn.source_comment(d.at) << "\n";
         const std::string shared = p.share({d.value}, "    ");
         o << shared << "    v." << cn.quantity_field[d.quantity] << " = " << p.expression(d.value) << ";\n";

@@ -19,7 +19,8 @@ extern char **environ;
 
 namespace vhdl {
 
-Result<std::vector<GeneratedModel>> compile_source(const std::string &text, const std::string &file_name)
+Result<std::vector<GeneratedModel>> compile_source(const std::string &text, const std::string &file_name,
+                                                   const GenerateOptions &options)
 {
     Result<DesignFile> file = parse_design_file(text);
     if (!file)
@@ -36,7 +37,7 @@ Result<std::vector<GeneratedModel>> compile_source(const std::string &text, cons
         Result<ExplicitModel> x = lower_model(m);
         if (!x)
             return x.error();
-        out.push_back(generate_model(x.value(), file_name, lines));
+        out.push_back(generate_model(x.value(), file_name, lines, options));
     }
     return out;
 }

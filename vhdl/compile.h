@@ -12,7 +12,8 @@ namespace vhdl {
 
 // Every architecture of the file; `file_name` goes into the generated
 // comments. The error's location is in `text`.
-Result<std::vector<GeneratedModel>> compile_source(const std::string &text, const std::string &file_name);
+Result<std::vector<GeneratedModel>> compile_source(const std::string &text, const std::string &file_name,
+                                                   const GenerateOptions &options = {});
 
 // Where the runtime, its headers and the export map are, and how to call
 // the compiler: the installed package's layout beside the executable, else

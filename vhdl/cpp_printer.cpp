@@ -110,7 +110,7 @@ std::string CppPrinter::share(const std::vector<sym::Expr> &roots, const std::st
         if (n.kind() == Kind::Neg && n.operand(0).operand_count() == 0)
             continue; // -x reads better than a name for it
         const std::string name = "t" + std::to_string(++next_temporary_);
-        out += indent + "const double " + name + " = " + print(n, 99) + ";\n";
+        out += indent + (dual_ ? "const Dual " : "const double ") + name + " = " + print(n, 99) + ";\n";
         temporaries_.emplace(n, name);
     }
     return out;
@@ -172,8 +172,10 @@ std::string CppPrinter::print(const sym::Expr &e, int context) const
     }
     if (is_truth(k))
         return wrap(print_condition(e, kCond - 1) + " ? 1.0 : 0.0", kCond, context);
-    const char *f = function_name(k);
-    std::string s = std::string(f ? f : "unsupported") + "(";
+    std::string s = function_name(k) ? function_name(k) : "unsupported";
+    if (dual_ && s.rfind("std::", 0) == 0)
+        s = s.substr(5);
+    s += "(";
     for (size_t i = 0; i < e.operand_count(); ++i)
         s += (i ? ", " : "") + print(e.operand(i), 99);
     return s + ")";

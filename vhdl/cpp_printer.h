@@ -23,8 +23,10 @@ std::string cpp_double(double v);
 class CppPrinter {
 public:
     // How a variable reads in the generated code (v.k, v.q, ...).
-    explicit CppPrinter(std::function<std::string(const sym::Expr &)> variable_name)
-        : variable_name_(std::move(variable_name))
+    // dual: the values are forward-mode Duals, whose functions are the
+    // generated code's overloads rather than std::'s.
+    explicit CppPrinter(std::function<std::string(const sym::Expr &)> variable_name, bool dual = false)
+        : variable_name_(std::move(variable_name)), dual_(dual)
     {
     }
 
@@ -38,6 +40,7 @@ private:
     std::function<std::string(const sym::Expr &)> variable_name_;
     std::unordered_map<sym::Expr, std::string, sym::ExprHash> temporaries_;
     int next_temporary_ = 0;
+    bool dual_ = false;
 
     std::string print(const sym::Expr &e, int context) const;
     std::string print_condition(const sym::Expr &e, int context) const;

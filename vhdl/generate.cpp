@@ -8,10 +8,13 @@
 namespace vhdl {
 
 GeneratedModel generate_model(const ExplicitModel &model, const std::string &source_name,
-                              const std::vector<std::string> &source_lines)
+                              const std::vector<std::string> &source_lines, const GenerateOptions &options)
 {
-    const ModelJacobian jacobian(model);
-    const CodeNames cn(model, jacobian, source_name, source_lines);
+    // Forward mode needs something to differentiate by.
+    const bool forward = options.forward && ModelJacobian(model).base_count() > 0;
+    const ModelJacobian jacobian(model, forward);
+    CodeNames cn(model, jacobian, source_name, source_lines);
+    cn.forward = forward;
     const Model &m = model.model;
     GeneratedModel g;
     g.name = upper(m.architecture) + "-" + upper(m.entity);
@@ -22,9 +25,13 @@ GeneratedModel generate_model(const ExplicitModel &model, const std::string &sou
       << "// Everything but the descriptor has internal linkage; the host reaches the\n"
       << "// entries through elab_funcs, its tables and the registered callback.\n"
       << "#include <cmath>\n#include <limits>\n\n"
-      << "#include \"ac_functions.h\"\n#include \"ams_host_services.h\"\n#include \"ams_records.h\"\n\n"
-      << "extern \"C\" {\n\n";
+      << "#include \"ac_functions.h\"\n#include \"ams_host_services.h\"\n#include \"ams_records.h\"\n\n";
+    if (forward)
+        write_dual_arithmetic(o, cn);
+    o << "extern \"C\" {\n\n";
     write_records_code(o, cn);
+    if (forward)
+        write_forward_code(o, cn);
     write_iteration_code(o, cn);
     write_elaboration_code(o, cn);
     o << "} // extern \"C\"\n";

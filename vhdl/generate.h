@@ -19,10 +19,16 @@ struct GeneratedModel {
     int jacobian_locations = 0;
 };
 
+struct GenerateOptions {
+    // Derivatives by forward-mode Duals in the generated code instead of the
+    // symbolic ones (the same locations: they come from the symbolic structure).
+    bool forward = false;
+};
+
 // `source_name` and `source_lines` put the statement behind each definition
 // in a comment.
 GeneratedModel generate_model(const ExplicitModel &model, const std::string &source_name,
-                              const std::vector<std::string> &source_lines);
+                              const std::vector<std::string> &source_lines, const GenerateOptions &options = {});
 
 } // namespace vhdl
 

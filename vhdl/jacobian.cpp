@@ -29,13 +29,44 @@ sym::Expr accumulate(sym::Expr sum, int sign, const sym::Expr &term)
 
 } // namespace
 
-ModelJacobian::ModelJacobian(const ExplicitModel &model) : x_(model), m_(model.model)
+ModelJacobian::ModelJacobian(const ExplicitModel &model, bool forward) : x_(model), m_(model.model)
 {
-    for (size_t q = 0; q < m_.quantities.size(); ++q)
+    for (size_t q = 0; q < m_.quantities.size(); ++q) {
         if (m_.quantities[q].role == Role::Input)
             inputs_.push_back(static_cast<int>(q));
+        if (is_base(static_cast<int>(q)))
+            bases_.push_back(static_cast<int>(q));
+    }
     derivatives();
+    if (forward) {
+        use_placeholders(flow_, false);
+        use_placeholders(charge_, true);
+    }
     locations();
+}
+
+int ModelJacobian::base_of(int quantity) const
+{
+    for (size_t k = 0; k < bases_.size(); ++k)
+        if (bases_[k] == quantity)
+            return static_cast<int>(k);
+    return -1;
+}
+
+// Only through quantities' derivatives reach the entries and AC flows; the
+// free ones' stay symbolic and unused.
+void ModelJacobian::use_placeholders(Table &table, bool charge)
+{
+    for (auto &[q, by] : table) {
+        if (m_.quantities[q].role != Role::Through)
+            continue;
+        for (auto &[b, d] : by) {
+            if (d.is_constant(0.0))
+                continue;
+            d = sym::variable(kPlaceholderBase + placeholders_.size(), "dual");
+            placeholders_.push_back({q, base_of(b), charge});
+        }
+    }
 }
 
 const std::map<int, sym::Expr> &ModelJacobian::flow_of(int quantity) const

@@ -25,7 +25,22 @@ public:
     // Table[q][b]: d(defined quantity q)/d(across or input quantity b)
     using Table = std::map<int, std::map<int, sym::Expr>>;
 
-    explicit ModelJacobian(const ExplicitModel &model);
+    // forward: each nonzero derivative of a through quantity or of its
+    // charge stands for the Dual part that forward-mode code computes
+    // (a placeholder variable, see placeholder()); the entries then sum those.
+    explicit ModelJacobian(const ExplicitModel &model, bool forward = false);
+
+    // Placeholders number from here on.
+    static constexpr size_t kPlaceholderBase = size_t(1) << 30;
+    struct Placeholder {
+        int quantity; // a through quantity
+        int base;     // index among the across and input quantities, in model order
+        bool charge;  // a derivative of its charge, else of itself
+    };
+    // For a placeholder variable's index.
+    const Placeholder &placeholder(size_t index) const { return placeholders_[index - kPlaceholderBase]; }
+    int base_count() const { return static_cast<int>(bases_.size()); }
+    int base_of(int quantity) const; // its Dual index, -1 when not a base
 
     const std::vector<JacobianEntry> &entries() const { return entries_; }
     const std::vector<int> &inputs() const { return inputs_; } // quantities, in column 'C' order
@@ -41,6 +56,10 @@ private:
     std::vector<int> inputs_;
     Table flow_, charge_;
     std::vector<JacobianEntry> entries_;
+    std::vector<int> bases_; // across and input quantities, model order
+    std::vector<Placeholder> placeholders_;
+
+    void use_placeholders(Table &table, bool charge);
 
     bool is_base(int q) const;
     void derivatives();

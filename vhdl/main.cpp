@@ -1,4 +1,4 @@
-// ams-vhdl [-o DIR] [--emit-cpp DIR] [--check] FILE.vhd...
+// ams-vhdl [-o DIR] [--emit-cpp DIR] [--check] [--derivatives symbolic|forward] FILE.vhd...
 // Compiles each architecture of each file into ARCH-ENTITY.so and its
 // interface file ARCH-ENTITY.json; errors as file:line:col: error: ...
 #include <unistd.h>
@@ -18,10 +18,13 @@
 namespace {
 
 const char *const kUsage =
-    "usage: ams-vhdl [-o DIR] [--emit-cpp DIR] [--check] FILE.vhd...\n"
+    "usage: ams-vhdl [-o DIR] [--emit-cpp DIR] [--check] [--derivatives symbolic|forward] FILE.vhd...\n"
     "  -o DIR          write the plug-ins and their interface files into DIR (default .)\n"
     "  --emit-cpp DIR  keep the generated C++ in DIR\n"
-    "  --check         check the files only; build nothing\n";
+    "  --check         check the files only; build nothing\n"
+    "  --derivatives symbolic|forward\n"
+    "                  Jacobian terms as simplified symbolic derivatives (default)\n"
+    "                  or by forward-mode dual numbers in the generated code\n";
 
 std::string executable_path(const char *argv0)
 {
@@ -38,11 +41,19 @@ int main(int argc, char **argv)
 {
     std::string out_dir = ".", cpp_dir;
     bool check_only = false;
+    vhdl::GenerateOptions options;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "-o" || a == "--emit-cpp") && i + 1 < argc) {
             (a == "-o" ? out_dir : cpp_dir) = argv[++i];
+        } else if (a == "--derivatives" && i + 1 < argc) {
+            const std::string how = argv[++i];
+            if (how != "symbolic" && how != "forward") {
+                std::fprintf(stderr, "ams-vhdl: --derivatives takes symbolic or forward, not %s\n", how.c_str());
+                return 2;
+            }
+            options.forward = how == "forward";
         } else if (a == "--check") {
             check_only = true;
         } else if (a == "-h" || a == "--help") {
@@ -80,7 +91,7 @@ int main(int argc, char **argv)
         text << in.rdbuf();
         const size_t slash = file.rfind('/');
         const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-        vhdl::Result<std::vector<vhdl::GeneratedModel>> models = vhdl::compile_source(text.str(), base);
+        vhdl::Result<std::vector<vhdl::GeneratedModel>> models = vhdl::compile_source(text.str(), base, options);
         if (!models) {
             std::fprintf(stderr, "%s\n", vhdl::format_diagnostic(file, models.error()).c_str());
             status = 1;
