@@ -4,6 +4,8 @@
 
 #include "api/simulation.h"
 #include "common/names.h"
+#include "netlist/step_notes.h"
+#include "netlist/temperature.h"
 #include "plugins/hdl_models.h"
 #include "plugins/plugin_loader.h"
 
@@ -95,6 +97,11 @@ Expected<std::unique_ptr<LoadedDeck>> load_deck(const DeckInput &input, const De
     if (!hdl_dirs)
         return hdl_dirs.error();
     loaded->model_search.insert(loaded->model_search.begin(), hdl_dirs->begin(), hdl_dirs->end());
+    // What the deck sets that changes nothing: a temperature nothing uses,
+    // a step that no expression sees.
+    for (std::vector<std::string> more : {unused_temperature_notes(loaded->netlist, loaded->plan),
+                                          step_notes(loaded->netlist, loaded->plan)})
+        loaded->netlist.notes.insert(loaded->netlist.notes.end(), more.begin(), more.end());
     return loaded;
 }
 
