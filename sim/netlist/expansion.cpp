@@ -65,7 +65,7 @@ private:
                 evaluated = *statement;
                 if (measured_param) // its names are measurements: evaluated after the analysis
                     evaluated[measured_param_value(evaluated)].kind = Token::Kind::Raw;
-                if (is_measure(evaluated)) // par('...') names signals
+                if (is_measure(evaluated) || is_output_list(evaluated)) // par('...') names signals
                     for (size_t k = 0; k < evaluated.size(); ++k)
                         if (is_par(evaluated, k))
                             evaluated[k + 2].kind = Token::Kind::Raw;
@@ -94,6 +94,7 @@ private:
                    : 0;
     }
     static bool is_measure(const Line &l) { return l[0].is_word(".meas") || l[0].is_word(".measure"); }
+    static bool is_output_list(const Line &l) { return l[0].is_word(".print") || l[0].is_word(".save"); }
     static bool is_measured_param(const Line &l) { return is_measure(l) && measured_param_value(l) > 0; }
 
     // X<name> node... subckt [params:] [name=value ...]

@@ -191,6 +191,15 @@ struct NodeValue {
     SourceLocation where;
 };
 
+// A .print par('expression'): a column computed at each point from the
+// `inputs` signals, named _s0, _s1, ... in `expression`.
+struct ComputedOutput {
+    std::string name; // par('...') as written, without blanks: also its place in Netlist::outputs
+    std::string expression;
+    std::vector<std::string> inputs; // as the analyses name them
+    SourceLocation where;
+};
+
 struct Netlist {
     std::string title;
     std::string path; // file the netlist was read from; its folder is on the model path
@@ -200,6 +209,7 @@ struct Netlist {
     SourceLocation temp_where = {}; // the .temp or .options temp= that set it; line 0: none
     // .print / .save signal names as written, e.g. "V(out)", "N1.through"; empty: all
     std::vector<std::string> outputs;
+    std::vector<ComputedOutput> computed_outputs; // the par() among the outputs
     std::vector<NodeValue> initial_conditions; // .ic
     std::vector<NodeValue> nodesets;           // .nodeset
     std::vector<Measurement> measurements;     // .meas, in the deck's order
