@@ -327,20 +327,20 @@ TEST_F(HostTest, LongTransientWithoutFilesPrintsASummary)
 }
 
 // par() columns of .print, in dc and tran: each value the expression of the
-// plain columns beside it, bit for bit, the columns in the deck's order in
+// plain columns beside it and the deck's parameters, bit for bit, the columns in the deck's order in
 // every writer, and an input that is not printed not written.
 TEST_F(HostTest, PrintParColumnsAreTheExpressionOfThePlainColumns)
 {
     const std::string deck = write("par.cir", "RC\nIp 0 j PULSE(0 150 1m 1u 1u 5m 20m)\nRj j c 0.8\nCj j 0 10m\n"
-                                              "Rc c 0 0.2\nCc c 0 50m\n.dc Ip 0 100 12.5\n.tran 0.1m 10m\n"
-                                              ".print V(j) par('V(j) - V(c)') par(\"V(j)*V(c)\") par('V(j)>40') V(c)\n");
+                                              "Rc c 0 0.2\nCc c 0 50m\n.dc Ip 0 100 12.5\n.tran 0.1m 10m\n.param Tlim=40\n"
+                                              ".print V(j) par('V(j) - V(c)') par(\"V(j)*V(c)\") par('V(j)>tlim') V(c)\n");
     const ProcessResult r = host({"-q", "-o", "out.csv", "-r", "out.raw", deck});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     for (const char *kind : {"dc", "tran"}) {
         const auto rows = csv(dir_ + "/out." + std::string(kind) + ".csv");
         ASSERT_GT(rows.size(), 8u) << kind;
         EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 1, rows[0].end()),
-                  (std::vector<std::string>{"V(j)", "par('V(j)-V(c)')", "par('V(j)*V(c)')", "par('V(j)>40')", "V(c)"}))
+                  (std::vector<std::string>{"V(j)", "par('V(j)-V(c)')", "par('V(j)*V(c)')", "par('V(j)>tlim')", "V(c)"}))
             << kind;
         size_t above = 0;
         for (size_t p = 1; p < rows.size(); ++p) {

@@ -416,7 +416,7 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {".print V(nowhere)", "deck.cir:2:10: error: unknown node: 'nowhere'"},
         {"R1 a 0 1\n.print I(R1)", "deck.cir:3:10: error: I() takes a V, E or H source or an inductor: 'R1'"},
         // par(): each mistake at its place in the expression
-        {"R1 a 0 1\n.print par('V(a)+tamb')", "deck.cir:3:18: error: unknown name (par() takes V(), I(), numbers and functions): 'tamb'"},
+        {"R1 a 0 1\n.print par('V(a)+tamb')", "deck.cir:3:18: error: unknown name (par() takes V(), I(), parameters, numbers and functions): 'tamb'"},
         {"R1 a 0 1\n.print par('V(a) +* 2')", "deck.cir:3:19: error: syntax error in the expression: 'V(a) +* 2'"},
         {"R1 a 0 1\n.print par('sqr(V(a))')", "deck.cir:3:13: error: unknown function: 'sqr'"},
         {"R1 a 0 1\n.print par('2*V(a')", "deck.cir:3:15: error: missing ')': 'V(a'"},

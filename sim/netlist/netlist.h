@@ -197,6 +197,7 @@ struct ComputedOutput {
     std::string name; // par('...') as written, without blanks: also its place in Netlist::outputs
     std::string expression;
     std::vector<std::string> inputs; // as the analyses name them
+    std::map<std::string, double> parameters; // the deck's, by lower-case name, where the .print is
     SourceLocation where;
 };
 

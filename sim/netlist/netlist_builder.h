@@ -45,6 +45,9 @@ public:
     void add_signal(PendingSignal s) { signals_.push_back(std::move(s)); }
     // A par() output: `c` with its inputs named once the deck is read.
     void add_computed_output(ComputedOutput c, std::vector<PendingSignal> inputs);
+    // The parameters in scope at the .print line being read, for its par().
+    void set_print_parameters(std::map<std::string, double> values) { print_parameters_ = std::move(values); }
+    const std::map<std::string, double> &print_parameters() const { return print_parameters_; }
     // A measurement whose signals are named once the deck is read: the
     // k-th pending signal becomes m.signals[k].
     Status add_measurement(Measurement m, std::vector<PendingSignal> signals, const Token &name);
@@ -89,6 +92,7 @@ private:
     std::vector<PendingSignal> signals_;
     std::vector<PendingMeasurement> measurements_;
     std::vector<std::vector<PendingSignal>> computed_inputs_; // of netlist_.computed_outputs
+    std::map<std::string, double> print_parameters_;
     std::set<std::string> measurement_names_; // lower-case
     std::set<std::string> noted_;
 };

@@ -172,9 +172,10 @@ Status computed_output(const Token &e, NetlistBuilder &out)
     Expected<SplitExpression> split = split_signal_expression(e, 0);
     if (!split)
         return split.error();
-    if (Status s = check_signal_expression(e, *split); !s)
+    if (Status s = check_signal_expression(e, *split, out.print_parameters()); !s)
         return s;
     ComputedOutput c;
+    c.parameters = out.print_parameters();
     for (char ch : e.text)
         if (!std::isspace(static_cast<unsigned char>(ch)))
             c.name += ch;

@@ -20,13 +20,21 @@ size_t signal_index(const std::string &name, size_t none)
 // The signals' values at a point.
 class PointValues : public ExpressionContext {
 public:
-    explicit PointValues(const std::vector<double> &values) : values_(values) {}
-    bool has_parameter(const std::string &name) override { return signal_index(name, values_.size()) < values_.size(); }
+    PointValues(const std::vector<double> &values, const std::map<std::string, double> &parameters)
+        : values_(values), parameters_(parameters)
+    {
+    }
+    bool has_parameter(const std::string &name) override
+    {
+        return signal_index(name, values_.size()) < values_.size() || parameters_.count(name);
+    }
     Expected<double> parameter(const std::string &name, size_t) override
     {
         const size_t k = signal_index(name, values_.size());
         if (k < values_.size())
             return values_[k];
+        if (auto p = parameters_.find(name); p != parameters_.end())
+            return p->second;
         return Error{"unknown name '" + name + "'"};
     }
     Error fault(size_t, const std::string &message, const std::string &culprit) override
@@ -36,18 +44,24 @@ public:
 
 private:
     const std::vector<double> &values_;
+    const std::map<std::string, double> &parameters_;
 };
 
 // Every signal 1, the faults located in the text as written.
 class CheckValues : public ExpressionContext {
 public:
-    CheckValues(const Token &e, const SplitExpression &split) : e_(e), split_(split) {}
-    bool has_parameter(const std::string &name) override { return known(name); }
+    CheckValues(const Token &e, const SplitExpression &split, const std::map<std::string, double> &parameters)
+        : e_(e), split_(split), parameters_(parameters)
+    {
+    }
+    bool has_parameter(const std::string &name) override { return known(name) || parameters_.count(name); }
     Expected<double> parameter(const std::string &name, size_t offset) override
     {
         if (known(name))
             return 1.0;
-        return fault(offset, "unknown name (par() takes V(), I(), numbers and functions)", name);
+        if (auto p = parameters_.find(name); p != parameters_.end())
+            return p->second;
+        return fault(offset, "unknown name (par() takes V(), I(), parameters, numbers and functions)", name);
     }
     Error fault(size_t offset, const std::string &message, const std::string &culprit) override
     {
@@ -66,6 +80,7 @@ private:
     }
     const Token &e_;
     const SplitExpression &split_;
+    const std::map<std::string, double> &parameters_;
 };
 
 } // namespace
@@ -117,18 +132,20 @@ Expected<SplitExpression> split_signal_expression(const Token &e, size_t first)
     return out;
 }
 
-Status check_signal_expression(const Token &e, const SplitExpression &split)
+Status check_signal_expression(const Token &e, const SplitExpression &split,
+                               const std::map<std::string, double> &parameters)
 {
-    CheckValues check(e, split);
+    CheckValues check(e, split, parameters);
     Expected<double> v = ExpressionEvaluator().evaluate(split.expression, check);
     if (v || check.not_finite)
         return ok_status();
     return v.error();
 }
 
-double SignalExpression::value(const std::string &expression, const std::vector<double> &values) const
+double SignalExpression::value(const std::string &expression, const std::vector<double> &values,
+                               const std::map<std::string, double> &parameters) const
 {
-    PointValues point(values);
+    PointValues point(values, parameters);
     Expected<double> v = evaluator_.evaluate(expression, point);
     return v ? *v : std::nan("");
 }

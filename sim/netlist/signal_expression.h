@@ -5,6 +5,7 @@
 #define AMS_SIM_NETLIST_SIGNAL_EXPRESSION_H
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,18 @@ struct SplitExpression {
 Expected<SplitExpression> split_signal_expression(const Token &e, size_t first);
 
 // An error the expression has whatever its signals' values (a name that
-// is no signal, a syntax error), located in `e`; a value that is not
-// finite for some values is no error.
-Status check_signal_expression(const Token &e, const SplitExpression &split);
+// is neither a signal nor one of `parameters`, a syntax error), located in
+// `e`; a value that is not finite for some values is no error.
+Status check_signal_expression(const Token &e, const SplitExpression &split,
+                               const std::map<std::string, double> &parameters = {});
 
 class SignalExpression {
 public:
-    // The value of a split expression with _sK = values[K]; NaN where it
-    // cannot be computed (a division by zero).
-    double value(const std::string &expression, const std::vector<double> &values) const;
+    // The value of a split expression with _sK = values[K] and the other
+    // names `parameters` (by lower-case name); NaN where it cannot be
+    // computed (a division by zero).
+    double value(const std::string &expression, const std::vector<double> &values,
+                 const std::map<std::string, double> &parameters = {}) const;
 
 private:
     ExpressionEvaluator evaluator_;

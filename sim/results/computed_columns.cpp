@@ -89,7 +89,7 @@ Status ComputedColumns::add(double scale, double outer, const std::vector<double
         inputs_.clear();
         for (size_t input : c.inputs)
             inputs_.push_back(values[input]);
-        row_[k] = expression_.value(c.computed->expression, inputs_);
+        row_[k] = expression_.value(c.computed->expression, inputs_, c.computed->parameters);
     }
     return next_.add(scale, outer, row_);
 }
