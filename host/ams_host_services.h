@@ -50,6 +50,22 @@ AMS_HOST_API void ac_gcc_error_message(int32_t word, const char *message);
 AMS_HOST_API double cbrt(double x) AMS_HOST_NOEXCEPT;
 AMS_HOST_API int32_t get_fnz_ac_deriv(int32_t term, double *re, double *im);
 
+/* Charges, for models whose flows have a part that is the time derivative
+ * of a charge (a 'dot): in real mode the model hands the host each pin's
+ * charge and the charge's derivatives at its reserved Jacobian locations
+ * (locations may carry flow terms, charge terms or both). The host
+ * integrates the charges with the run's method in a transient, adds their
+ * derivatives to the pins' flows and estimates their truncation error; DC
+ * leaves them out. An interface file lists "charges" under "services" when
+ * its model calls these. */
+AMS_HOST_API void Set_Qpin_Real(int32_t pin, double charge);
+AMS_HOST_API void fas_add_charge_term_index(int32_t location, double term);
+
+/* The term of get_fnz_ac_deriv (and so of sim_ztf_get_ac_orvo_numden) for
+ * which the host stores j omega, the AC analysis' angular frequency times
+ * the imaginary unit: (0, omega). */
+enum { AMS_AC_TERM_J_OMEGA = 1 };
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,7 @@
 # Installs the built tree into a private prefix, builds the compiled model in
 # examples/compiled_model against that prefix alone, installs it there
-# beside the installed ams-host, and checks that ams-host --version, the
+# beside the installed ams-host, builds the VHDL-AMS models of examples/vhdl
+# with the installed ams-vhdl through the package's CMake function, and checks that ams-host --version, the
 # CMake package and the pkg-config file give the same version.
 # -DBUILD_DIR= -DEXAMPLE_DIR= -DWORK_DIR= -DCXX=
 function(run)
@@ -41,4 +42,21 @@ foreach(file bin/ams-host lib/ams-models/GREY-RADIATION_EXCHANGE.so lib/ams-mode
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "${prefix}/${file} was not installed")
   endif()
+endforeach()
+
+# The VHDL-AMS examples, compiled by the installed ams-vhdl.
+run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR}/../vhdl -B ${WORK_DIR}/vhdl-build
+  -DCMAKE_CXX_COMPILER=${CXX}
+  -DCMAKE_PREFIX_PATH=${prefix}
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+  -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
+  -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/vhdl-build)
+foreach(model IDEAL-Q_TO_HEAT_FLOW NATURAL-CONVECTION ELECTROTHERMAL-HEATED_RESISTOR LUMPED-THERMAL_MASS
+    JUNCTION-DIODE GREY-RADIATION_EXCHANGE)
+  foreach(ext so json cpp)
+    if(NOT EXISTS ${WORK_DIR}/vhdl-build/vhdl_examples/${model}.${ext})
+      message(FATAL_ERROR "ams-vhdl of the installed package made no ${model}.${ext}")
+    endif()
+  endforeach()
 endforeach()
