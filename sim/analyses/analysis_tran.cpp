@@ -16,6 +16,7 @@
 #include "analyses/breakpoints.h"
 #include "analyses/integrator.h"
 #include "analyses/tran_output.h"
+#include "engine/blame.h"
 #include "solver/newton.h"
 
 namespace ams {
@@ -224,7 +225,7 @@ private:
             delta = delmin_;
             return ok_status();
         }
-        return fail("time step too small at " + c_.point_label + " (" + why + ")");
+        return fail("time step too small at " + c_.point_label + " (" + why + ")" + check_model_hint(c_));
     }
 
     // Newton at t_new, from the last two points extrapolated.

@@ -104,6 +104,9 @@ struct CommandLine {
         app.add_option("--part", o.part_path, "the part file of --shard (default: NETLIST-NAME.part-K-of-N)")
             ->type_name("FILE")
             ->take_last();
+        app.add_flag("--fatal-model-errors", o.fatal_model_errors,
+                     "a model's runtime error message ends the run\n"
+                     "(as .options modelerrors=fatal) instead of being a warning");
         app.add_flag("-q,--quiet", o.quiet, "no progress bar and no notes on stderr");
         app.add_flag("-h,--help", o.help, "show this help");
         app.add_flag("--version", o.version, "show the version");

@@ -9,6 +9,7 @@
 #include "netlist/study_plan.h"
 #include "output/progress_bar.h"
 #include "output/sinks.h"
+#include "plugins/host_context.h"
 #include "study/part_file.h"
 #include "study/plain_output.h"
 #include "study/point_runner.h"
@@ -171,6 +172,7 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
 
 int run_deck(const CliOptions &cli)
 {
+    host_settings().model_errors_fatal = cli.fatal_model_errors;
     Expected<PreparedDeckPtr> deck = prepare_deck_file(cli.netlist);
     if (!deck) {
         report_error(deck.error().message);

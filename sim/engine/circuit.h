@@ -166,6 +166,10 @@ struct PluginInstance {
     std::vector<std::complex<double>> pin_flow_ac;
     std::vector<double> term;
     std::vector<std::complex<double>> term_ac;
+    // Which pins' flows and which locations' terms the evaluation handed
+    // over: an unset flow would otherwise pass as 0.
+    std::vector<unsigned char> flow_given;
+    std::vector<unsigned char> term_given;
 };
 
 // A node held at a value while an operating point is solved (.ic, .nodeset),
@@ -262,6 +266,8 @@ public:
     // factors and solves afresh and AC points iterate like DC ones; the
     // results are the same, only slower.
     bool shortcuts = true;
+
+    bool model_errors_fatal = false; // .options modelerrors=fatal
 
     WarningLog warnings;
     std::string point_label; // where the running analysis is, e.g. "time=0.001"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "engine/evaluation_checks.h"
 #include "engine/stamper.h"
 #include "plugins/host_context.h"
 
@@ -66,10 +67,13 @@ Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, Stamper<T
         }();
         std::fill(flows.begin(), flows.end(), T(0.0));
         std::fill(terms.begin(), terms.end(), T(0.0));
+        forget_given(pi);
 
         ctx.current = static_cast<int>(i);
         pi.model->plugin->iteration(slot)(pi.records->instance(), 1);
         if (Status st = take_fault(); !st)
+            return st;
+        if (Status st = check_flows_given(c, pi, slot == AMS_ITER_AC); !st)
             return st;
 
         s.element(pi.element);

@@ -175,6 +175,7 @@ void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row, int3
     pi->locations.push_back(loc);
     pi->term.push_back(0.0);
     pi->term_ac.push_back(0.0);
+    pi->term_given.push_back(0);
 }
 
 void sim_update_qexplt(struct ams_quantity *q)
@@ -277,14 +278,18 @@ void VPin_Complex(ac_complex *value, int32_t pin)
 
 void Set_Ipin_Real(int32_t pin, double flow)
 {
-    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Real"))
+    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Real")) {
         pi->pin_flow[pin - 1] = flow;
+        pi->flow_given[pin - 1] = 1;
+    }
 }
 
 void Set_Ipin_Complex(int32_t pin, ac_complex flow)
 {
-    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Complex"))
+    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Complex")) {
         pi->pin_flow_ac[pin - 1] = {flow.re, flow.im};
+        pi->flow_given[pin - 1] = 1;
+    }
 }
 
 void fas_add_mat_term_index(int32_t location, double term)
@@ -293,8 +298,10 @@ void fas_add_mat_term_index(int32_t location, double term)
     if (!pi)
         return;
     const int slot = reserved_slot(pi, location, "fas_add_mat_term_index");
-    if (slot >= 0)
+    if (slot >= 0) {
         pi->term[slot] += term;
+        pi->term_given[static_cast<size_t>(slot)] = 1;
+    }
 }
 
 void fas_add_mat_term_index_cmplx(int32_t location, ac_complex term)
@@ -303,8 +310,10 @@ void fas_add_mat_term_index_cmplx(int32_t location, ac_complex term)
     if (!pi)
         return;
     const int slot = reserved_slot(pi, location, "fas_add_mat_term_index_cmplx");
-    if (slot >= 0)
+    if (slot >= 0) {
         pi->term_ac[slot] += std::complex<double>(term.re, term.im);
+        pi->term_given[static_cast<size_t>(slot)] = 1;
+    }
 }
 
 void ac_gcc_error_message(int32_t /*word*/, const char *message)
@@ -312,8 +321,13 @@ void ac_gcc_error_message(int32_t /*word*/, const char *message)
     HostContext &ctx = host_context();
     if (!ctx.circuit || ctx.quiet)
         return;
+    const std::string text = message ? message : "(no message)";
+    if (ctx.circuit->model_errors_fatal || host_settings().model_errors_fatal) {
+        fault("the model reports: " + text);
+        return;
+    }
     const PluginInstance *pi = current_instance();
-    ctx.circuit->warnings.add(pi ? pi->name : "model plug-in", ctx.circuit->point_label, message ? message : "(no message)");
+    ctx.circuit->warnings.add(pi ? pi->name : "model plug-in", ctx.circuit->point_label, text);
 }
 
 double cbrt(double x) noexcept

@@ -1,0 +1,91 @@
+#include "check/model_probe.h"
+
+#include <limits>
+
+#include "engine/evaluate.h"
+
+namespace ams {
+
+namespace {
+
+template <class T>
+std::vector<T> quantities_of(PluginInstance &pi)
+{
+    std::vector<T> out;
+    for (int q = 0; q < pi.records->quantity_count(); ++q) {
+        if constexpr (std::is_same_v<T, double>) {
+            out.push_back(pi.records->quantity_value(q));
+        } else {
+            const ac_complex v = pi.records->quantity_ac_value(q);
+            out.emplace_back(v.re, v.im);
+        }
+    }
+    return out;
+}
+
+// Names the point in the messages of the services the probe calls.
+class Label {
+public:
+    Label(Circuit &c, const std::string &label) : c_(c) { c.point_label = label; }
+    ~Label() { c_.point_label.clear(); }
+    Label(const Label &) = delete;
+    Label &operator=(const Label &) = delete;
+
+private:
+    Circuit &c_;
+};
+
+} // namespace
+
+Expected<RealSample> ModelProbe::real(const std::vector<double> &x, const std::string &label)
+{
+    Circuit &c = *bench_.circuit;
+    Label named(c, label);
+    if (Status s = assemble_real(c, RealPoint{}, x, values_, rhs_); !s)
+        return s.error();
+    PluginInstance &pi = *bench_.instance;
+    return RealSample{pi.pin_flow, pi.term, pi.term_given, quantities_of<double>(pi)};
+}
+
+Expected<AcSample> ModelProbe::ac(const std::vector<std::complex<double>> &x, const std::string &label)
+{
+    Circuit &c = *bench_.circuit;
+    Label named(c, label);
+    if (Status s = assemble_ac(c, 1.0, x, values_ac_, rhs_ac_); !s)
+        return s.error();
+    PluginInstance &pi = *bench_.instance;
+    return AcSample{pi.pin_flow_ac, pi.term_ac, pi.term_given, quantities_of<std::complex<double>>(pi)};
+}
+
+void ModelProbe::forget_quantities(bool ac)
+{
+    PluginInstance &pi = *bench_.instance;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto &mi = pi.model->interface;
+    for (int q = 0; q < pi.records->quantity_count(); ++q) {
+        if (mi.quantities[static_cast<size_t>(q)].role == InterfaceQuantity::Role::Input)
+            continue;
+        if (ac)
+            pi.records->quantity_ac_value(q) = {nan, nan};
+        else
+            pi.records->quantity_value(q) = nan;
+    }
+}
+
+Expected<std::vector<double>> ModelProbe::end_computed(const std::vector<double> &x)
+{
+    forget_quantities(false);
+    if (Status s = end_of_computation(*bench_.circuit, x); !s)
+        return s.error();
+    return quantities_of<double>(*bench_.instance);
+}
+
+Expected<std::vector<std::complex<double>>> ModelProbe::end_computed_ac(const std::vector<std::complex<double>> &x)
+{
+    forget_quantities(true);
+    if (Status s = end_of_computation_ac(*bench_.circuit, x); !s)
+        return s.error();
+    return quantities_of<std::complex<double>>(*bench_.instance);
+}
+
+} // namespace ams

@@ -1,0 +1,49 @@
+// One evaluation of the checked instance at a point, through the same
+// assembly every analysis uses, and what it handed the host.
+#ifndef AMS_SIM_MODEL_PROBE_H
+#define AMS_SIM_MODEL_PROBE_H
+
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "check/check_bench.h"
+#include "common/expected.h"
+
+namespace ams {
+
+template <class T>
+struct Sample {
+    std::vector<T> flows;             // per pin
+    std::vector<T> terms;             // per reserved location, in reservation order
+    std::vector<unsigned char> given; // per location: a term was added
+    std::vector<T> quantities;        // per quantity, as the model left them
+};
+using RealSample = Sample<double>;
+using AcSample = Sample<std::complex<double>>;
+
+class ModelProbe {
+public:
+    explicit ModelProbe(CheckBench &bench) : bench_(bench) {}
+
+    // `label` names the point in the host's messages.
+    Expected<RealSample> real(const std::vector<double> &x, const std::string &label);
+    Expected<AcSample> ac(const std::vector<std::complex<double>> &x, const std::string &label);
+
+    // The end of a computation at x, after every quantity but the inputs
+    // was overwritten with NaN in that mode (the other mode's values stay,
+    // as an AC computation reads its bias from them): the quantities as the
+    // callbacks leave them.
+    Expected<std::vector<double>> end_computed(const std::vector<double> &x);
+    Expected<std::vector<std::complex<double>>> end_computed_ac(const std::vector<std::complex<double>> &x);
+
+private:
+    void forget_quantities(bool ac);
+    CheckBench &bench_;
+    std::vector<double> values_, rhs_;
+    std::vector<std::complex<double>> values_ac_, rhs_ac_;
+};
+
+} // namespace ams
+
+#endif
