@@ -15,12 +15,17 @@ std::string counted(size_t n, const char *one, const char *many)
 }
 
 // Every check at one point, in the order a host meets them: the real
-// evaluation, its Jacobian, the end of that computation, then AC.
-void check_point(CheckBench &bench, ModelProbe &probe, JacobianCheck &jacobian, size_t k, Findings &findings)
+// evaluation, its Jacobian, the end of that computation, then AC. False
+// when an evaluation failed: the host's error is the finding, and the
+// other points would only repeat it.
+bool check_point(CheckBench &bench, ModelProbe &probe, JacobianCheck &jacobian, size_t k, Findings &findings)
 {
     const std::vector<double> &x = bench.points[k];
     const std::string &where = bench.point_names[k];
-    auto failed = [&](const Error &e) { findings.add(e.message, e.message); };
+    auto failed = [&](const Error &e) {
+        findings.add(e.message, e.message);
+        return false;
+    };
     Expected<RealSample> first = probe.real(x, where);
     if (!first)
         return failed(first.error());
@@ -52,6 +57,7 @@ void check_point(CheckBench &bench, ModelProbe &probe, JacobianCheck &jacobian, 
             return failed(again.error());
         check_recomputed(bench, *ac, *again, where, findings);
     }
+    return true;
 }
 
 } // namespace
@@ -92,9 +98,11 @@ Expected<CheckReport> check_model(const CheckRequest &request)
                                     "quantities are not recomputed from the solution when a computation ends");
     ModelProbe probe(*bench);
     JacobianCheck jacobian(*bench, probe, findings);
-    for (size_t k = 0; k < bench->points.size(); ++k)
-        check_point(*bench, probe, jacobian, k, findings);
-    jacobian.unfilled_locations();
+    bool evaluated = true;
+    for (size_t k = 0; k < bench->points.size() && evaluated; ++k)
+        evaluated = check_point(*bench, probe, jacobian, k, findings);
+    if (evaluated)
+        jacobian.unfilled_locations();
     report.findings = findings.list();
     return report;
 }
