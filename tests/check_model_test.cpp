@@ -103,6 +103,17 @@ TEST(CheckModel, FindsNothingInSoundModels)
     EXPECT_EQ(bundled.summary(), "check-model IDEAL-Q_TO_HEAT_FLOW: no findings (1 point, 2 Jacobian locations)");
 }
 
+// A term added at a location never reserved is refused by the host while
+// the instance is built; check-model reports that refusal.
+TEST(CheckModel, ReportsATermAtALocationNeverReserved)
+{
+    const ams::CheckReport report = check("FAULTY_PROBE", {{"mode", 4}});
+    ASSERT_EQ(report.findings.size(), 1u) << joined(report.findings);
+    EXPECT_NE(report.findings[0].find("fas_add_mat_term_index: Jacobian term at location 9, which was never reserved"),
+              std::string::npos)
+        << report.findings[0];
+}
+
 // The model's quantities are tp, tm, flow; a file listing them as flow,
 // tm, tp gives the model's "tp" the branch p to m and its "flow" the
 // branch of p alone, so "tp" prints the heat flow.
