@@ -1,5 +1,6 @@
 #include "check/check_bench.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "check/findings.h"
@@ -26,6 +27,40 @@ double spread(const std::string &nature, int point, int k)
     if (nature == "electrical")
         return electrical[point] + 0.45 * k;
     return input[point] + 0.5 * k;
+}
+
+// The points: given values hold at every one; with nothing left to
+// spread, there is one.
+void spread_points(const ModelInterface &mi, const std::vector<std::optional<double>> &pin_value,
+                   const std::vector<std::optional<double>> &input_value, CheckBench &bench)
+{
+    const std::vector<int> inputs = mi.inputs();
+    bool all_given = true;
+    for (const auto &v : pin_value)
+        all_given = all_given && v.has_value();
+    for (const auto &v : input_value)
+        all_given = all_given && v.has_value();
+    const int points = all_given ? 1 : kPoints;
+    for (int k = 0; k < points; ++k) {
+        std::vector<double> x(static_cast<size_t>(bench.circuit->size()), 0.0);
+        std::string name;
+        std::vector<std::string> natures; // of the pins so far
+        for (size_t p = 0; p < mi.pins.size(); ++p) {
+            const std::string &nature = mi.pins[p].nature;
+            const int nth = static_cast<int>(std::count(natures.begin(), natures.end(), nature));
+            natures.push_back(nature);
+            const double v = pin_value[p] ? *pin_value[p] : spread(nature, k, nth);
+            x[static_cast<size_t>(bench.pin_unknown[p])] = v;
+            name += (name.empty() ? "" : ", ") + mi.pins[p].name + "=" + number_text(v);
+        }
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const double v = input_value[i] ? *input_value[i] : spread("", k, static_cast<int>(i));
+            x[static_cast<size_t>(bench.input_unknown[i])] = v;
+            name += ", " + mi.quantities[static_cast<size_t>(inputs[i])].name + "=" + number_text(v);
+        }
+        bench.points.push_back(std::move(x));
+        bench.point_names.push_back("point " + std::to_string(k + 1) + " (" + name + ")");
+    }
 }
 
 Element source(const std::string &name, const std::string &node)
@@ -104,38 +139,7 @@ Expected<CheckBench> make_check_bench(const CheckRequest &request, const ModelIn
     for (const InputBindingResolved &in : bench.instance->inputs)
         bench.input_unknown.push_back(in.plus);
 
-    // Given values hold at every point; with nothing left to spread, one point.
-    bool all_given = true;
-    for (const auto &v : pin_value)
-        all_given = all_given && v.has_value();
-    for (const auto &v : input_value)
-        all_given = all_given && v.has_value();
-    const int points = all_given ? 1 : kPoints;
-    for (int k = 0; k < points; ++k) {
-        std::vector<double> x(static_cast<size_t>(bench.circuit->size()), 0.0);
-        std::string name;
-        std::vector<std::string> natures;
-        auto nth_of = [&](const std::string &nature) {
-            int count = 0;
-            for (const std::string &seen : natures)
-                count += seen == nature;
-            natures.push_back(nature);
-            return count;
-        };
-        for (size_t p = 0; p < mi.pins.size(); ++p) {
-            const int index = nth_of(mi.pins[p].nature);
-            const double v = pin_value[p] ? *pin_value[p] : spread(mi.pins[p].nature, k, index);
-            x[static_cast<size_t>(bench.pin_unknown[p])] = v;
-            name += (name.empty() ? "" : ", ") + mi.pins[p].name + "=" + number_text(v);
-        }
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            const double v = input_value[i] ? *input_value[i] : spread("", k, static_cast<int>(i));
-            x[static_cast<size_t>(bench.input_unknown[i])] = v;
-            name += ", " + mi.quantities[static_cast<size_t>(inputs[i])].name + "=" + number_text(v);
-        }
-        bench.points.push_back(std::move(x));
-        bench.point_names.push_back("point " + std::to_string(k + 1) + " (" + name + ")");
-    }
+    spread_points(mi, pin_value, input_value, bench);
     return bench;
 }
 
