@@ -169,6 +169,14 @@ TEST(CheckModelRun, PinsOfDifferentNaturesOnOneNodeAreAnError)
     d.N("N2", "ELECTRIC", {"wire", "cold"}, {});
     EXPECT_EQ(error_of(simulate(d.netlist(), op(), {}, {}, {dir.path(), AMS_BROKEN_PLUGIN_DIR})),
               "deck.cir:5:1: node cold joins pins of different natures: N1.m (thermal) and N2.b (electrical)");
+    // An input is no pin: a thermal model may read the electrical pin's node.
+    Deck reads;
+    reads.V("V1", "wire", "0", 2).R("R1", "back", "0", 1).R("R2", "j", "0", 1);
+    reads.N("N2", "ELECTRIC", {"wire", "back"}, {});
+    reads.N("N3", "IDEAL-Q_TO_HEAT_FLOW", {"0", "j"}, {{"k", 0.5}}, {bind_v("q", "wire")});
+    auto r = simulate(reads.netlist(), op(), {}, {}, {dir.path()});
+    ASSERT_TRUE(r) << error_of(r);
+    EXPECT_EQ(real_at(*r, 0, "V(j)"), 1.0);
 }
 
 // The heated plate of examples/compiled_model, with the faulty model.
