@@ -35,6 +35,10 @@ part file, which 'ams-host merge' joins into what the whole study writes:
   ams-host --shard K/N [--part FILE] NETLIST     (for K = 1..N)
   ams-host merge [-o FILE.csv] [-r FILE.raw] [--plot FILE] PART...
 
+A model plug-in is checked on its own (its Jacobian, flows, quantities and
+callback; see ams-host check-model --help) with
+  ams-host check-model MODEL [--models DIR] [name=value]...
+
 Exit status: 0 on success, 1 on a netlist or simulation error or when a
 point of a study failed, 2 on a command-line error, 128+N when a study was
 stopped by signal N (the files then hold the points that finished).
