@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "term to it in real mode"},
         Mistake{"locations transposed", 9,
                 "d flow(m)/d V(p) at location 2 (row 'P' 2, column 'P' 1) is -0.2412339 at " + kPoint1 +
-                    "; central differences of the model's flows give -0.2602702"}),
+                    "; central differences of the model's flows give -0.2602702"},
+        Mistake{"callback leaves the printed flows", 10,
+                "after the end-of-computation callback the flow field of pin p (what a run prints as its flow) is 0 "
+                "in real mode at " + kPoint1 + ", but the evaluation handed over 1.880038"}),
     [](const auto &info) { return test_name(info.param.what); });
 
 TEST(CheckModel, FindsNothingInSoundModels)

@@ -125,7 +125,7 @@ bool has_end_computed(const CheckBench &bench)
 }
 
 template <class T>
-void check_recomputed(const CheckBench &bench, const Sample<T> &evaluated, const std::vector<T> &recomputed,
+void check_recomputed(const CheckBench &bench, const Sample<T> &evaluated, const Recomputed<T> &recomputed,
                       const std::string &where, Findings &findings)
 {
     const ModelInterface &mi = bench.instance->model->interface;
@@ -133,12 +133,21 @@ void check_recomputed(const CheckBench &bench, const Sample<T> &evaluated, const
     for (size_t q = 0; q < mi.quantities.size(); ++q) {
         if (mi.quantities[q].role == InterfaceQuantity::Role::Input)
             continue;
-        if (close(recomputed[q], evaluated.quantities[q], kRoundings, kTiny))
+        if (close(recomputed.quantities[q], evaluated.quantities[q], kRoundings, kTiny))
             continue;
         findings.add("recomputed " + mode + std::to_string(q),
                      "the end-of-computation callback leaves quantity " + mi.quantities[q].name + " at " +
-                         number_text(recomputed[q]) + " in " + mode + " at " + where +
+                         number_text(recomputed.quantities[q]) + " in " + mode + " at " + where +
                          ", but the evaluation at the same point gives " + number_text(evaluated.quantities[q]));
+    }
+    for (size_t p = 0; p < mi.pins.size(); ++p) {
+        if (close(recomputed.pin_fields[p], evaluated.flows[p], kRoundings, kTiny))
+            continue;
+        findings.add("pin field " + mode + std::to_string(p),
+                     "after the end-of-computation callback the flow field of pin " + mi.pins[p].name +
+                         " (what a run prints as its flow) is " + number_text(recomputed.pin_fields[p]) + " in " +
+                         mode + " at " + where + ", but the evaluation handed over " +
+                         number_text(evaluated.flows[p]));
     }
 }
 
@@ -146,9 +155,9 @@ template void check_quantities(const CheckBench &, const std::vector<double> &, 
                                const std::string &, Findings &);
 template void check_quantities(const CheckBench &, const std::vector<cd> &, const AcSample &, const std::string &,
                                Findings &);
-template void check_recomputed(const CheckBench &, const RealSample &, const std::vector<double> &,
+template void check_recomputed(const CheckBench &, const RealSample &, const Recomputed<double> &,
                                const std::string &, Findings &);
-template void check_recomputed(const CheckBench &, const AcSample &, const std::vector<cd> &, const std::string &,
+template void check_recomputed(const CheckBench &, const AcSample &, const Recomputed<cd> &, const std::string &,
                                Findings &);
 
 } // namespace ams

@@ -26,10 +26,11 @@ void check_quantities(const CheckBench &bench, const std::vector<T> &x, const Sa
 void check_ac_against_real(const CheckBench &bench, const std::vector<std::complex<double>> &xc,
                            const RealSample &real, const AcSample &ac, const std::string &where, Findings &findings);
 
-// The callback is registered and leaves the quantities the evaluation
-// left; `recomputed` is what ModelProbe::end_computed gave.
+// The callback leaves the quantities the evaluation left, and in the
+// pins' flow fields (what a run prints) the flows it handed over;
+// `recomputed` is what ModelProbe::end_computed gave.
 template <class T>
-void check_recomputed(const CheckBench &bench, const Sample<T> &evaluated, const std::vector<T> &recomputed,
+void check_recomputed(const CheckBench &bench, const Sample<T> &evaluated, const Recomputed<T> &recomputed,
                       const std::string &where, Findings &findings);
 
 bool has_end_computed(const CheckBench &bench);

@@ -40,7 +40,7 @@ bool check_point(CheckBench &bench, ModelProbe &probe, JacobianCheck &jacobian, 
     check_quantities(bench, x, *real, where, findings);
     const bool callback = has_end_computed(bench);
     if (callback) {
-        Expected<std::vector<double>> again = probe.end_computed(x);
+        Expected<Recomputed<double>> again = probe.end_computed(x);
         if (!again)
             return failed(again.error());
         check_recomputed(bench, *real, *again, where, findings);
@@ -52,7 +52,7 @@ bool check_point(CheckBench &bench, ModelProbe &probe, JacobianCheck &jacobian, 
     check_ac_against_real(bench, xc, *real, *ac, where, findings);
     check_quantities(bench, xc, *ac, where, findings);
     if (callback) {
-        Expected<std::vector<std::complex<double>>> again = probe.end_computed_ac(xc);
+        Expected<Recomputed<std::complex<double>>> again = probe.end_computed_ac(xc);
         if (!again)
             return failed(again.error());
         check_recomputed(bench, *ac, *again, where, findings);

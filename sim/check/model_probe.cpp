@@ -1,6 +1,7 @@
 #include "check/model_probe.h"
 
 #include <limits>
+#include <type_traits>
 
 #include "engine/evaluate.h"
 
@@ -19,6 +20,20 @@ std::vector<T> quantities_of(PluginInstance &pi)
             const ac_complex v = pi.records->quantity_ac_value(q);
             out.emplace_back(v.re, v.im);
         }
+    }
+    return out;
+}
+
+template <class T>
+std::vector<T> pin_fields_of(PluginInstance &pi)
+{
+    std::vector<T> out;
+    for (int p = 0; p < pi.records->pin_count(); ++p) {
+        const ams_terminal *t = pi.records->terminal(p);
+        if constexpr (std::is_same_v<T, double>)
+            out.push_back(t->flow);
+        else
+            out.emplace_back(t->ac_flow.re, t->ac_flow.im);
     }
     return out;
 }
@@ -61,6 +76,13 @@ void ModelProbe::forget_quantities(bool ac)
 {
     PluginInstance &pi = *bench_.instance;
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int p = 0; p < pi.records->pin_count(); ++p) {
+        ams_terminal *t = pi.records->terminal(p);
+        if (ac)
+            t->ac_flow = {nan, nan};
+        else
+            t->flow = nan;
+    }
     const auto &mi = pi.model->interface;
     for (int q = 0; q < pi.records->quantity_count(); ++q) {
         if (mi.quantities[static_cast<size_t>(q)].role == InterfaceQuantity::Role::Input)
@@ -72,20 +94,21 @@ void ModelProbe::forget_quantities(bool ac)
     }
 }
 
-Expected<std::vector<double>> ModelProbe::end_computed(const std::vector<double> &x)
+Expected<Recomputed<double>> ModelProbe::end_computed(const std::vector<double> &x)
 {
     forget_quantities(false);
     if (Status s = end_of_computation(*bench_.circuit, x); !s)
         return s.error();
-    return quantities_of<double>(*bench_.instance);
+    return Recomputed<double>{quantities_of<double>(*bench_.instance), pin_fields_of<double>(*bench_.instance)};
 }
 
-Expected<std::vector<std::complex<double>>> ModelProbe::end_computed_ac(const std::vector<std::complex<double>> &x)
+Expected<Recomputed<std::complex<double>>> ModelProbe::end_computed_ac(const std::vector<std::complex<double>> &x)
 {
+    using cd = std::complex<double>;
     forget_quantities(true);
     if (Status s = end_of_computation_ac(*bench_.circuit, x); !s)
         return s.error();
-    return quantities_of<std::complex<double>>(*bench_.instance);
+    return Recomputed<cd>{quantities_of<cd>(*bench_.instance), pin_fields_of<cd>(*bench_.instance)};
 }
 
 } // namespace ams

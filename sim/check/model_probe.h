@@ -22,6 +22,15 @@ struct Sample {
 using RealSample = Sample<double>;
 using AcSample = Sample<std::complex<double>>;
 
+// What the end of a computation leaves: the quantities, and the pins' flow
+// fields (ams_terminal::flow or ac_flow), which are what a run prints as
+// the pins' flows.
+template <class T>
+struct Recomputed {
+    std::vector<T> quantities;
+    std::vector<T> pin_fields;
+};
+
 class ModelProbe {
 public:
     explicit ModelProbe(CheckBench &bench) : bench_(bench) {}
@@ -34,8 +43,8 @@ public:
     // was overwritten with NaN in that mode (the other mode's values stay,
     // as an AC computation reads its bias from them): the quantities as the
     // callbacks leave them.
-    Expected<std::vector<double>> end_computed(const std::vector<double> &x);
-    Expected<std::vector<std::complex<double>>> end_computed_ac(const std::vector<std::complex<double>> &x);
+    Expected<Recomputed<double>> end_computed(const std::vector<double> &x);
+    Expected<Recomputed<std::complex<double>>> end_computed_ac(const std::vector<std::complex<double>> &x);
 
 private:
     void forget_quantities(bool ac);

@@ -19,6 +19,7 @@ enum Mode {
     JACOBIAN_HALF = 7,      // every real term half its size
     NO_JACOBIAN = 8,        // locations reserved, no term ever added
     TRANSPOSED = 9,         // locations 2 and 3 reserved at each other's place
+    CALLBACK_NO_FLOWS = 10, // the callback recomputes the quantities, not the pins' flows
 };
 
 enum { G_MODE = 0, G_EMISSIVITY = 1, G_AREA = 2 };
@@ -141,6 +142,10 @@ static void end_computed(ams_instance *inst)
         ac_compute(inst);
     else
         compute(inst);
+    if (mode_of(inst) == CALLBACK_NO_FLOWS) {
+        ams_pin(inst, PIN_P)->flow = 0.0;
+        ams_pin(inst, PIN_M)->flow = 0.0;
+    }
 }
 
 static void elab_entry(ams_instance *inst, int32_t phase)
