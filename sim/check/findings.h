@@ -3,6 +3,8 @@
 #ifndef AMS_SIM_FINDINGS_H
 #define AMS_SIM_FINDINGS_H
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <set>
 #include <string>
