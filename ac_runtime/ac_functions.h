@@ -7,14 +7,11 @@
 
 #include <stdint.h>
 
+#include "ac_complex.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-typedef struct ac_complex {
-    double re;
-    double im;
-} ac_complex;
 
 /* Construction, unary operators, arithmetic, physical scaling */
 ac_complex real2complex(double a);

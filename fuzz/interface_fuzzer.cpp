@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/simulator.h"
+#include "run/simulator.h"
 #include "fuzz_scratch.h"
 #include "plugins/model_interface.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/simulator.h"
+#include "run/simulator.h"
 #include "fuzz_scratch.h"
 #include "netlist/netlist_reader.h"
 #include "netlist/study_plan.h"

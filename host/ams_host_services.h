@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "ac_functions.h"
+#include "ac_complex.h"
 
 #if defined(__GNUC__)
 #define AMS_HOST_API __attribute__((visibility("default")))

@@ -9,7 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "ac_functions.h"
+#include "ac_complex.h"
 
 #define AMS_WORD_SCALE (sizeof(void *) / 4)
 /* Host bytes between the end of one field and the next field's offset. */

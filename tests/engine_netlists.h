@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/circuit.h"
-#include "engine/simulator.h"
+#include "run/simulator.h"
 
 namespace engine_test {
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "engine_netlists.h"
-#include "solver/complex_solver_pool.h"
+#include "linear/complex_solver_pool.h"
 
 namespace engine_test {
 namespace {

@@ -12,7 +12,7 @@
 #include <limits>
 #include <random>
 
-#include "analyses/results.h"
+#include "results/results.h"
 #include "engine/waveforms.h"
 #include "engine_netlists.h"
 

@@ -20,7 +20,7 @@ using ams::Measurement;
 
 constexpr double kPi = 3.14159265358979323846;
 
-ams::ResultShape shape_of(const std::vector<std::string> &names, const char *analysis = "tran")
+ams::ResultShape shape_of(const std::vector<std::string> &names, ams::Analysis::Kind analysis = ams::Analysis::Kind::Tran)
 {
     ams::ResultShape s;
     s.analysis = analysis;
@@ -182,7 +182,7 @@ TEST(Sweeps, NestedRunsComplexPartsAndDescendingScales)
     m.when.level = 5;
     m.when.edge = MeasureEvent::Edge::Fall;
     ams::MeasurementSink nested({m}, ams::Analysis::Kind::Dc);
-    ASSERT_TRUE(nested.begin(shape_of({"V(y)"}, "dc")));
+    ASSERT_TRUE(nested.begin(shape_of({"V(y)"}, ams::Analysis::Kind::Dc)));
     for (double outer : {0.0, 1.0})
         for (double x = 0; x <= 10; x += 1)
             ASSERT_TRUE(nested.add(x, outer, std::vector<double>{x + 0.1}));
@@ -207,7 +207,7 @@ TEST(Sweeps, NestedRunsComplexPartsAndDescendingScales)
         f.when.at_given = true;
         f.when.at = 150;
         ams::MeasurementSink ac({f}, ams::Analysis::Kind::Ac);
-        ASSERT_TRUE(ac.begin(shape_of({"V(o)"}, "ac")));
+        ASSERT_TRUE(ac.begin(shape_of({"V(o)"}, ams::Analysis::Kind::Ac)));
         for (double freq : {100.0, 200.0})
             ASSERT_TRUE(ac.add(freq, 0.0, std::vector<std::complex<double>>{{3, -4}}));
         ASSERT_TRUE(ac.end());

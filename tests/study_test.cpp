@@ -106,7 +106,7 @@ PointRecord sample_record()
     r.index = 41;
     r.notes = {"deck.cir:3:1: note: R1: negative resistance -1; simulated as written"};
     Results tran;
-    tran.analysis = "tran";
+    tran.analysis = ams::Analysis::Kind::Tran;
     tran.title = "a title, with \"quotes\"\nand a newline";
     tran.scale_name = "time";
     tran.signals = {{"V(a,b)", "V"}, {"N1.through", ""}};
@@ -114,14 +114,14 @@ PointRecord sample_record()
     tran.real = {{-0.0, std::numeric_limits<double>::infinity()}, {std::nan("0x5"), 5e-324}};
     tran.warnings = {"N1 at time=0.001: Divide by 0 error (repeated 3 times)"};
     Results ac;
-    ac.analysis = "ac";
+    ac.analysis = ams::Analysis::Kind::Ac;
     ac.scale_name = "frequency";
     ac.is_complex = true;
     ac.signals = {{"V(t)", "K"}};
     ac.scale = {10.0};
     ac.cplx = {{{1.0, -0.0}}};
     Results dc;
-    dc.analysis = "dc";
+    dc.analysis = ams::Analysis::Kind::Dc;
     dc.scale_name = "V1";
     dc.outer_name = "I2";
     dc.signals = {{"V(b)", "V"}};

@@ -25,7 +25,7 @@ using ams_test::read_file;
 Results transient()
 {
     Results r;
-    r.analysis = "tran";
+    r.analysis = ams::Analysis::Kind::Tran;
     r.title = "rc step";
     r.scale_name = "time";
     r.signals = {{"V(out)", "V"}, {"I(v1)", "A"}, {"N1.through", ""}};
@@ -37,7 +37,7 @@ Results transient()
 Results ac_sweep()
 {
     Results r;
-    r.analysis = "ac";
+    r.analysis = ams::Analysis::Kind::Ac;
     r.title = "rc ac";
     r.scale_name = "frequency";
     r.is_complex = true;
@@ -50,7 +50,7 @@ Results ac_sweep()
 Results operating_point()
 {
     Results r;
-    r.analysis = "op";
+    r.analysis = ams::Analysis::Kind::Op;
     r.title = "divider";
     r.signals = {{"V(mid)", "V"}, {"I(v1)", "A"}};
     r.scale = {0.0};
@@ -62,7 +62,7 @@ Results operating_point()
 Results nested_sweep()
 {
     Results r;
-    r.analysis = "dc";
+    r.analysis = ams::Analysis::Kind::Dc;
     r.title = "nested";
     r.scale_name = "V1";
     r.outer_name = "I2";
@@ -137,7 +137,7 @@ TEST(RawWriter, ComplexPlotAndOperatingPoint)
               std::string::npos);
 
     Results sweep = operating_point();
-    sweep.analysis = "dc";
+    sweep.analysis = ams::Analysis::Kind::Dc;
     sweep.scale_name = "I2";
     std::ostringstream dc;
     ams::write_raw(dc, sweep, "d");
@@ -610,7 +610,7 @@ TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
 TEST(PlotScript, LongRunsAreDecimatedForThePictureOnly)
 {
     Results r;
-    r.analysis = "tran";
+    r.analysis = ams::Analysis::Kind::Tran;
     r.scale_name = "time";
     r.signals = {{"V(j)", "K"}, {"V(c)", "K"}};
     const size_t n = 200000;

@@ -1,23 +1,25 @@
 // The four analyses, one file each, and the operating point they share.
-#ifndef AMS_SIM_ANALYSES_H
-#define AMS_SIM_ANALYSES_H
+#ifndef AMS_SIM_ANALYSES_ANALYSES_H
+#define AMS_SIM_ANALYSES_ANALYSES_H
 
 #include <string>
 #include <vector>
 
 #include "engine/circuit.h"
 #include "engine/evaluate.h"
+#include "engine/run_state.h"
 #include "common/expected.h"
 #include "netlist/netlist.h"
-#include "analyses/results.h"
+#include "results/results.h"
 #include "engine/signals.h"
-#include "engine/simulator.h"
-#include "output/number_text.h"
+#include "analyses/run_report.h"
+#include "common/number_text.h"
 
 namespace ams {
 
 struct AnalysisJob {
     Circuit &circuit;
+    RunState &run; // what the analysis changes as it goes
     const Analysis &analysis;
     const Options &options;
     const SignalSet &signals;

@@ -53,7 +53,7 @@ Status run_ac(const AnalysisJob &job)
         return Error{located(job.analysis.where, freqs.error().message)};
 
     ResultShape shape = job.shape;
-    shape.analysis = "ac";
+    shape.analysis = Analysis::Kind::Ac;
     shape.scale_name = "frequency";
     shape.is_complex = true;
     shape.scale_first = freqs->front();
@@ -66,11 +66,11 @@ Status run_ac(const AnalysisJob &job)
 
     const std::vector<double> &f = *freqs;
     auto at = [&](size_t i) {
-        c.point_label = "frequency=" + format_number(f[i]);
+        job.run.point_label = "frequency=" + format_number(f[i]);
         return point_context(job);
     };
     auto done = [&](size_t i, const std::vector<std::complex<double>> &x) -> Status {
-        if (Status s = end_of_computation_ac(c, x); !s)
+        if (Status s = end_of_computation_ac(c, job.run, x); !s)
             return s;
         if (Status s = emit(job, f[i], 0.0, sample(c, job.signals, x)); !s)
             return s;
@@ -83,13 +83,13 @@ Status run_ac(const AnalysisJob &job)
     for (double fi : f)
         omegas.push_back(kTwoPi * fi);
     if (c.shortcuts)
-        return solve_small_signal_points(c, omegas, at, done);
+        return solve_small_signal_points(c, job.run, omegas, at, done);
 
     const NewtonLimits limits = newton_limits(job.options, job.options.itl1);
     for (size_t i = 0; i < f.size(); ++i) {
         const std::string context = at(i);
         std::vector<std::complex<double>> x(static_cast<size_t>(c.size()), 0.0);
-        if (Status s = newton_ac(c, omegas[i], limits, context, x); !s)
+        if (Status s = newton_ac(c, job.run, omegas[i], limits, context, x); !s)
             return s;
         if (Status s = done(i, x); !s)
             return s;

@@ -79,7 +79,7 @@ Status run_dc(const AnalysisJob &job)
     const long outer_points = static_cast<long>(outer.count);
 
     ResultShape shape = job.shape;
-    shape.analysis = "dc";
+    shape.analysis = Analysis::Kind::Dc;
     shape.scale_name = inner->source->name;
     if (outer.source)
         shape.outer_name = outer.source->name;
@@ -98,9 +98,9 @@ Status run_dc(const AnalysisJob &job)
         for (long i = 0; i < inner_points; ++i) {
             const double v = inner->value(i);
             inner->source->dc = v;
-            c.point_label = inner->source->name + "=" + format_number(v);
+            job.run.point_label = inner->source->name + "=" + format_number(v);
             if (outer.source)
-                c.point_label += " " + outer.source->name + "=" + format_number(outer.source->dc);
+                job.run.point_label += " " + outer.source->name + "=" + format_number(outer.source->dc);
             if (Status s = solve_operating_point(job, point, x); !s)
                 return s;
             point.hold_nodesets = false;

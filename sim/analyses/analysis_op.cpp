@@ -8,7 +8,7 @@ namespace ams {
 
 std::string point_context(const AnalysisJob &job)
 {
-    return located(job.analysis.where, job.circuit.point_label);
+    return located(job.analysis.where, job.run.point_label);
 }
 
 std::string too_many_points(const char *analysis, double count)
@@ -28,21 +28,21 @@ Status solve_operating_point(const AnalysisJob &job, const RealPoint &point, std
     if (point.hold_nodesets && !job.circuit.nodesets.empty()) {
         // As SPICE does: converge with the .nodeset nodes held first, then
         // let them go and converge again from there.
-        if (Status s = newton_real(job.circuit, point, limits, context, x); !s)
+        if (Status s = newton_real(job.circuit, job.run, point, limits, context, x); !s)
             return s;
         RealPoint released = point;
         released.hold_nodesets = false;
-        if (Status s = newton_real(job.circuit, released, limits, context, x); !s)
+        if (Status s = newton_real(job.circuit, job.run, released, limits, context, x); !s)
             return s;
-    } else if (Status s = newton_real(job.circuit, point, limits, context, x); !s) {
+    } else if (Status s = newton_real(job.circuit, job.run, point, limits, context, x); !s) {
         return s;
     }
-    return end_of_computation(job.circuit, x);
+    return end_of_computation(job.circuit, job.run, x);
 }
 
 Status solve_bias_point(const AnalysisJob &job, std::vector<double> &x)
 {
-    job.circuit.point_label = "operating point";
+    job.run.point_label = "operating point";
     x.assign(static_cast<size_t>(job.circuit.size()), 0.0);
     RealPoint point;
     point.hold_nodesets = true;
@@ -53,7 +53,7 @@ Status run_op(const AnalysisJob &job)
 {
     Circuit &c = job.circuit;
     ResultShape shape = job.shape;
-    shape.analysis = "op";
+    shape.analysis = Analysis::Kind::Op;
     if (Status s = job.sink.begin(shape); !s)
         return s;
     std::vector<double> x;

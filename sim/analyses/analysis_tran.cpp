@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analyses/breakpoints.h"
-#include "analyses/integrator.h"
+#include "integration/breakpoints.h"
+#include "integration/integrator.h"
 #include "analyses/tran_output.h"
 #include "engine/blame.h"
 #include "solver/newton.h"
@@ -28,7 +28,7 @@ constexpr double kMaxForcedSteps = 1e12;
 class Transient {
 public:
     explicit Transient(const AnalysisJob &job)
-        : job_(job), c_(job.circuit), a_(job.analysis), integrator_(job.circuit, job.options),
+        : job_(job), c_(job.circuit), run_(job.run), a_(job.analysis), integrator_(job.circuit, job.options),
           output_(job, job.options.interp)
     {
     }
@@ -42,7 +42,7 @@ public:
             return s;
 
         ResultShape shape = job_.shape;
-        shape.analysis = "tran";
+        shape.analysis = Analysis::Kind::Tran;
         shape.scale_name = "time";
         shape.scale_first = a_.tstart;
         shape.scale_last = a_.tstop;
@@ -104,7 +104,7 @@ private:
     // its IC. Either ends with the callbacks.
     Status initial_point()
     {
-        c_.point_label = a_.uic ? "time=0 (uic)" : "operating point";
+        run_.point_label = a_.uic ? "time=0 (uic)" : "operating point";
         RealPoint p;
         p.use_waveforms = true;
         p.time = 0.0;
@@ -173,12 +173,12 @@ private:
             const double t_new = land ? next : t_ + delta;
             const double h = t_new - t_;
             integrator_.prepare(h, order, companion_);
-            const WarningLog warnings_before = c_.warnings;
+            const WarningLog warnings_before = run_.warnings;
             bool no_convergence = false;
             if (Status s = solve(t_new, h, no_convergence); !s) {
                 if (!no_convergence)
                     return s.error();
-                c_.warnings = warnings_before;
+                run_.warnings = warnings_before;
                 ++job_.report.steps.newton_failures;
                 delta = h / 8.0;
                 order = 1;
@@ -191,7 +191,7 @@ private:
             if (!first) {
                 double allowed = integrator_.allowed_step(order);
                 if (!(allowed > 0.9 * h)) {
-                    c_.warnings = warnings_before;
+                    run_.warnings = warnings_before;
                     ++job_.report.steps.rejected;
                     delta = allowed;
                     land = false;
@@ -225,7 +225,7 @@ private:
             delta = delmin_;
             return ok_status();
         }
-        return fail("time step too small at " + c_.point_label + " (" + why + ")" + check_model_hint(c_));
+        return fail("time step too small at " + run_.point_label + " (" + why + ")" + check_model_hint(c_));
     }
 
     // Newton at t_new, from the last two points extrapolated.
@@ -243,9 +243,9 @@ private:
         p.time = t_new;
         p.timing = timing_;
         p.companion = &companion_;
-        c_.point_label = "time=" + format_number(t_new);
+        run_.point_label = "time=" + format_number(t_new);
         const NewtonLimits limits = newton_limits(job_.options, job_.options.itl4);
-        return newton_real(c_, p, limits, located(a_.where, c_.point_label), trial_, &no_convergence);
+        return newton_real(c_, run_, p, limits, located(a_.where, run_.point_label), trial_, &no_convergence);
     }
 
     // The callbacks, then the output. x_ is the solution at t.
@@ -254,7 +254,7 @@ private:
         t_ = t;
         if (t > 0.0) {
             ++job_.report.steps.accepted;
-            if (Status s = end_of_computation(c_, x_); !s)
+            if (Status s = end_of_computation(c_, run_, x_); !s)
                 return s;
         }
         if (Status s = output_.accepted(t, sample(c_, job_.signals, x_)); !s)
@@ -266,6 +266,7 @@ private:
 
     const AnalysisJob &job_;
     Circuit &c_;
+    RunState &run_;
     const Analysis &a_;
     Integrator integrator_;
     TransientOutput output_;

@@ -1,8 +1,8 @@
 // The rows a transient hands on: every accepted time point from tstart on,
 // or with .options interp the tstep grid from tstart (and tstop), each grid
 // time interpolated linearly between the accepted points around it.
-#ifndef AMS_SIM_TRAN_OUTPUT_H
-#define AMS_SIM_TRAN_OUTPUT_H
+#ifndef AMS_SIM_ANALYSES_TRAN_OUTPUT_H
+#define AMS_SIM_ANALYSES_TRAN_OUTPUT_H
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // The circuit check-model evaluates a model in: one instance, each pin and
 // each input quantity on a node of its own held by a source, so that every
 // value the model reads is an unknown the check can move on its own.
-#ifndef AMS_SIM_CHECK_BENCH_H
-#define AMS_SIM_CHECK_BENCH_H
+#ifndef AMS_SIM_CHECK_CHECK_BENCH_H
+#define AMS_SIM_CHECK_CHECK_BENCH_H
 
 #include <string>
 #include <utility>
@@ -10,7 +10,8 @@
 
 #include "common/expected.h"
 #include "engine/circuit.h"
-#include "engine/simulator.h"
+#include "engine/circuit_build.h"
+#include "engine/run_state.h"
 
 namespace ams {
 
@@ -24,6 +25,7 @@ struct CheckRequest {
 
 struct CheckBench {
     CircuitPtr circuit;
+    RunState run; // no solver: the bench only assembles
     PluginInstance *instance = nullptr;
     std::vector<int> pin_unknown;   // per pin
     std::vector<int> input_unknown; // per input quantity, in the interface's input order

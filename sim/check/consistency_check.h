@@ -1,8 +1,8 @@
 // Checks of a model against itself at one point: its AC evaluation against
 // its real one, its quantities against the pin values and flows the
 // interface file binds them to, and its end-of-computation callback.
-#ifndef AMS_SIM_CONSISTENCY_CHECK_H
-#define AMS_SIM_CONSISTENCY_CHECK_H
+#ifndef AMS_SIM_CHECK_CONSISTENCY_CHECK_H
+#define AMS_SIM_CHECK_CONSISTENCY_CHECK_H
 
 #include <complex>
 #include <vector>

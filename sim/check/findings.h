@@ -1,7 +1,7 @@
 // What check-model found, each finding once however many points show it,
 // and the names it uses for a model's Jacobian rows and columns.
-#ifndef AMS_SIM_FINDINGS_H
-#define AMS_SIM_FINDINGS_H
+#ifndef AMS_SIM_CHECK_FINDINGS_H
+#define AMS_SIM_CHECK_FINDINGS_H
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The model's real-mode Jacobian at a point against central differences of
 // its own flows: wrong entries, entries it depends on but never reserved,
 // locations it reserves but never fills.
-#ifndef AMS_SIM_JACOBIAN_CHECK_H
-#define AMS_SIM_JACOBIAN_CHECK_H
+#ifndef AMS_SIM_CHECK_JACOBIAN_CHECK_H
+#define AMS_SIM_CHECK_JACOBIAN_CHECK_H
 
 #include "check/findings.h"
 #include "check/model_probe.h"

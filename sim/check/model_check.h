@@ -1,8 +1,8 @@
 // check-model: a model plug-in evaluated on its own at a few points, its
 // Jacobian, flows, quantities and callback checked against what they must
 // be. Findings are values; the command line prints them.
-#ifndef AMS_SIM_MODEL_CHECK_H
-#define AMS_SIM_MODEL_CHECK_H
+#ifndef AMS_SIM_CHECK_MODEL_CHECK_H
+#define AMS_SIM_CHECK_MODEL_CHECK_H
 
 #include <string>
 #include <vector>

@@ -41,22 +41,21 @@ std::vector<T> pin_fields_of(PluginInstance &pi)
 // Names the point in the messages of the services the probe calls.
 class Label {
 public:
-    Label(Circuit &c, const std::string &label) : c_(c) { c.point_label = label; }
-    ~Label() { c_.point_label.clear(); }
+    Label(RunState &run, const std::string &label) : run_(run) { run.point_label = label; }
+    ~Label() { run_.point_label.clear(); }
     Label(const Label &) = delete;
     Label &operator=(const Label &) = delete;
 
 private:
-    Circuit &c_;
+    RunState &run_;
 };
 
 } // namespace
 
 Expected<RealSample> ModelProbe::real(const std::vector<double> &x, const std::string &label)
 {
-    Circuit &c = *bench_.circuit;
-    Label named(c, label);
-    if (Status s = assemble_real(c, RealPoint{}, x, values_, rhs_); !s)
+    Label named(bench_.run, label);
+    if (Status s = assemble_real(*bench_.circuit, bench_.run, RealPoint{}, x, values_, rhs_); !s)
         return s.error();
     PluginInstance &pi = *bench_.instance;
     return RealSample{pi.pin_flow, pi.term, pi.term_given, quantities_of<double>(pi)};
@@ -64,9 +63,8 @@ Expected<RealSample> ModelProbe::real(const std::vector<double> &x, const std::s
 
 Expected<AcSample> ModelProbe::ac(const std::vector<std::complex<double>> &x, const std::string &label)
 {
-    Circuit &c = *bench_.circuit;
-    Label named(c, label);
-    if (Status s = assemble_ac(c, 1.0, x, values_ac_, rhs_ac_); !s)
+    Label named(bench_.run, label);
+    if (Status s = assemble_ac(*bench_.circuit, bench_.run, 1.0, x, values_ac_, rhs_ac_); !s)
         return s.error();
     PluginInstance &pi = *bench_.instance;
     return AcSample{pi.pin_flow_ac, pi.term_ac, pi.term_given, quantities_of<std::complex<double>>(pi)};
@@ -97,7 +95,7 @@ void ModelProbe::forget_quantities(bool ac)
 Expected<Recomputed<double>> ModelProbe::end_computed(const std::vector<double> &x)
 {
     forget_quantities(false);
-    if (Status s = end_of_computation(*bench_.circuit, x); !s)
+    if (Status s = end_of_computation(*bench_.circuit, bench_.run, x); !s)
         return s.error();
     return Recomputed<double>{quantities_of<double>(*bench_.instance), pin_fields_of<double>(*bench_.instance)};
 }
@@ -106,7 +104,7 @@ Expected<Recomputed<std::complex<double>>> ModelProbe::end_computed_ac(const std
 {
     using cd = std::complex<double>;
     forget_quantities(true);
-    if (Status s = end_of_computation_ac(*bench_.circuit, x); !s)
+    if (Status s = end_of_computation_ac(*bench_.circuit, bench_.run, x); !s)
         return s.error();
     return Recomputed<cd>{quantities_of<cd>(*bench_.instance), pin_fields_of<cd>(*bench_.instance)};
 }

@@ -1,7 +1,7 @@
 // One evaluation of the checked instance at a point, through the same
 // assembly every analysis uses, and what it handed the host.
-#ifndef AMS_SIM_MODEL_PROBE_H
-#define AMS_SIM_MODEL_PROBE_H
+#ifndef AMS_SIM_CHECK_MODEL_PROBE_H
+#define AMS_SIM_CHECK_MODEL_PROBE_H
 
 #include <complex>
 #include <string>

@@ -1,6 +1,6 @@
 // ams-host check-model NAME [--models DIR] [name=value ...]
-#ifndef AMS_SIM_CHECK_COMMAND_H
-#define AMS_SIM_CHECK_COMMAND_H
+#ifndef AMS_SIM_CLI_CHECK_COMMAND_H
+#define AMS_SIM_CLI_CHECK_COMMAND_H
 
 #include <string>
 #include <vector>

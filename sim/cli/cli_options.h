@@ -1,13 +1,13 @@
-// Command line of ams-host and the naming of its output files.
-#ifndef AMS_SIM_CLI_OPTIONS_H
-#define AMS_SIM_CLI_OPTIONS_H
+// Command line of ams-host; the naming of its output files is in
+// output/output_plan.h.
+#ifndef AMS_SIM_CLI_CLI_OPTIONS_H
+#define AMS_SIM_CLI_CLI_OPTIONS_H
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "analyses/results.h"
-#include "output/output.h"
+#include "output/output_plan.h"
 #include "common/expected.h"
 #include "netlist/netlist.h"
 
@@ -45,26 +45,6 @@ std::string merge_help_text();
 
 std::string help_text();
 std::string version_text();
-
-// One tag per analysis, in netlist order: "op", "dc", "ac", "tran"; a kind
-// that repeats is numbered from its second occurrence ("tran2").
-std::vector<std::string> analysis_tags(const std::vector<Analysis::Kind> &analyses);
-std::vector<std::string> analysis_tags(const std::vector<Analysis> &analyses);
-std::vector<Analysis::Kind> analysis_kinds(const std::vector<Analysis> &analyses);
-
-// The file for one analysis when several share an output: the tag goes
-// before the extension, out.csv -> out.tran.csv (out -> out.tran).
-std::string path_for_analysis(const std::string &path, const std::string &tag);
-
-// What each analysis writes for -o, -r and --plot, named as above, and
-// beside its CSV file NAME.csv the measurements NAME.meas.csv when
-// `measured` says it has some (one flag per analysis); an operating point is
-// printed always, a sweep when no file is asked for.
-using OutputPlan = std::vector<AnalysisOutputs>; // per analysis
-OutputPlan output_plan(const std::string &csv_path, const std::string &raw_path, const std::string &plot_path,
-                       const std::vector<Analysis::Kind> &analyses, const std::vector<bool> &measured = {});
-// Every file of the plan can be written, and gnuplot is there for plots.
-Status check_outputs(const OutputPlan &plan);
 
 // The part file a shard writes unless --part names one: the netlist's name
 // without its extension, then ".part-K-of-N", in the current folder.

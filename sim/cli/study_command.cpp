@@ -11,7 +11,8 @@
 #include "output/sinks.h"
 #include "plugins/host_context.h"
 #include "study/part_file.h"
-#include "study/plain_output.h"
+#include "output/plain_output.h"
+#include "run/deck_run.h"
 #include "study/point_runner.h"
 #include "study/study_outputs.h"
 #include "study/study_runner.h"
@@ -44,21 +45,69 @@ Status check_deck(const Netlist &netlist, const std::string &path)
     return ok_status();
 }
 
-// The measurements each analysis has, one flag per analysis.
-std::vector<bool> measured(const Netlist &netlist)
-{
-    std::vector<bool> flags;
-    for (const Analysis &a : netlist.analyses)
-        flags.push_back(!MeasurementSink(netlist.measurements, a.kind).empty());
-    return flags;
-}
+// Each analysis of a single run to its files and the terminal as its points
+// come, with a progress bar on a terminal; its warnings, notes and
+// measurements told once it has run.
+class PlainDestination : public DeckDestination {
+public:
+    PlainDestination(const OutputPlan &plan, const std::vector<std::string> &tags, bool show_progress, Notes &notes)
+        : plan_(plan), tags_(tags), show_progress_(show_progress), notes_(notes)
+    {
+    }
+
+    Status begin_analysis(size_t i, const Analysis &a, ResultSink *&points, Progress &progress) override
+    {
+        Expected<std::unique_ptr<PlainOutput>> out = PlainOutput::open(plan_[i], std::cout, plan_[i].table && printed_);
+        if (!out)
+            return out.error();
+        out_ = std::move(*out);
+        printed_ = printed_ || plan_[i].table;
+        // The outputs take the deck's signals; the measurements see every
+        // signal they need.
+        reported_ = std::make_unique<ReportedOnly>(out_->points());
+        points = reported_.get();
+        bar_ = std::make_unique<ProgressBar>(tags_[i], show_progress_ && a.kind != Analysis::Kind::Op);
+        progress = [bar = bar_.get()](double fraction) { bar->update(fraction); };
+        return ok_status();
+    }
+
+    Status end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements) override
+    {
+        // This analysis's files close as it is done with, as the bar goes.
+        const std::unique_ptr<PlainOutput> out = std::move(out_);
+        reported_.reset();
+        bar_.reset();
+        std::cout.flush();
+        if (!run)
+            return ok_status();
+        for (const std::string &w : run->warnings)
+            report_warning(w);
+        std::vector<std::string> not_made;
+        if (Status s = out->finish(measurements, not_made); !s)
+            return s;
+        notes_.located(not_made);
+        for (const std::string &path : out->written())
+            notes_.say("wrote " + path);
+        return ok_status();
+    }
+
+private:
+    const OutputPlan &plan_;
+    const std::vector<std::string> &tags_;
+    bool show_progress_;
+    Notes &notes_;
+    bool printed_ = false;
+    std::unique_ptr<PlainOutput> out_;
+    std::unique_ptr<ReportedOnly> reported_;
+    std::unique_ptr<ProgressBar> bar_;
+};
 
 // A deck without steps: each analysis streams its points to its outputs as
 // they are computed.
 int run_single(const CliOptions &cli, const std::vector<std::string> &model_search, Netlist &netlist, Notes &notes)
 {
     const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, analysis_kinds(netlist.analyses),
-                                        measured(netlist));
+                                        measured_analyses(netlist));
     if (Status s = check_outputs(plan); !s) {
         report_error(s.error().message);
         return kFailed;
@@ -77,45 +126,11 @@ int run_single(const CliOptions &cli, const std::vector<std::string> &model_sear
         any_sweep = any_sweep || a.kind != Analysis::Kind::Op;
     if (!cli.plot_path.empty() && !any_sweep)
         std::cerr << "ams-host: warning: --plot: no .dc, .ac or .tran analysis to draw\n";
-    const bool show_progress = !cli.quiet && stderr_is_terminal();
     const std::vector<std::string> tags = analysis_tags(netlist.analyses);
-    bool printed = false;
-    for (size_t i = 0; i < netlist.analyses.size(); ++i) {
-        const Analysis &a = netlist.analyses[i];
-        Expected<std::unique_ptr<PlainOutput>> out = PlainOutput::open(plan[i], std::cout, plan[i].table && printed);
-        if (!out) {
-            report_error(out.error().message);
-            return kFailed;
-        }
-        printed = printed || plan[i].table;
-        // The outputs take the deck's signals; the measurements see every
-        // signal they need.
-        ReportedOnly reported((*out)->points());
-        MeasurementSink measurements(netlist.measurements, a.kind);
-        SinkFanout all;
-        all.attach(reported);
-        if (!measurements.empty())
-            all.attach(measurements);
-        Expected<RunReport> run = [&] {
-            ProgressBar bar(tags[i], show_progress && a.kind != Analysis::Kind::Op);
-            return run_analysis(**circuit, a, netlist.options, netlist.outputs, measurements.watched(), all,
-                                [&bar](double fraction) { bar.update(fraction); });
-        }();
-        std::cout.flush();
-        if (!run) {
-            report_error(run.error().message);
-            return kFailed;
-        }
-        for (const std::string &w : run->warnings)
-            report_warning(w);
-        std::vector<std::string> not_made;
-        if (Status s = (*out)->finish(measurements.results(), not_made); !s) {
-            report_error(s.error().message);
-            return kFailed;
-        }
-        notes.located(not_made);
-        for (const std::string &path : (*out)->written())
-            notes.say("wrote " + path);
+    PlainDestination destination(plan, tags, !cli.quiet && stderr_is_terminal(), notes);
+    if (Status s = run_deck_analyses(**circuit, netlist, destination); !s) {
+        report_error(s.error().message);
+        return kFailed;
     }
     return kOk;
 }
@@ -130,7 +145,7 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
         cli.part_path.empty() ? default_part_path(cli.netlist, cli.shard_k, cli.shard_n) : cli.part_path;
     if (cli.sharded) {
         PartHeader header{study_fingerprint(setup.deck, setup.plan), Shard{cli.shard_k, cli.shard_n}, cli.netlist,
-                          setup.points.axes(), kinds, measured(netlist)};
+                          setup.points.axes(), kinds, measured_analyses(netlist)};
         Expected<std::unique_ptr<PartWriter>> created = PartWriter::create(part_path, header);
         if (!created) {
             report_error(created.error().message);
@@ -138,7 +153,7 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
         }
         part = std::move(*created);
     } else {
-        const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, kinds, measured(netlist));
+        const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, kinds, measured_analyses(netlist));
         if (Status s = check_outputs(plan); !s) {
             report_error(s.error().message);
             return kFailed;

@@ -1,6 +1,6 @@
 // Errors travel as values through the simulator; only the CLI prints them.
-#ifndef AMS_SIM_EXPECTED_H
-#define AMS_SIM_EXPECTED_H
+#ifndef AMS_SIM_COMMON_EXPECTED_H
+#define AMS_SIM_COMMON_EXPECTED_H
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 // The name of a deck file as a location holds it: one shared copy of each
 // distinct name for the whole process, so the locations of a million
 // elements cost no string each.
-#ifndef AMS_SIM_FILE_NAME_H
-#define AMS_SIM_FILE_NAME_H
+#ifndef AMS_SIM_COMMON_FILE_NAME_H
+#define AMS_SIM_COMMON_FILE_NAME_H
 
 #include <mutex>
 #include <ostream>

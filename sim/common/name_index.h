@@ -2,8 +2,8 @@
 // case. Open addressing over 32-bit positions with their hashes beside
 // them, so a probe seldom reads the table: a million names cost a few
 // megabytes and no allocation each; the names themselves stay in the table.
-#ifndef AMS_SIM_NAME_INDEX_H
-#define AMS_SIM_NAME_INDEX_H
+#ifndef AMS_SIM_COMMON_NAME_INDEX_H
+#define AMS_SIM_COMMON_NAME_INDEX_H
 
 #include <cstddef>
 #include <cstdint>

@@ -27,6 +27,16 @@ inline bool same_name(std::string_view a, std::string_view b)
     return true;
 }
 
+// Whether `s` begins (ends) with `part`, regardless of case.
+inline bool starts_with_name(std::string_view s, std::string_view part)
+{
+    return s.size() >= part.size() && same_name(s.substr(0, part.size()), part);
+}
+inline bool ends_with_name(std::string_view s, std::string_view part)
+{
+    return s.size() >= part.size() && same_name(s.substr(s.size() - part.size()), part);
+}
+
 } // namespace ams
 
 #endif

@@ -1,7 +1,7 @@
 // Host messages from plug-ins, folded so that a message a model repeats in
 // every iteration shows once with its count.
-#ifndef AMS_SIM_WARNING_LOG_H
-#define AMS_SIM_WARNING_LOG_H
+#ifndef AMS_SIM_COMMON_WARNING_LOG_H
+#define AMS_SIM_COMMON_WARNING_LOG_H
 
 #include <map>
 #include <string>

@@ -11,10 +11,10 @@ namespace {
 
 std::string row_label(const Circuit &c, int row) { return c.label(row); }
 
-Error at_element(const Circuit &c, int element, const std::string &message)
+Error at_element(const Circuit &c, const std::string &point, int element, const std::string &message)
 {
     const ElementRef &e = c.elements[static_cast<size_t>(element)];
-    return Error{located(e.where, e.name + ": " + message + " (" + c.point_label + ")" +
+    return Error{located(e.where, e.name + ": " + message + " (" + point + ")" +
                                       (e.type == 'N' ? check_model_hint(c) : ""))};
 }
 
@@ -36,7 +36,7 @@ std::string check_model_hint(const Circuit &c)
     return "; if a model's Jacobian or flows are wrong, " + commands + "` shows it";
 }
 
-std::optional<Error> blame_non_finite(const Circuit &c, const StampLog &log, bool in_matrix, int slot,
+std::optional<Error> blame_non_finite(const Circuit &c, const std::string &point, const StampLog &log, bool in_matrix, int slot,
                                       const std::string &what)
 {
     const std::vector<StampLog::Entry> &entries = in_matrix ? log.matrix : log.rhs;
@@ -44,12 +44,12 @@ std::optional<Error> blame_non_finite(const Circuit &c, const StampLog &log, boo
         if (e.slot != slot || std::isfinite(e.magnitude) || e.element < 0)
             continue;
         const int row = in_matrix ? c.pattern.row_index()[static_cast<size_t>(slot)] : slot;
-        return at_element(c, e.element, what + " in the equation of " + row_label(c, row));
+        return at_element(c, point, e.element, what + " in the equation of " + row_label(c, row));
     }
     return std::nullopt;
 }
 
-std::optional<Error> blame_out_of_scale(const Circuit &c, const StampLog &log, const std::vector<double> &magnitudes,
+std::optional<Error> blame_out_of_scale(const Circuit &c, const std::string &point, const StampLog &log, const std::vector<double> &magnitudes,
                                         const std::string &complaint)
 {
     std::vector<double> nonzero;
@@ -80,7 +80,7 @@ std::optional<Error> blame_out_of_scale(const Circuit &c, const StampLog &log, c
     char value[32];
     std::snprintf(value, sizeof value, "%.6g", culprit->magnitude);
     const int row = c.pattern.row_index()[static_cast<size_t>(largest)];
-    return at_element(c, culprit->element,
+    return at_element(c, point, culprit->element,
                       complaint + ": its entry of size " + value + " in the equation of " + row_label(c, row) +
                           " is out of scale with the rest of the matrix");
 }

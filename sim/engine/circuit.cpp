@@ -2,6 +2,7 @@
 // the built-in elements, plug-in instances and their elaboration, the
 // topology checks, the held nodes and the matrix pattern.
 #include "engine/circuit.h"
+#include "engine/circuit_build.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,9 +15,9 @@
 #include "engine/circuit_topology.h"
 #include "engine/instance_binding.h"
 #include "engine/node_table.h"
-#include "engine/simulator.h"
 #include "engine/waveforms.h"
-#include "plugins/elaborate.h"
+#include "engine/elaborate.h"
+#include "netlist/lexer.h"
 
 namespace ams {
 
@@ -50,8 +51,8 @@ std::string located(const SourceLocation &where, const std::string &message)
 {
     if (where.line <= 0)
         return message;
-    return (where.file.empty() ? std::string("<netlist>") : where.file.str()) + ":" + std::to_string(where.line) + ":" +
-           std::to_string(where.column) + ": " + message;
+    // A netlist built in code may have no file name.
+    return (where.file.empty() ? "<netlist>" : "") + location_text(where) + ": " + message;
 }
 
 Error element_error(const Element &e, const std::string &message)
@@ -124,8 +125,6 @@ public:
         uic_from_node_values();
         c_.notes = circuit_notes(c_);
         build_pattern(c_);
-        const Circuit *named = &c_;
-        c_.lu = std::make_unique<SparseLu>(c_.pattern, [named](int unknown) { return named->label(unknown); });
         return ok_status();
     }
 
@@ -345,6 +344,10 @@ private:
 };
 
 } // namespace
+
+void CircuitDeleter::operator()(Circuit *c) const { delete c; }
+
+const std::vector<std::string> &build_notes(const Circuit &circuit) { return circuit.notes; }
 
 Expected<CircuitPtr> build_circuit(const Netlist &netlist, const std::vector<std::string> &search_path)
 {

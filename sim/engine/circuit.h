@@ -1,8 +1,8 @@
 // A circuit ready to solve: nodes and unknowns, the built-in elements with
 // their slots in the MNA matrix, and the plug-in instances with their
 // records and what elaboration told the host about them.
-#ifndef AMS_SIM_CIRCUIT_H
-#define AMS_SIM_CIRCUIT_H
+#ifndef AMS_SIM_ENGINE_CIRCUIT_H
+#define AMS_SIM_ENGINE_CIRCUIT_H
 
 #include <complex>
 #include <map>
@@ -15,10 +15,8 @@
 #include "plugins/model_interface.h"
 #include "netlist/netlist.h"
 #include "plugins/plugin_loader.h"
-#include "solver/sparse_solver.h"
+#include "linear/sparse_solver.h"
 #include "common/names.h"
-#include "common/warning_log.h"
-#include "engine/real_system.h"
 #include "engine/waveforms.h"
 
 namespace ams {
@@ -234,43 +232,13 @@ public:
     std::vector<void *> allocations; // vams_calloc blocks, freed with the circuit
 
     SparsePattern pattern;
-    std::unique_ptr<SparseLu> lu;
     CapacitorRows capacitor_rows;
-    // The built-in elements' share of the real-mode matrix for the kind of
-    // point and integration weight last assembled: element values are fixed
-    // once built, so the points that follow with the same key start from a
-    // copy.
-    struct BuiltInMatrix {
-        bool valid = false;
-        int kind = 0;
-        double ag0 = 0.0;
-        double uic_conductance = 0.0;
-        bool finite = false; // every entry
-        unsigned generation = 0; // counts the rebuilds
-        std::vector<double> values;
-    } built_in_matrix;
-    // The built-in elements' small-signal system, G + j omega B with the
-    // sources' phasors on the right, made once for every frequency.
-    struct BuiltInAc {
-        bool valid = false;
-        bool g_finite = false; // every real part
-        std::vector<double> g, b;
-        std::vector<std::complex<double>> rhs;
-    } built_in_ac;
-    // Room for the systems, kept from point to point.
-    RealSystem real_system;
-    struct AcScratch {
-        std::vector<std::complex<double>> values, rhs;
-    } ac_scratch;
     // Off: every assembly stamps every element, every Newton iteration
     // factors and solves afresh and AC points iterate like DC ones; the
     // results are the same, only slower.
     bool shortcuts = true;
 
     bool model_errors_fatal = false; // .options modelerrors=fatal
-
-    WarningLog warnings;
-    std::string point_label; // where the running analysis is, e.g. "time=0.001"
 
     int size() const { return static_cast<int>(unknowns.size()); }
     // For messages: "node out", "current of V1".

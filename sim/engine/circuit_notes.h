@@ -1,7 +1,7 @@
 // What the user should know about a circuit that still simulates: values
 // that a physical network does not have but SPICE takes as written.
-#ifndef AMS_SIM_CIRCUIT_NOTES_H
-#define AMS_SIM_CIRCUIT_NOTES_H
+#ifndef AMS_SIM_ENGINE_CIRCUIT_NOTES_H
+#define AMS_SIM_ENGINE_CIRCUIT_NOTES_H
 
 #include <string>
 #include <vector>

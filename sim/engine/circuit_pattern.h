@@ -1,6 +1,6 @@
 // The sparse pattern of a circuit's MNA matrix, and each element's slots in it.
-#ifndef AMS_SIM_CIRCUIT_PATTERN_H
-#define AMS_SIM_CIRCUIT_PATTERN_H
+#ifndef AMS_SIM_ENGINE_CIRCUIT_PATTERN_H
+#define AMS_SIM_ENGINE_CIRCUIT_PATTERN_H
 
 #include "engine/circuit.h"
 

@@ -1,8 +1,8 @@
 // How the nodes of a circuit being built connect: nodes that no element
 // has as a terminal, nodes without a DC path to ground, and the physical
 // domain (electrical or thermal) each node belongs to.
-#ifndef AMS_SIM_CIRCUIT_TOPOLOGY_H
-#define AMS_SIM_CIRCUIT_TOPOLOGY_H
+#ifndef AMS_SIM_ENGINE_CIRCUIT_TOPOLOGY_H
+#define AMS_SIM_ENGINE_CIRCUIT_TOPOLOGY_H
 
 #include "common/expected.h"
 #include "engine/circuit.h"

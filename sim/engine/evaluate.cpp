@@ -48,7 +48,7 @@ void install_ac(Circuit &c, const std::vector<std::complex<double>> &x)
 // terms into the Jacobian; rhs gets J x so that solving gives the new
 // estimate rather than a correction.
 template <class T>
-Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, Stamper<T> &s)
+Status evaluate_plugins(Circuit &c, const RunState &run, int slot, const std::vector<T> &x, Stamper<T> &s)
 {
     HostContext &ctx = host_context();
     for (size_t i = 0; i < c.instances.size(); ++i) {
@@ -73,7 +73,7 @@ Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, Stamper<T
         pi.model->plugin->iteration(slot)(pi.records->instance(), 1);
         if (Status st = take_fault(); !st)
             return st;
-        if (Status st = check_flows_given(c, pi, slot == AMS_ITER_AC); !st)
+        if (Status st = check_flows_given(pi, run.point_label, slot == AMS_ITER_AC); !st)
             return st;
 
         s.element(pi.element);
@@ -218,7 +218,7 @@ void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double
 }
 
 // Only what a point's kind and step decide goes into the key.
-bool same_key(const Circuit::BuiltInMatrix &m, const RealPoint &p)
+bool same_key(const BuiltInMatrix &m, const RealPoint &p)
 {
     if (!m.valid || m.kind != static_cast<int>(p.kind))
         return false;
@@ -229,9 +229,9 @@ bool same_key(const Circuit::BuiltInMatrix &m, const RealPoint &p)
     return true;
 }
 
-const std::vector<double> &built_in_matrix(Circuit &c, const RealPoint &point)
+const std::vector<double> &built_in_matrix(const Circuit &c, RunState &run, const RealPoint &point)
 {
-    Circuit::BuiltInMatrix &m = c.built_in_matrix;
+    BuiltInMatrix &m = run.built_in_matrix;
     if (!c.shortcuts || !same_key(m, point)) {
         m.valid = false;
         m.values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
@@ -262,7 +262,7 @@ void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> 
     stamp_other_rhs(c, point, s);
 }
 
-Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
+Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const std::vector<double> &x,
                      std::vector<double> &values, std::vector<double> &rhs, StampLog *log,
                      const std::vector<double> *built_in, bool *matrix_finite)
 {
@@ -271,18 +271,18 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
     std::vector<int> *touched = nullptr;
     // A logged assembly stamps everything so that each entry has its element.
     if (log) {
-        if (&values == &c.real_system.values)
-            c.real_system.forget();
+        if (&values == &run.real_system.values)
+            run.real_system.forget();
         values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
         rhs.assign(static_cast<size_t>(c.size()), 0.0);
         stamp_built_in_matrix(c, point, s);
         stamp_built_in_rhs(c, point, s);
     } else {
-        const std::vector<double> &matrix = built_in_matrix(c, point);
-        // The circuit's own system starts from what it already holds.
-        RealSystem &kept = c.real_system;
+        const std::vector<double> &matrix = built_in_matrix(c, run, point);
+        // The run's own system starts from what it already holds.
+        RealSystem &kept = run.real_system;
         if (&values == &kept.values && c.shortcuts) {
-            kept.start_from(matrix, c.built_in_matrix.generation);
+            kept.start_from(matrix, run.built_in_matrix.generation);
             s.track(kept.touched());
             touched = kept.touched();
         } else {
@@ -290,7 +290,7 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
                 kept.forget();
             values = matrix;
         }
-        base_finite = c.built_in_matrix.finite;
+        base_finite = run.built_in_matrix.finite;
         if (built_in)
             rhs = *built_in;
         else
@@ -298,10 +298,10 @@ Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<doubl
     }
 
     if (!c.instances.empty()) {
-        HostScope scope(c, HostMode::Real);
+        HostScope scope(c, HostMode::Real, &run);
         host_context().x = &x;
         install_real(c, x);
-        if (Status st = evaluate_plugins<double>(c, AMS_ITER_REAL, x, s); !st)
+        if (Status st = evaluate_plugins<double>(c, run, AMS_ITER_REAL, x, s); !st)
             return st;
     }
     // .ic after .nodeset: a node given both keeps its .ic value.
@@ -343,9 +343,9 @@ void stamp_built_in_ac(const Circuit &c, T omega, Stamper<T> &s)
     }
 }
 
-const Circuit::BuiltInAc &built_in_ac(Circuit &c)
+const BuiltInAc &built_in_ac(const Circuit &c, RunState &run)
 {
-    Circuit::BuiltInAc &m = c.built_in_ac;
+    BuiltInAc &m = run.built_in_ac;
     if (!m.valid) {
         const size_t nnz = static_cast<size_t>(c.pattern.nonzeros());
         // The real part, then the reactive coefficients; the phasors with them.
@@ -370,7 +370,7 @@ const Circuit::BuiltInAc &built_in_ac(Circuit &c)
 
 } // namespace
 
-Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
+Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x,
                    std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
                    StampLog *log, bool *matrix_finite)
 {
@@ -384,7 +384,7 @@ Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<doub
         // One pass instead of every element's stamps; each reactive entry is
         // omega times the sum of its coefficients rather than the sum of
         // omega times each, the same to rounding.
-        const Circuit::BuiltInAc &m = built_in_ac(c);
+        const BuiltInAc &m = built_in_ac(c, run);
         values.resize(m.g.size());
         bool reactive_finite = true;
         for (size_t k = 0; k < values.size(); ++k) {
@@ -396,10 +396,10 @@ Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<doub
         base_finite = m.g_finite && reactive_finite;
     }
     if (!c.instances.empty()) {
-        HostScope scope(c, HostMode::Ac);
+        HostScope scope(c, HostMode::Ac, &run);
         host_context().xc = &x;
         install_ac(c, x);
-        if (Status st = evaluate_plugins<cd>(c, AMS_ITER_AC, x, s); !st)
+        if (Status st = evaluate_plugins<cd>(c, run, AMS_ITER_AC, x, s); !st)
             return st;
     }
     if (matrix_finite)
@@ -423,21 +423,21 @@ Status run_callbacks(Circuit &c)
 
 } // namespace
 
-Status end_of_computation(Circuit &c, const std::vector<double> &x)
+Status end_of_computation(Circuit &c, RunState &run, const std::vector<double> &x)
 {
     if (c.instances.empty())
         return ok_status();
-    HostScope scope(c, HostMode::Real);
+    HostScope scope(c, HostMode::Real, &run);
     host_context().x = &x;
     install_real(c, x);
     return run_callbacks(c);
 }
 
-Status end_of_computation_ac(Circuit &c, const std::vector<std::complex<double>> &x)
+Status end_of_computation_ac(Circuit &c, RunState &run, const std::vector<std::complex<double>> &x)
 {
     if (c.instances.empty())
         return ok_status();
-    HostScope scope(c, HostMode::Ac);
+    HostScope scope(c, HostMode::Ac, &run);
     host_context().xc = &x;
     install_ac(c, x);
     return run_callbacks(c);

@@ -1,14 +1,15 @@
 // Loading the MNA system at a solution estimate: built-in stamps and every
 // plug-in's iteration entry, in the form A x_new = rhs that one Newton step
 // solves. Also the end of a computation, when the callbacks run.
-#ifndef AMS_SIM_EVALUATE_H
-#define AMS_SIM_EVALUATE_H
+#ifndef AMS_SIM_ENGINE_EVALUATE_H
+#define AMS_SIM_ENGINE_EVALUATE_H
 
 #include <complex>
 #include <vector>
 
 #include "engine/circuit.h"
 #include "common/expected.h"
+#include "engine/run_state.h"
 #include "engine/waveforms.h"
 
 namespace ams {
@@ -66,17 +67,17 @@ void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> 
 // given, is built_in_rhs at this point. With a log, every contribution is
 // recorded too. `matrix_finite`, when given, is set when every matrix entry
 // is known to be finite (false: not known).
-Status assemble_real(Circuit &c, const RealPoint &point, const std::vector<double> &x,
+Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const std::vector<double> &x,
                      std::vector<double> &values, std::vector<double> &rhs, StampLog *log = nullptr,
                      const std::vector<double> *built_in = nullptr, bool *matrix_finite = nullptr);
-Status assemble_ac(Circuit &c, double omega, const std::vector<std::complex<double>> &x,
+Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x,
                    std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
                    StampLog *log = nullptr, bool *matrix_finite = nullptr);
 
 // A point has converged at x: install it and run every end-of-computation
 // callback, so the instances' quantities hold their final values.
-Status end_of_computation(Circuit &c, const std::vector<double> &x);
-Status end_of_computation_ac(Circuit &c, const std::vector<std::complex<double>> &x);
+Status end_of_computation(Circuit &c, RunState &run, const std::vector<double> &x);
+Status end_of_computation_ac(Circuit &c, RunState &run, const std::vector<std::complex<double>> &x);
 
 } // namespace ams
 

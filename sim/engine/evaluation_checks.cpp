@@ -10,13 +10,13 @@ void forget_given(PluginInstance &pi)
     std::fill(pi.term_given.begin(), pi.term_given.end(), 0);
 }
 
-Status check_flows_given(const Circuit &c, const PluginInstance &pi, bool ac)
+Status check_flows_given(const PluginInstance &pi, const std::string &point, bool ac)
 {
     for (size_t p = 0; p < pi.flow_given.size(); ++p) {
         if (pi.flow_given[p])
             continue;
         const std::string &pin = pi.model->interface.pins[p].name;
-        const std::string where = c.point_label.empty() ? "" : " at " + c.point_label;
+        const std::string where = point.empty() ? "" : " at " + point;
         return Error{located(pi.where, pi.name + where + ": the model did not set the flow of pin " +
                                            std::to_string(p + 1) + " (" + pin + ") in its " +
                                            (ac ? "AC" : "real-mode") + " evaluation (" +

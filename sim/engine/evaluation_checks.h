@@ -1,7 +1,9 @@
 // What the host checks after each evaluation of a plug-in instance, so a
 // model that forgets part of its job is named instead of solved with zeros.
-#ifndef AMS_SIM_EVALUATION_CHECKS_H
-#define AMS_SIM_EVALUATION_CHECKS_H
+#ifndef AMS_SIM_ENGINE_EVALUATION_CHECKS_H
+#define AMS_SIM_ENGINE_EVALUATION_CHECKS_H
+
+#include <string>
 
 #include "common/expected.h"
 #include "engine/circuit.h"
@@ -12,8 +14,9 @@ namespace ams {
 void forget_given(PluginInstance &pi);
 
 // An error at the instance naming the first pin whose flow the evaluation
-// did not hand over (Set_Ipin_Real, or Set_Ipin_Complex when `ac`).
-Status check_flows_given(const Circuit &c, const PluginInstance &pi, bool ac);
+// did not hand over (Set_Ipin_Real, or Set_Ipin_Complex when `ac`); `point`
+// says where the run is.
+Status check_flows_given(const PluginInstance &pi, const std::string &point, bool ac);
 
 } // namespace ams
 

@@ -1,8 +1,8 @@
 // Plug-in instances of a netlist: each model loaded once with its interface
 // file, each instance's name=value pairs sorted into generics and constant
 // inputs, its V() bindings tied to unknowns, and its records built.
-#ifndef AMS_SIM_INSTANCE_BINDING_H
-#define AMS_SIM_INSTANCE_BINDING_H
+#ifndef AMS_SIM_ENGINE_INSTANCE_BINDING_H
+#define AMS_SIM_ENGINE_INSTANCE_BINDING_H
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
 // Node names of a circuit being built: each name's id in the order first
 // met, where it was first met, and whether any element has it as a terminal
 // (a node only sensed by a plug-in binding is not one the circuit has).
-#ifndef AMS_SIM_NODE_TABLE_H
-#define AMS_SIM_NODE_TABLE_H
+#ifndef AMS_SIM_ENGINE_NODE_TABLE_H
+#define AMS_SIM_ENGINE_NODE_TABLE_H
 
 #include <array>
 #include <string>

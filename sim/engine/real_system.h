@@ -3,8 +3,8 @@
 // the entries that plug-ins and held nodes touched are put back; what was
 // last factored is remembered the same way, so an unchanged matrix is known
 // without comparing it whole.
-#ifndef AMS_SIM_REAL_SYSTEM_H
-#define AMS_SIM_REAL_SYSTEM_H
+#ifndef AMS_SIM_ENGINE_REAL_SYSTEM_H
+#define AMS_SIM_ENGINE_REAL_SYSTEM_H
 
 #include <cmath>
 #include <utility>

@@ -1,8 +1,8 @@
 // The signals an analysis reports and how to read each at a converged
 // point: node voltages, voltage-source currents, plug-in quantities and
 // pin flows.
-#ifndef AMS_SIM_SIGNALS_H
-#define AMS_SIM_SIGNALS_H
+#ifndef AMS_SIM_ENGINE_SIGNALS_H
+#define AMS_SIM_ENGINE_SIGNALS_H
 
 #include <complex>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "engine/circuit.h"
 #include "common/expected.h"
-#include "analyses/results.h"
+#include "results/results.h"
 
 namespace ams {
 

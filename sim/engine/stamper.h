@@ -1,7 +1,7 @@
 // Adds element contributions to the MNA matrix and right-hand side, with
 // the element each comes from recorded when a log is given.
-#ifndef AMS_SIM_STAMPER_H
-#define AMS_SIM_STAMPER_H
+#ifndef AMS_SIM_ENGINE_STAMPER_H
+#define AMS_SIM_ENGINE_STAMPER_H
 
 #include <cmath>
 #include <complex>

@@ -1,7 +1,7 @@
 // Time-domain values and corners of independent sources, with SPICE's
 // defaults for parameters left out.
-#ifndef AMS_SIM_WAVEFORMS_H
-#define AMS_SIM_WAVEFORMS_H
+#ifndef AMS_SIM_ENGINE_WAVEFORMS_H
+#define AMS_SIM_ENGINE_WAVEFORMS_H
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // Where a signal crosses a level (or another signal) for the n-th time, or
 // the last time, in the direction asked for, at or after a delay and within
 // a range, found segment by segment as the points come.
-#ifndef AMS_SIM_CROSSING_FINDER_H
-#define AMS_SIM_CROSSING_FINDER_H
+#ifndef AMS_SIM_MEASURE_CROSSING_FINDER_H
+#define AMS_SIM_MEASURE_CROSSING_FINDER_H
 
 #include <string>
 

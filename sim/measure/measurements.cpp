@@ -7,7 +7,7 @@
 #include "measure/crossing_finder.h"
 #include "measure/window_stats.h"
 #include "netlist/lexer.h"
-#include "output/number_text.h"
+#include "common/number_text.h"
 
 namespace ams {
 

@@ -1,14 +1,14 @@
 // The measurements a deck asks of one analysis (.meas of its kind), made as
 // its points stream by: memory stays bounded whatever the run's length.
-#ifndef AMS_SIM_MEASUREMENTS_H
-#define AMS_SIM_MEASUREMENTS_H
+#ifndef AMS_SIM_MEASURE_MEASUREMENTS_H
+#define AMS_SIM_MEASURE_MEASUREMENTS_H
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "analyses/results.h"
+#include "results/results.h"
 #include "netlist/netlist.h"
 
 namespace ams {

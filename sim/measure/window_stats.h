@@ -4,8 +4,8 @@
 // RMS integrate as ngspice does: Simpson's rules (three-eighths over three
 // equal intervals, one-third over two) along evenly spaced points, the
 // trapezoidal rule elsewhere; AVG is the trapezoidal integral over the span.
-#ifndef AMS_SIM_WINDOW_STATS_H
-#define AMS_SIM_WINDOW_STATS_H
+#ifndef AMS_SIM_MEASURE_WINDOW_STATS_H
+#define AMS_SIM_MEASURE_WINDOW_STATS_H
 
 #include <limits>
 

@@ -60,7 +60,7 @@ Status dc(const Line &l, NetlistBuilder &out)
         s = dc_sweep(l, 5, a.dc_source2, a.dc_start2, a.dc_stop2, a.dc_step2);
         if (!s)
             return s;
-        if (lower_case(a.dc_source2) == lower_case(a.dc_source))
+        if (same_name(a.dc_source2, a.dc_source))
             return error_at(l[5], "the second sweep repeats the first source");
     }
     s = no_more(l, 9);

@@ -72,10 +72,14 @@ std::string printable(const std::string &text)
     return out;
 }
 
+std::string location_text(const SourceLocation &where)
+{
+    return where.file.str() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column);
+}
+
 Error error_at(const SourceLocation &where, const std::string &message, const std::string &culprit)
 {
-    return Error{where.file.str() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
-                 ": error: " + message + ": '" + printable(culprit) + "'"};
+    return Error{location_text(where) + ": error: " + message + ": '" + printable(culprit) + "'"};
 }
 
 Error error_at(const Token &t, const std::string &message)
@@ -88,7 +92,7 @@ Error error_at(const Token &t, const std::string &message)
 
 std::string note_at(const SourceLocation &where, const std::string &message)
 {
-    return where.file.str() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": note: " + message;
+    return location_text(where) + ": note: " + message;
 }
 
 Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int line_no)

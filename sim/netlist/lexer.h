@@ -39,6 +39,8 @@ struct Token {
 using Line = std::vector<Token>;
 
 // "file:line:col: error: message: 'token'"
+// "file:line:col", as located messages lead with it.
+std::string location_text(const SourceLocation &where);
 Error error_at(const Token &t, const std::string &message);
 Error error_at(const SourceLocation &where, const std::string &message, const std::string &culprit);
 std::string note_at(const SourceLocation &where, const std::string &message);

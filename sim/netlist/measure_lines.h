@@ -4,8 +4,8 @@
 //   .meas ... NAME FIND sig AT=x | FIND sig WHEN ...
 //   .meas ... NAME MAX|MIN|PP|AVG|RMS|INTEG sig [FROM=] [TO=] [TD=]
 // where an event is AT=x or sig VAL=level [TD=] [RISE=|FALL=|CROSS=n|LAST].
-#ifndef AMS_SIM_MEASURE_LINES_H
-#define AMS_SIM_MEASURE_LINES_H
+#ifndef AMS_SIM_NETLIST_MEASURE_LINES_H
+#define AMS_SIM_NETLIST_MEASURE_LINES_H
 
 #include "common/expected.h"
 #include "netlist/lexer.h"

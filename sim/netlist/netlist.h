@@ -3,8 +3,8 @@
 // element names keep their spelling and are matched case-insensitively.
 // Subcircuit instances are expanded, their names as ngspice prints them
 // (node x1.n3, element r.x1.r1).
-#ifndef AMS_SIM_NETLIST_H
-#define AMS_SIM_NETLIST_H
+#ifndef AMS_SIM_NETLIST_NETLIST_H
+#define AMS_SIM_NETLIST_NETLIST_H
 
 #include <string>
 #include <utility>

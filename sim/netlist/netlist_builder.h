@@ -2,8 +2,8 @@
 // names, notes kept once, and the references a deck may write before their
 // target (.dc sources, F/H controls, .ic/.nodeset nodes, .print signals)
 // resolved when the whole deck is read.
-#ifndef AMS_SIM_NETLIST_BUILDER_H
-#define AMS_SIM_NETLIST_BUILDER_H
+#ifndef AMS_SIM_NETLIST_NETLIST_BUILDER_H
+#define AMS_SIM_NETLIST_NETLIST_BUILDER_H
 
 #include <functional>
 #include <map>

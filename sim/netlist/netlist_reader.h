@@ -3,8 +3,8 @@
 // definitions and X instances (flattened), the elements R C L V I G E F H
 // and plug-in instances N, and the analysis and output commands. Errors
 // name the file, line and column of the offending token.
-#ifndef AMS_SIM_NETLIST_READER_H
-#define AMS_SIM_NETLIST_READER_H
+#ifndef AMS_SIM_NETLIST_NETLIST_READER_H
+#define AMS_SIM_NETLIST_NETLIST_READER_H
 
 #include <map>
 #include <memory>

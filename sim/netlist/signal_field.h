@@ -1,8 +1,8 @@
 // A signal written in a command line: V(node[,node]), I(element),
 // instance.quantity or instance.flow(pin), and for measurements the part
 // of a complex value, VDB(node) and the like.
-#ifndef AMS_SIM_SIGNAL_FIELD_H
-#define AMS_SIM_SIGNAL_FIELD_H
+#ifndef AMS_SIM_NETLIST_SIGNAL_FIELD_H
+#define AMS_SIM_NETLIST_SIGNAL_FIELD_H
 
 #include "common/expected.h"
 #include "netlist/lexer.h"

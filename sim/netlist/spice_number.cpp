@@ -5,35 +5,27 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/names.h"
+
 namespace ams {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-bool starts_with_nocase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lower(s[i]) != prefix[i])
-            return false;
-    return true;
-}
 
 // Scale of the letters after the mantissa; SPICE reads only the suffix and
 // skips the rest, so "meg" must be tried before "m" and "mil" before both.
 double suffix_scale(std::string_view letters)
 {
-    if (starts_with_nocase(letters, "meg"))
+    if (starts_with_name(letters, "meg"))
         return 1e6;
-    if (starts_with_nocase(letters, "mil"))
+    if (starts_with_name(letters, "mil"))
         return 25.4e-6;
     if (letters.empty())
         return 1.0;
-    switch (lower(letters[0])) {
+    switch (lower_char(letters[0])) {
     case 'f': return 1e-15;
     case 'p': return 1e-12;
     case 'n': return 1e-9;

@@ -5,8 +5,8 @@
 // "1kohm", "2.5e-3s" and "0.1ERcs" (an E without digits is a letter) read;
 // a digit, point or sign after the letters, a second number as in "1x2" or
 // "1k2", makes the token no number.
-#ifndef AMS_SIM_SPICE_NUMBER_H
-#define AMS_SIM_SPICE_NUMBER_H
+#ifndef AMS_SIM_NETLIST_SPICE_NUMBER_H
+#define AMS_SIM_NETLIST_SPICE_NUMBER_H
 
 #include <optional>
 #include <string_view>

@@ -11,7 +11,7 @@ namespace {
 
 bool same_target(const StepSweep &a, const StepSweep &b)
 {
-    return a.target == b.target && lower_case(a.name) == lower_case(b.name);
+    return a.target == b.target && same_name(a.name, b.name);
 }
 
 } // namespace

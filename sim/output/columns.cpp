@@ -1,4 +1,4 @@
-#include "output/output.h"
+#include "output/columns.h"
 
 namespace ams {
 

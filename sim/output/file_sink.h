@@ -1,7 +1,7 @@
 // A writer on a stream, bound to the file it writes: opened with an error
 // as a value, and checked when the analysis ends.
-#ifndef AMS_SIM_FILE_SINK_H
-#define AMS_SIM_FILE_SINK_H
+#ifndef AMS_SIM_OUTPUT_FILE_SINK_H
+#define AMS_SIM_OUTPUT_FILE_SINK_H
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "analyses/results.h"
+#include "results/results.h"
 
 namespace ams {
 

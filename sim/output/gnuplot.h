@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analyses/results.h"
+#include "results/results.h"
 #include "common/expected.h"
 #include "output/plot_data.h"
 

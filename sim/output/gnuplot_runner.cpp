@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "output/output.h"
 
 namespace ams {
 

@@ -2,8 +2,9 @@
 #include <vector>
 
 #include "output/file_sink.h"
-#include "output/number_text.h"
-#include "output/output.h"
+#include "common/number_text.h"
+#include "output/output_csv.h"
+#include "output/columns.h"
 
 namespace ams {
 
@@ -23,7 +24,7 @@ std::string csv_field(const std::string &s)
 
 Status CsvWriter::begin(const ResultShape &r)
 {
-    has_scale_ = r.analysis != "op";
+    has_scale_ = r.analysis != Analysis::Kind::Op;
     nested_ = !r.outer_name.empty();
     if (!header_)
         return ok_status();

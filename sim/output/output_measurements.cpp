@@ -1,8 +1,9 @@
 #include <fstream>
 
 #include "output/file_sink.h"
-#include "output/number_text.h"
-#include "output/output.h"
+#include "common/number_text.h"
+#include "output/output_measurements.h"
+#include "output/output_csv.h"
 
 namespace ams {
 

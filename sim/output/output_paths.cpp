@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "output/output.h"
+#include "output/output_paths.h"
 
 namespace ams {
 

@@ -5,10 +5,11 @@
 #include <sstream>
 #include <string>
 
-#include "output/output.h"
+#include "output/output_plot.h"
 #include "output/gnuplot.h"
 #include "output/gnuplot_runner.h"
-#include "output/number_text.h"
+#include "common/names.h"
+#include "common/number_text.h"
 #include "output/plot_data.h"
 
 namespace ams {
@@ -42,15 +43,6 @@ std::string gnuplot_number(double v)
 
 namespace {
 
-bool ends_with_nocase(const std::string &s, const std::string &suffix)
-{
-    if (s.size() < suffix.size())
-        return false;
-    for (size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
-            return false;
-    return true;
-}
 
 // One line per signal: from one data block, column 1 the scale and one
 // column per curve; or, decimated, each curve from its own block
@@ -101,9 +93,9 @@ void gnuplot_data_blocks(std::ostream &out, const ResultShape &r, const PlotData
 Expected<std::string> gnuplot_terminal(const ResultShape &r, const std::string &path)
 {
     std::ostringstream out;
-    if (ends_with_nocase(path, ".svg")) {
+    if (ends_with_name(path, ".svg")) {
         out << "set terminal svg noenhanced size 1000,700 dynamic\n";
-    } else if (ends_with_nocase(path, ".png")) {
+    } else if (ends_with_name(path, ".png")) {
         // pngcairo draws better but is absent from some builds.
         out << "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
                "  set terminal pngcairo noenhanced size 1000,700\n"
@@ -114,7 +106,7 @@ Expected<std::string> gnuplot_terminal(const ResultShape &r, const std::string &
         return Error{"plot file '" + path + "' must end in .png or .svg"};
     }
     if (r.signals.empty())
-        return Error{"nothing to plot for the " + r.analysis + " analysis"};
+        return Error{std::string("nothing to plot for the ") + analysis_name(r.analysis) + " analysis"};
     return out.str();
 }
 
@@ -133,7 +125,7 @@ void gnuplot_panels(std::ostream &out, const ResultShape &r, const std::string &
         return;
     }
     out << "set title " << gnuplot_quoted(title) << '\n';
-    std::string xlabel = r.analysis == "tran" ? std::string("time (s)") : r.scale_name;
+    std::string xlabel = r.analysis == Analysis::Kind::Tran ? std::string("time (s)") : r.scale_name;
     if (!r.outer_name.empty())
         xlabel += " (a curve for each value of " + r.outer_name + ")";
     out << "set xlabel " << gnuplot_quoted(xlabel) << '\n';
@@ -159,12 +151,13 @@ Expected<std::string> plot_script(const ResultShape &r, const PlotData &d, const
     if (!header)
         return header;
     if (!d.decimated() && d.points() == 0)
-        return Error{"nothing to plot for the " + r.analysis + " analysis"};
+        return Error{std::string("nothing to plot for the ") + analysis_name(r.analysis) + " analysis"};
     std::ostringstream out;
     out << *header;
     out << "set output " << gnuplot_quoted(path) << '\n';
     out << "set grid\nset key outside right top\n";
-    const std::string title = r.title.empty() ? r.analysis : r.title + " (" + r.analysis + ")";
+    const std::string kind = analysis_name(r.analysis);
+    const std::string title = r.title.empty() ? kind : r.title + " (" + kind + ")";
     gnuplot_data_blocks(out, r, d, "");
     gnuplot_panels(out, r, title, [&](size_t first, size_t stride) { plot_signals(out, r, d.decimated(), first, stride); });
     out << "set output\n";

@@ -8,7 +8,7 @@
 
 #include "output/gnuplot.h"
 #include "output/gnuplot_runner.h"
-#include "output/output.h"
+#include "output/output_plot_family.h"
 
 namespace ams {
 
@@ -125,7 +125,8 @@ Expected<std::string> family_plot_script(const SteppedResults &sr, const std::st
     out << *terminal;
     out << "set output " << gnuplot_quoted(path) << '\n';
     out << "set grid\nset key outside right top\n";
-    std::string title = shape.title.empty() ? shape.analysis : shape.title + " (" + shape.analysis + ")";
+    const std::string kind = analysis_name(shape.analysis);
+    std::string title = shape.title.empty() ? kind : shape.title + " (" + kind + ")";
     title += ", " + std::to_string(sr.points.size()) + (sr.points.size() == 1 ? " point" : " points");
     if (sr.points.size() > kNamedPoints)
         title += ": " + step_ranges(sr);

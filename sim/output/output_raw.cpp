@@ -5,8 +5,8 @@
 #include <string>
 
 #include "output/file_sink.h"
-#include "output/number_text.h"
-#include "output/output.h"
+#include "common/number_text.h"
+#include "output/output_raw.h"
 
 namespace ams {
 
@@ -16,14 +16,18 @@ namespace {
 // leaves it: the number, then blanks up to the line's end.
 constexpr int kCountWidth = 20;
 
-const char *plot_name(const std::string &analysis)
+const char *plot_name(Analysis::Kind analysis)
 {
-    if (analysis == "op")
+    switch (analysis) {
+    case Analysis::Kind::Op:
         return "Operating Point";
-    if (analysis == "dc")
+    case Analysis::Kind::Dc:
         return "DC transfer characteristic";
-    if (analysis == "ac")
+    case Analysis::Kind::Ac:
         return "AC Analysis";
+    case Analysis::Kind::Tran:
+        break;
+    }
     return "Transient Analysis";
 }
 
@@ -45,9 +49,9 @@ const char *source_type(const std::string &name) { return !name.empty() && (name
 
 const char *scale_type(const ResultShape &r)
 {
-    if (r.analysis == "tran")
+    if (r.analysis == Analysis::Kind::Tran)
         return "time";
-    if (r.analysis == "ac")
+    if (r.analysis == Analysis::Kind::Ac)
         return "frequency";
     return source_type(r.scale_name);
 }
@@ -86,7 +90,7 @@ RawWriter::RawWriter(std::ostream &out, std::string date, long points, std::stri
 Status RawWriter::begin(const ResultShape &r)
 {
     // An operating point carries no scale vector.
-    has_scale_ = r.analysis != "op";
+    has_scale_ = r.analysis != Analysis::Kind::Op;
     nested_ = !r.outer_name.empty();
     complex_ = r.is_complex;
     out_ << "Title: " << r.title << '\n';

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "output/output.h"
+#include "output/output_table.h"
+#include "output/columns.h"
 
 namespace ams {
 
@@ -210,7 +211,7 @@ template <class T>
 void TerminalWriter::keep(double scale, double outer, const std::vector<T> &values, std::vector<std::vector<T>> &rows)
 {
     // An operating point is one row, however small the limit.
-    if (++points_ <= max_rows_ || table_.analysis == "op") {
+    if (++points_ <= max_rows_ || table_.analysis == Analysis::Kind::Op) {
         table_.scale.push_back(scale);
         if (!table_.outer_name.empty())
             table_.outer.push_back(outer);
@@ -241,7 +242,7 @@ Status TerminalWriter::add(double scale, double outer, const std::vector<std::co
 // Too long for a terminal: where each signal went, and how to get it all.
 Status TerminalWriter::end()
 {
-    if (table_.analysis == "op") {
+    if (table_.analysis == Analysis::Kind::Op) {
         write_op_table(out_, table_);
         return ok_status();
     }

@@ -3,8 +3,8 @@
 // kept per column and curve as its first, lowest, highest and last point:
 // every peak stays in the picture, gnuplot reads a few thousand points, and
 // memory stays bounded however long the run.
-#ifndef AMS_SIM_PLOT_DATA_H
-#define AMS_SIM_PLOT_DATA_H
+#ifndef AMS_SIM_OUTPUT_PLOT_DATA_H
+#define AMS_SIM_OUTPUT_PLOT_DATA_H
 
 #include <cstddef>
 #include <utility>

@@ -1,7 +1,7 @@
 // A one-line progress bar on stderr for long sweeps. It stays silent for
 // the first moments so quick analyses print nothing, and erases itself.
-#ifndef AMS_SIM_PROGRESS_BAR_H
-#define AMS_SIM_PROGRESS_BAR_H
+#ifndef AMS_SIM_OUTPUT_PROGRESS_BAR_H
+#define AMS_SIM_OUTPUT_PROGRESS_BAR_H
 
 #include <chrono>
 #include <cstddef>

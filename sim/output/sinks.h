@@ -1,13 +1,13 @@
 // Plumbing between an analysis and its writers: one stream of points to
 // several sinks, and the reported signals alone for the writers of a deck's
 // outputs (the rest were sampled for its measurements).
-#ifndef AMS_SIM_SINKS_H
-#define AMS_SIM_SINKS_H
+#ifndef AMS_SIM_OUTPUT_SINKS_H
+#define AMS_SIM_OUTPUT_SINKS_H
 
 #include <complex>
 #include <vector>
 
-#include "analyses/results.h"
+#include "results/results.h"
 
 namespace ams {
 

@@ -1,6 +1,6 @@
 // Correctly rounded real cube root, the host's answer to a plug-in's cbrt.
-#ifndef AMS_SIM_CUBE_ROOT_H
-#define AMS_SIM_CUBE_ROOT_H
+#ifndef AMS_SIM_PLUGINS_CUBE_ROOT_H
+#define AMS_SIM_PLUGINS_CUBE_ROOT_H
 
 namespace ams {
 

@@ -1,7 +1,7 @@
 // Checks of a plug-in's descriptor before any of its code runs: every
 // pointer inside the library, then the shape of the slots and tables.
-#ifndef AMS_SIM_DESCRIPTOR_CHECK_H
-#define AMS_SIM_DESCRIPTOR_CHECK_H
+#ifndef AMS_SIM_PLUGINS_DESCRIPTOR_CHECK_H
+#define AMS_SIM_PLUGINS_DESCRIPTOR_CHECK_H
 
 #include <string>
 

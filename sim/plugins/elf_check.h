@@ -1,8 +1,8 @@
 // What the system loader would be handed: a plug-in file is checked before
 // dlopen, which trusts its headers and maps past the end of a truncated file
 // (a fault on first touch, not an error).
-#ifndef AMS_SIM_ELF_CHECK_H
-#define AMS_SIM_ELF_CHECK_H
+#ifndef AMS_SIM_PLUGINS_ELF_CHECK_H
+#define AMS_SIM_PLUGINS_ELF_CHECK_H
 
 #include <string>
 

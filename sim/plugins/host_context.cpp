@@ -14,11 +14,12 @@ HostSettings &host_settings()
     return settings;
 }
 
-HostScope::HostScope(Circuit &circuit, HostMode mode) : saved_(host_context())
+HostScope::HostScope(Circuit &circuit, HostMode mode, RunState *run) : saved_(host_context())
 {
     HostContext &ctx = host_context();
     ctx = HostContext{};
     ctx.circuit = &circuit;
+    ctx.run = run;
     ctx.mode = mode;
 }
 

@@ -1,8 +1,8 @@
 // What the exported host services act on. The services take no circuit, so
 // the engine installs one here (with its current instance, mode and
 // solution) for the span of each elaboration or evaluation.
-#ifndef AMS_SIM_HOST_CONTEXT_H
-#define AMS_SIM_HOST_CONTEXT_H
+#ifndef AMS_SIM_PLUGINS_HOST_CONTEXT_H
+#define AMS_SIM_PLUGINS_HOST_CONTEXT_H
 
 #include <complex>
 #include <string>
@@ -13,11 +13,13 @@
 namespace ams {
 
 class Circuit;
+struct RunState;
 
 enum class HostMode { Idle, Elaborate, Real, Ac };
 
 struct HostContext {
     Circuit *circuit = nullptr;
+    RunState *run = nullptr; // its messages and point label; none while elaborating
     HostMode mode = HostMode::Idle;
     int current = -1; // index of the current plug-in instance
     const std::vector<double> *x = nullptr;                // real solution (Real)
@@ -37,10 +39,11 @@ struct HostSettings {
 
 HostSettings &host_settings();
 
-// Installs a circuit for one span and puts back what was there before.
+// Installs a circuit (and the run on it) for one span and puts back what was
+// there before.
 class HostScope {
 public:
-    HostScope(Circuit &circuit, HostMode mode);
+    HostScope(Circuit &circuit, HostMode mode, RunState *run = nullptr);
     ~HostScope();
     HostScope(const HostScope &) = delete;
     HostScope &operator=(const HostScope &) = delete;

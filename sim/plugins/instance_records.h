@@ -4,8 +4,8 @@
 // the circuit. The pin, quantity and generic arrays go on past the items the
 // interface file declares with guard items (record_guards.h), and an input
 // quantity's branch terminals are guards too.
-#ifndef AMS_SIM_INSTANCE_RECORDS_H
-#define AMS_SIM_INSTANCE_RECORDS_H
+#ifndef AMS_SIM_PLUGINS_INSTANCE_RECORDS_H
+#define AMS_SIM_PLUGINS_INSTANCE_RECORDS_H
 
 #include <cstddef>
 #include <memory>

@@ -1,8 +1,8 @@
 // Where a loaded library lies in memory: its loadable segments. The host
 // checks every pointer the plug-in hands it for code to call or tables to
 // read against this before using it.
-#ifndef AMS_SIM_LIBRARY_IMAGE_H
-#define AMS_SIM_LIBRARY_IMAGE_H
+#ifndef AMS_SIM_PLUGINS_LIBRARY_IMAGE_H
+#define AMS_SIM_PLUGINS_LIBRARY_IMAGE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A model's interface file (NAME.json beside NAME.so): what the host must
 // know to build an instance's records, since the binary carries none of it.
-#ifndef AMS_SIM_MODEL_INTERFACE_H
-#define AMS_SIM_MODEL_INTERFACE_H
+#ifndef AMS_SIM_PLUGINS_MODEL_INTERFACE_H
+#define AMS_SIM_PLUGINS_MODEL_INTERFACE_H
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 // The natures a plug-in's pin may have in its interface file. The nature
 // decides the units a node is printed in, and pins of different natures
 // may not share a node.
-#ifndef AMS_SIM_NATURES_H
-#define AMS_SIM_NATURES_H
+#ifndef AMS_SIM_PLUGINS_NATURES_H
+#define AMS_SIM_PLUGINS_NATURES_H
 
 #include <string>
 #include <vector>

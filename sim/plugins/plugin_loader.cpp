@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "engine/simulator.h"
 #include "plugins/elf_check.h"
 #include "plugins/trial_load.h"
 

@@ -1,7 +1,7 @@
 // Finding a model plug-in on the model path, loading it and checking the
 // shape of its descriptor before any of its code runs.
-#ifndef AMS_SIM_PLUGIN_LOADER_H
-#define AMS_SIM_PLUGIN_LOADER_H
+#ifndef AMS_SIM_PLUGINS_PLUGIN_LOADER_H
+#define AMS_SIM_PLUGINS_PLUGIN_LOADER_H
 
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "ams_records.h"
 #include "common/expected.h"
+#include "netlist/netlist.h"
 #include "plugins/descriptor_check.h"
 #include "plugins/library_image.h"
 
@@ -52,6 +53,13 @@ Expected<std::unique_ptr<LoadedPlugin>> load_plugin(const std::string &so_path);
 
 // Folder of the running executable, empty when it cannot be told.
 std::string executable_dir();
+
+// Folders searched for NAME.so and NAME.json, in order: the --models folders,
+// then AMS_MODEL_PATH (colon-separated), the netlist's folder, the models
+// installed beside the executable (../lib/ams-models), and the folder where
+// the project's own plug-in is built.
+std::vector<std::string> model_search_path(const Netlist &netlist,
+                                           const std::vector<std::string> &cli_dirs);
 
 } // namespace ams
 

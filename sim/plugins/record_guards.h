@@ -5,8 +5,8 @@
 // read and write past the host's records. Every guard's storage holds a
 // mark, a NaN whose payload names the guard: a guard written, or a mark in
 // what the model hands back, tells which item the model used.
-#ifndef AMS_SIM_RECORD_GUARDS_H
-#define AMS_SIM_RECORD_GUARDS_H
+#ifndef AMS_SIM_PLUGINS_RECORD_GUARDS_H
+#define AMS_SIM_PLUGINS_RECORD_GUARDS_H
 
 #include <cstdint>
 #include <memory>

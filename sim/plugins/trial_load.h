@@ -3,8 +3,8 @@
 // constructors or finalizers gone wrong) can fault inside dlopen or dlclose,
 // where no check can reach; in the child that is an error for the host to
 // report, not the end of the host.
-#ifndef AMS_SIM_TRIAL_LOAD_H
-#define AMS_SIM_TRIAL_LOAD_H
+#ifndef AMS_SIM_PLUGINS_TRIAL_LOAD_H
+#define AMS_SIM_PLUGINS_TRIAL_LOAD_H
 
 #include <string>
 

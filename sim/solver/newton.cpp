@@ -17,28 +17,28 @@ namespace {
 
 // Whether the solver holds factors of `values` already: for the circuit's
 // own real system the record of what changed tells, otherwise a comparison.
-bool factors_in_hand(Circuit &c, const std::vector<double> &values)
+bool factors_in_hand(const Circuit &c, RunState &run, const std::vector<double> &values)
 {
-    if (c.shortcuts && &values == &c.real_system.values && c.real_system.same_as_factored())
+    if (c.shortcuts && &values == &run.real_system.values && run.real_system.same_as_factored())
         return true;
-    return c.lu->holds_factors_of(values);
+    return run.lu->holds_factors_of(values);
 }
-bool factors_in_hand(Circuit &c, const std::vector<std::complex<double>> &values)
+bool factors_in_hand(const Circuit &, RunState &run, const std::vector<std::complex<double>> &values)
 {
-    return c.lu->holds_factors_of(values);
+    return run.lu->holds_factors_of(values);
 }
 
 // The system assembled is the one solved last, so x, that solve's
 // solution, solves it.
-bool repeats_last_solve(const Circuit &c, const std::vector<double> &rhs) { return c.lu->repeats_last_solve(rhs); }
-bool repeats_last_solve(const Circuit &, const std::vector<std::complex<double>> &) { return false; }
+bool repeats_last_solve(const RunState &run, const std::vector<double> &rhs) { return run.lu->repeats_last_solve(rhs); }
+bool repeats_last_solve(const RunState &, const std::vector<std::complex<double>> &) { return false; }
 
 template <class T>
-Status factor(Circuit &c, const std::vector<T> &values)
+Status factor(RunState &run, const std::vector<T> &values)
 {
-    RealSystem &own = c.real_system;
+    RealSystem &own = run.real_system;
     own.forget_factored();
-    Status s = c.lu->factor(values);
+    Status s = run.lu->factor(values);
     if constexpr (std::is_same_v<T, double>)
         if (s && &values == &own.values)
             own.note_factored();
@@ -50,7 +50,7 @@ Status factor(Circuit &c, const std::vector<T> &values)
 // behind it. When x is the last solve's solution and the system is that
 // solve's again, `repeated` is set and nothing is solved: x is the answer.
 template <class T, class Assemble>
-Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &x, bool x_solved_last,
+Status solve_step(Circuit &c, RunState &run, const std::string &context, const std::vector<T> &x, bool x_solved_last,
                   std::vector<T> &values, std::vector<T> &rhs, bool &repeated, Assemble assemble)
 {
     repeated = false;
@@ -61,19 +61,19 @@ Status solve_step(Circuit &c, const std::string &context, const std::vector<T> &
     bool matrix_finite = false;
     if (Status s = assemble(x, values, rhs, nullptr, &matrix_finite); !s)
         return s;
-    c.lu->set_reuse(c.shortcuts);
+    run.lu->set_reuse(c.shortcuts);
     // Values the solver already holds factors of were finite then.
-    const bool factored = factors_in_hand(c, values);
-    if (x_solved_last && factored && repeats_last_solve(c, rhs)) {
+    const bool factored = factors_in_hand(c, run, values);
+    if (x_solved_last && factored && repeats_last_solve(run, rhs)) {
         repeated = true;
         return ok_status();
     }
-    if (Status s = check_assembled(c, context, values, !(factored || matrix_finite), rhs, logged); !s)
+    if (Status s = check_assembled(c, run.point_label, context, values, !(factored || matrix_finite), rhs, logged); !s)
         return s;
     if (!factored)
-        if (Status s = factor(c, values); !s)
-            return factor_failure(c, context, values, s.error(), logged);
-    if (Status s = c.lu->solve(rhs); !s)
+        if (Status s = factor(run, values); !s)
+            return factor_failure(c, run.point_label, context, values, s.error(), logged);
+    if (Status s = run.lu->solve(rhs); !s)
         return Error{context + ": " + s.error().message};
     return check_solution(c, context, rhs);
 }
@@ -117,7 +117,7 @@ Change compare(const Circuit &c, const NewtonLimits &limits, const std::vector<T
 // values, rhs: room for the system, kept by the caller so that the points
 // of a sweep do not allocate it anew.
 template <class T, class Assemble>
-Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &context, std::vector<T> &x,
+Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const std::string &context, std::vector<T> &x,
                bool *no_convergence, std::vector<T> &values, std::vector<T> &rhs, Assemble assemble)
 {
     if (no_convergence)
@@ -133,7 +133,7 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
         // the same system again x stands. Where the worst unknown is
         // matters only for the message after the last iteration.
         bool repeated = false;
-        if (Status s = solve_step(c, context, x, iteration > 1, values, rhs, repeated, assemble); !s)
+        if (Status s = solve_step(c, run, context, x, iteration > 1, values, rhs, repeated, assemble); !s)
             return s;
         if (repeated)
             return ok_status();
@@ -153,27 +153,27 @@ Status iterate(Circuit &c, const NewtonLimits &limits, const std::string &contex
 
 } // namespace
 
-Status newton_real(Circuit &c, const RealPoint &point, const NewtonLimits &limits, const std::string &context,
+Status newton_real(Circuit &c, RunState &run, const RealPoint &point, const NewtonLimits &limits, const std::string &context,
                    std::vector<double> &x, bool *no_convergence)
 {
     using V = std::vector<double>;
-    RealSystem &w = c.real_system;
+    RealSystem &w = run.real_system;
     built_in_rhs(c, point, w.built_in_rhs);
-    return iterate<double>(c, limits, context, x, no_convergence, w.values, w.rhs,
+    return iterate<double>(c, run, limits, context, x, no_convergence, w.values, w.rhs,
                            [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
-                               return assemble_real(c, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs,
+                               return assemble_real(c, run, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs,
                                                     finite_matrix);
                            });
 }
 
-Status newton_ac(Circuit &c, double omega, const NewtonLimits &limits, const std::string &context,
+Status newton_ac(Circuit &c, RunState &run, double omega, const NewtonLimits &limits, const std::string &context,
                  std::vector<std::complex<double>> &x)
 {
     using V = std::vector<std::complex<double>>;
     V values, rhs;
-    return iterate<std::complex<double>>(c, limits, context, x, nullptr, values, rhs,
+    return iterate<std::complex<double>>(c, run, limits, context, x, nullptr, values, rhs,
                                          [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
-        return assemble_ac(c, omega, xx, v, r, log, finite_matrix);
+        return assemble_ac(c, run, omega, xx, v, r, log, finite_matrix);
     });
 }
 

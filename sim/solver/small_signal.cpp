@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/evaluate.h"
-#include "solver/complex_solver_pool.h"
+#include "linear/complex_solver_pool.h"
 #include "solver/system_checks.h"
 
 namespace ams {
 
-Status solve_small_signal_points(Circuit &c, const std::vector<double> &omegas,
+Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<double> &omegas,
                                  const std::function<std::string(size_t)> &at,
                                  const std::function<Status(size_t, const std::vector<std::complex<double>> &)> &done)
 {
@@ -18,7 +18,7 @@ Status solve_small_signal_points(Circuit &c, const std::vector<double> &omegas,
         for (size_t i = 0; i < omegas.size(); ++i) {
             at(i);
             V values, rhs;
-            if (Status s = assemble_ac(c, omegas[i], zero, values, rhs); !s)
+            if (Status s = assemble_ac(c, run, omegas[i], zero, values, rhs); !s)
                 return s;
             if (Status s = done(i, zero); !s)
                 return s;
@@ -27,22 +27,22 @@ Status solve_small_signal_points(Circuit &c, const std::vector<double> &omegas,
     }
 
     const Circuit *named = &c;
-    const int wanted = ComplexSolverPool::suitable_workers(c.pattern.nonzeros());
+    const int wanted = ComplexSolverPool::suitable_workers(c.pattern.nonzeros(), run.threads);
     ComplexSolverPool pool(c.pattern, [named](int unknown) { return named->label(unknown); },
                            static_cast<int>(std::min<size_t>(static_cast<size_t>(wanted), omegas.size())));
     const size_t slots = static_cast<size_t>(pool.workers());
     std::vector<V> values(slots), rhs(slots);
     auto logged = [&](size_t i) {
-        return [&c, &zero, omega = omegas[i]](StampLog &log) {
+        return [&c, &run, &zero, omega = omegas[i]](StampLog &log) {
             V v, r;
-            return assemble_ac(c, omega, zero, v, r, &log);
+            return assemble_ac(c, run, omega, zero, v, r, &log);
         };
     };
     auto finish = [&](size_t j) -> Status {
         const std::string context = at(j);
         V &v = values[j % slots], &r = rhs[j % slots];
         if (Status s = pool.collect(j, v, r); !s)
-            return factor_failure(c, context, v, s.error(), logged(j));
+            return factor_failure(c, run.point_label, context, v, s.error(), logged(j));
         if (Status s = check_solution(c, context, r); !s)
             return s;
         return done(j, r);
@@ -55,13 +55,13 @@ Status solve_small_signal_points(Circuit &c, const std::vector<double> &omegas,
         const std::string context = at(i);
         V &v = values[i % slots], &r = rhs[i % slots];
         bool matrix_finite = false;
-        if (Status s = assemble_ac(c, omegas[i], zero, v, r, nullptr, &matrix_finite); !s)
+        if (Status s = assemble_ac(c, run, omegas[i], zero, v, r, nullptr, &matrix_finite); !s)
             return s;
-        if (Status s = check_assembled(c, context, v, !matrix_finite, r, logged(i)); !s)
+        if (Status s = check_assembled(c, run.point_label, context, v, !matrix_finite, r, logged(i)); !s)
             return s;
         if (i == 0)
             if (Status s = pool.prime(v); !s)
-                return factor_failure(c, context, v, s.error(), logged(0));
+                return factor_failure(c, run.point_label, context, v, s.error(), logged(0));
         pool.submit(i, v, r);
     }
     for (size_t j = omegas.size() > slots ? omegas.size() - slots : 0; j < omegas.size(); ++j)

@@ -3,8 +3,8 @@
 // the solver cannot factor, a solution that is not finite. `logged(log)`
 // assembles the same point again with every contribution recorded; it runs
 // only when something is wrong.
-#ifndef AMS_SIM_SYSTEM_CHECKS_H
-#define AMS_SIM_SYSTEM_CHECKS_H
+#ifndef AMS_SIM_SOLVER_SYSTEM_CHECKS_H
+#define AMS_SIM_SOLVER_SYSTEM_CHECKS_H
 
 #include <cstdint>
 #include <cstring>
@@ -40,7 +40,7 @@ bool all_finite(const std::vector<T> &v)
 
 // check_matrix false: the matrix is known finite, only rhs is looked at.
 template <class T, class Logged>
-Status check_assembled(const Circuit &c, const std::string &context, const std::vector<T> &values, bool check_matrix,
+Status check_assembled(const Circuit &c, const std::string &point, const std::string &context, const std::vector<T> &values, bool check_matrix,
                        const std::vector<T> &rhs, Logged logged)
 {
     if ((!check_matrix || all_finite(values)) && all_finite(rhs))
@@ -61,7 +61,7 @@ Status check_assembled(const Circuit &c, const std::string &context, const std::
     const int row = in_matrix ? c.pattern.row_index()[static_cast<size_t>(slot)] : slot;
     StampLog log;
     if (logged(log))
-        if (auto blamed = blame_non_finite(c, log, in_matrix, slot, what))
+        if (auto blamed = blame_non_finite(c, point, log, in_matrix, slot, what))
             return *blamed;
     return Error{context + ": " + what + " in the equation of " + c.label(row) + check_model_hint(c)};
 }
@@ -69,7 +69,7 @@ Status check_assembled(const Circuit &c, const std::string &context, const std::
 // The solver's complaint about `values`, at the element out of scale with
 // the rest when there is one.
 template <class T, class Logged>
-Error factor_failure(const Circuit &c, const std::string &context, const std::vector<T> &values,
+Error factor_failure(const Circuit &c, const std::string &point, const std::string &context, const std::vector<T> &values,
                      const Error &complaint, Logged logged)
 {
     std::vector<double> magnitudes;
@@ -78,7 +78,7 @@ Error factor_failure(const Circuit &c, const std::string &context, const std::ve
         magnitudes.push_back(magnitude(v));
     StampLog log;
     if (logged(log))
-        if (auto blamed = blame_out_of_scale(c, log, magnitudes, complaint.message))
+        if (auto blamed = blame_out_of_scale(c, point, log, magnitudes, complaint.message))
             return *blamed;
     return Error{context + ": " + complaint.message + check_model_hint(c)};
 }

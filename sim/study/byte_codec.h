@@ -13,13 +13,28 @@
 
 namespace ams {
 
+// The 8 bytes of v at `out`, and back.
+inline void put_u64(char *out, uint64_t v)
+{
+    for (int b = 0; b < 8; ++b)
+        out[b] = static_cast<char>((v >> (8 * b)) & 0xff);
+}
+inline uint64_t get_u64(const char *in)
+{
+    uint64_t v = 0;
+    for (int b = 0; b < 8; ++b)
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(in[b])) << (8 * b);
+    return v;
+}
+
 class ByteWriter {
 public:
     void u8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
     void u64(uint64_t v)
     {
-        for (int b = 0; b < 8; ++b)
-            out_.push_back(static_cast<char>((v >> (8 * b)) & 0xff));
+        char bytes[8];
+        put_u64(bytes, v);
+        out_.append(bytes, sizeof bytes);
     }
     void f64(double v)
     {
@@ -69,9 +84,7 @@ public:
     {
         if (!have(8))
             return 0;
-        uint64_t v = 0;
-        for (int b = 0; b < 8; ++b)
-            v |= static_cast<uint64_t>(static_cast<unsigned char>(in_[pos_ + b])) << (8 * b);
+        const uint64_t v = get_u64(in_.data() + pos_);
         pos_ += 8;
         return v;
     }

@@ -59,7 +59,7 @@ bool get_measurements(ByteReader &in, std::vector<MeasureResult> &results)
 
 void put_results(ByteWriter &w, const Results &r)
 {
-    w.str(r.analysis);
+    w.str(analysis_name(r.analysis));
     w.str(r.title);
     w.str(r.scale_name);
     w.u8(r.is_complex ? 1 : 0);
@@ -90,7 +90,8 @@ void put_results(ByteWriter &w, const Results &r)
 
 bool get_results(ByteReader &in, Results &r)
 {
-    r.analysis = in.str();
+    if (!analysis_named(in.str(), r.analysis))
+        return false;
     r.title = in.str();
     r.scale_name = in.str();
     r.is_complex = in.u8() != 0;

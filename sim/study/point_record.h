@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyses/results.h"
+#include "results/results.h"
 #include "common/expected.h"
 #include "measure/measurements.h"
 

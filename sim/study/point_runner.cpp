@@ -3,7 +3,7 @@
 #include "engine/circuit.h"
 #include "netlist/lexer.h"
 #include "netlist/tolerance_functions.h"
-#include "output/sinks.h"
+#include "run/deck_run.h"
 
 namespace ams {
 
@@ -25,6 +25,34 @@ Status set_source(Netlist &n, const StepSweep &step, double value)
     }
     return error_at(step.where, "unknown V or I source in .step", step.name);
 }
+
+// The outputs of each analysis kept whole (one run's memory) in the record.
+class KeptAnalyses : public DeckDestination {
+public:
+    explicit KeptAnalyses(PointRecord &record) : record_(record) {}
+
+    Status begin_analysis(size_t, const Analysis &, ResultSink *&points, Progress &) override
+    {
+        results_ = Results{};
+        points = &table_;
+        return ok_status();
+    }
+
+    Status end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements) override
+    {
+        if (!run)
+            return ok_status();
+        results_.warnings = run->warnings;
+        record_.analyses.push_back(std::move(results_));
+        record_.measurements.push_back(measurements);
+        return ok_status();
+    }
+
+private:
+    PointRecord &record_;
+    Results results_;
+    ResultTable table_{results_};
+};
 
 } // namespace
 
@@ -62,7 +90,7 @@ Expected<Netlist> netlist_at(const StudySetup &setup, size_t index)
     return netlist;
 }
 
-PointRecord run_point(const StudySetup &setup, size_t index)
+PointRecord run_point(const StudySetup &setup, size_t index, size_t threads)
 {
     PointRecord record;
     record.index = index;
@@ -78,24 +106,9 @@ PointRecord run_point(const StudySetup &setup, size_t index)
     if (!circuit)
         return fail(circuit.error());
     record.notes = build_notes(**circuit);
-    for (const Analysis &a : netlist->analyses) {
-        // The outputs kept whole (one run's memory), the measurements made
-        // as the points come.
-        Results results;
-        ResultTable table(results);
-        MeasurementSink measurements(netlist->measurements, a.kind);
-        SinkFanout all;
-        all.attach(table);
-        if (!measurements.empty())
-            all.attach(measurements);
-        Expected<RunReport> run = run_analysis(**circuit, a, netlist->options, netlist->outputs,
-                                               measurements.watched(), all, {});
-        if (!run)
-            return fail(run.error());
-        results.warnings = std::move(run->warnings);
-        record.analyses.push_back(std::move(results));
-        record.measurements.push_back(measurements.results());
-    }
+    KeptAnalyses kept(record);
+    if (Status s = run_deck_analyses(**circuit, *netlist, kept, threads); !s)
+        return fail(s.error());
     return record;
 }
 

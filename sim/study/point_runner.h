@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/expected.h"
-#include "engine/simulator.h"
+#include "run/simulator.h"
 #include "netlist/netlist_reader.h"
 #include "netlist/study_plan.h"
 #include "study/point_record.h"
@@ -31,8 +31,9 @@ std::vector<StepAxis> step_axes(const StudyPlan &plan);
 // temperature set.
 Expected<Netlist> netlist_at(const StudySetup &setup, size_t index);
 
-// Each analysis's outputs kept whole, its measurements made as it runs.
-PointRecord run_point(const StudySetup &setup, size_t index);
+// Each analysis's outputs kept whole, its measurements made as it runs, on
+// at most `threads` threads.
+PointRecord run_point(const StudySetup &setup, size_t index, size_t threads);
 
 } // namespace ams
 

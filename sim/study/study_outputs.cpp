@@ -5,7 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "study/plain_output.h"
+#include "output/columns.h"
+#include "output/output_csv.h"
+#include "output/output_measurements.h"
+#include "output/output_plot_family.h"
+#include "output/output_raw.h"
+#include "output/output_table.h"
+#include "output/plain_output.h"
 
 namespace ams {
 
@@ -154,7 +160,7 @@ Status StudyOutputs::finish()
             if (printed_)
                 table_ << '\n';
             printed_ = true;
-            if (a->collected.points.front().results.analysis == "op")
+            if (a->collected.points.front().results.analysis == ams::Analysis::Kind::Op)
                 write_stepped_op_table(table_, a->collected);
             else
                 write_stepped_sweep_table(table_, a->collected);

@@ -6,8 +6,8 @@
 // row per point, all appended and flushed point by point so that they are
 // valid files whenever the study stops; the tables and the family plot
 // follow when it ends.
-#ifndef AMS_SIM_STUDY_OUTPUTS_H
-#define AMS_SIM_STUDY_OUTPUTS_H
+#ifndef AMS_SIM_STUDY_STUDY_OUTPUTS_H
+#define AMS_SIM_STUDY_STUDY_OUTPUTS_H
 
 #include <functional>
 #include <memory>
@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "common/expected.h"
-#include "output/output.h"
+#include "output/output_plan.h"
+#include "output/stepped_results.h"
 #include "study/point_record.h"
 #include "study/study_points.h"
 #include "study/study_sink.h"

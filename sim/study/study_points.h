@@ -1,8 +1,8 @@
 // The points of a study: every combination of the values of its steps, the
 // last step varying fastest, numbered from 0 in that order. A deck without
 // .step is a study of one point.
-#ifndef AMS_SIM_STUDY_POINTS_H
-#define AMS_SIM_STUDY_POINTS_H
+#ifndef AMS_SIM_STUDY_STUDY_POINTS_H
+#define AMS_SIM_STUDY_STUDY_POINTS_H
 
 #include <cstddef>
 #include <string>

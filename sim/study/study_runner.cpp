@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 
+#include "common/cores.h"
 #include "study/stop_signals.h"
 #include "study/worker_pool.h"
 
@@ -11,11 +12,11 @@ namespace ams {
 
 namespace {
 
-std::string run_encoded(const StudySetup &setup, uint64_t index)
+std::string run_encoded(const StudySetup &setup, uint64_t index, size_t threads)
 {
     PointRecord record;
     try {
-        record = run_point(setup, static_cast<size_t>(index));
+        record = run_point(setup, static_cast<size_t>(index), threads);
     } catch (const std::exception &e) {
         record = PointRecord{};
         record.index = index;
@@ -35,7 +36,10 @@ Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> 
         return run;
     StopSignals signals;
     const size_t workers = std::max<size_t>(1, std::min(jobs, indices.size()));
-    WorkerPool pool(workers, [&setup](uint64_t index) { return run_encoded(setup, index); }, signals);
+    // The workers share the cores: threads inside a run take only its share.
+    const size_t threads = std::max<size_t>(1, available_cores() / workers);
+    WorkerPool pool(workers, [&setup, threads](uint64_t index) { return run_encoded(setup, index, threads); },
+                    signals);
     if (Status s = pool.start(); !s)
         return s.error();
 

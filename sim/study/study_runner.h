@@ -1,7 +1,7 @@
 // Runs the points of a study on worker processes and hands their records
 // to a sink in the order of the points, whatever order they finish in.
-#ifndef AMS_SIM_STUDY_RUNNER_H
-#define AMS_SIM_STUDY_RUNNER_H
+#ifndef AMS_SIM_STUDY_STUDY_RUNNER_H
+#define AMS_SIM_STUDY_STUDY_RUNNER_H
 
 #include <cstddef>
 #include <functional>

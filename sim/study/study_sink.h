@@ -1,6 +1,6 @@
 // Where the records of a study's points go, in the order of the points.
-#ifndef AMS_SIM_STUDY_SINK_H
-#define AMS_SIM_STUDY_SINK_H
+#ifndef AMS_SIM_STUDY_STUDY_SINK_H
+#define AMS_SIM_STUDY_STUDY_SINK_H
 
 #include "common/expected.h"
 #include "study/point_record.h"

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/cores.h"
+#include "study/byte_codec.h"
 
 namespace ams {
 
@@ -44,20 +45,6 @@ bool read_all(int fd, char *data, size_t size)
         size -= static_cast<size_t>(n);
     }
     return true;
-}
-
-void put_u64(char *out, uint64_t v)
-{
-    for (int b = 0; b < 8; ++b)
-        out[b] = static_cast<char>((v >> (8 * b)) & 0xff);
-}
-
-uint64_t get_u64(const char *in)
-{
-    uint64_t v = 0;
-    for (int b = 0; b < 8; ++b)
-        v |= static_cast<uint64_t>(static_cast<unsigned char>(in[b])) << (8 * b);
-    return v;
 }
 
 void close_fd(int &fd)
@@ -145,8 +132,6 @@ Status WorkerPool::spawn(Worker &w)
 void WorkerPool::serve(pid_t study, int commands, int answers)
 {
     signals_.reset_in_worker();
-    // The workers share the cores: threads inside a run take only its share.
-    limit_run_threads(available_cores() / workers_.size());
 #ifdef __linux__
     ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a study killed outright takes its workers along
     if (::getppid() != study)

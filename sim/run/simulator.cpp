@@ -1,6 +1,5 @@
-// The engine's API: option checks, signal selection, and dispatch to the
-// analyses. build_circuit lives with the circuit construction.
-#include "engine/simulator.h"
+// Option checks, signal selection, and dispatch to the analyses.
+#include "run/simulator.h"
 
 #include <cmath>
 
@@ -8,10 +7,6 @@
 #include "engine/circuit.h"
 
 namespace ams {
-
-void CircuitDeleter::operator()(Circuit *c) const { delete c; }
-
-const std::vector<std::string> &build_notes(const Circuit &circuit) { return circuit.notes; }
 
 namespace {
 
@@ -56,7 +51,7 @@ Expected<SignalSet> sampled_signals(Circuit &c, const std::vector<std::string> &
 
 } // namespace
 
-Expected<RunReport> run_analysis(Circuit &circuit, const Analysis &analysis, const Options &options,
+Expected<RunReport> run_analysis(Circuit &circuit, RunState &run, const Analysis &analysis, const Options &options,
                                  const std::vector<std::string> &outputs, const std::vector<std::string> &watched,
                                  ResultSink &sink, const Progress &progress)
 {
@@ -73,9 +68,9 @@ Expected<RunReport> run_analysis(Circuit &circuit, const Analysis &analysis, con
     shape.title = circuit.title;
     shape.signals = signals->signals;
     shape.reported = reported->signals.size();
-    circuit.warnings.clear();
+    run.warnings.clear();
     RunReport report;
-    const AnalysisJob job{circuit, analysis, options, *signals, shape, sink, progress, report};
+    const AnalysisJob job{circuit, run, analysis, options, *signals, shape, sink, progress, report};
     Status status = ok_status();
     switch (analysis.kind) {
     case Analysis::Kind::Op:
@@ -91,13 +86,21 @@ Expected<RunReport> run_analysis(Circuit &circuit, const Analysis &analysis, con
         status = run_tran(job);
         break;
     }
-    circuit.point_label.clear();
+    run.point_label.clear();
     if (status)
         status = sink.end();
     if (!status)
         return status.error();
-    report.warnings = circuit.warnings.lines();
+    report.warnings = run.warnings.lines();
     return report;
+}
+
+Expected<RunReport> run_analysis(Circuit &circuit, const Analysis &analysis, const Options &options,
+                                 const std::vector<std::string> &outputs, const std::vector<std::string> &watched,
+                                 ResultSink &sink, const Progress &progress)
+{
+    RunState run(circuit);
+    return run_analysis(circuit, run, analysis, options, outputs, watched, sink, progress);
 }
 
 Expected<Results> run_analysis(Circuit &circuit, const Analysis &analysis, const Options &options,

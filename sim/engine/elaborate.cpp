@@ -1,8 +1,8 @@
-#include "plugins/elaborate.h"
+#include "engine/elaborate.h"
 
 #include "plugins/host_context.h"
 #include "plugins/record_guards.h"
-#include "plugins/trial_evaluation.h"
+#include "engine/trial_evaluation.h"
 
 namespace ams {
 

@@ -1,8 +1,8 @@
 // Numbers as the writers and messages print them, in printf's forms (%.17g: every bit
 // of a binary64 value; %.16e: the raw file's) but through to_chars, which
 // writes the same text several times faster: a long run writes millions.
-#ifndef AMS_SIM_NUMBER_TEXT_H
-#define AMS_SIM_NUMBER_TEXT_H
+#ifndef AMS_SIM_COMMON_NUMBER_TEXT_H
+#define AMS_SIM_COMMON_NUMBER_TEXT_H
 
 #include <charconv>
 #include <string>

@@ -1,4 +1,4 @@
-#include "analyses/integrator.h"
+#include "integration/integrator.h"
 
 #include <algorithm>
 #include <cmath>

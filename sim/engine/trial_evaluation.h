@@ -2,8 +2,8 @@
 // made-up point, with the guard items armed: a model that uses a pin,
 // quantity or generic its interface file does not declare is named here,
 // before any analysis, rather than giving a wrong result later.
-#ifndef AMS_SIM_TRIAL_EVALUATION_H
-#define AMS_SIM_TRIAL_EVALUATION_H
+#ifndef AMS_SIM_ENGINE_TRIAL_EVALUATION_H
+#define AMS_SIM_ENGINE_TRIAL_EVALUATION_H
 
 #include "common/expected.h"
 #include "engine/circuit.h"

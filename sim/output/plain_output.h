@@ -2,8 +2,8 @@
 // its files, its table (or, for a long sweep, a summary) on the terminal,
 // then its measurements, as a single ams-host run writes them. A study
 // without steps writes through it too, replaying the point's results.
-#ifndef AMS_SIM_STUDY_PLAIN_OUTPUT_H
-#define AMS_SIM_STUDY_PLAIN_OUTPUT_H
+#ifndef AMS_SIM_OUTPUT_PLAIN_OUTPUT_H
+#define AMS_SIM_OUTPUT_PLAIN_OUTPUT_H
 
 #include <memory>
 #include <ostream>
@@ -12,7 +12,7 @@
 
 #include "common/expected.h"
 #include "measure/measurements.h"
-#include "output/output.h"
+#include "output/output_plan.h"
 #include "output/sinks.h"
 
 namespace ams {

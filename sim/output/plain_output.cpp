@@ -1,4 +1,10 @@
-#include "study/plain_output.h"
+#include "output/plain_output.h"
+
+#include "output/output_csv.h"
+#include "output/output_measurements.h"
+#include "output/output_plot.h"
+#include "output/output_raw.h"
+#include "output/output_table.h"
 
 namespace ams {
 

@@ -5,15 +5,15 @@
 // Every worker first factors the same system, so that all refactor with
 // its pivots: a system's solution is the same bit for bit whichever worker,
 // and however many, solved it.
-#ifndef AMS_SIM_COMPLEX_SOLVER_POOL_H
-#define AMS_SIM_COMPLEX_SOLVER_POOL_H
+#ifndef AMS_SIM_LINEAR_COMPLEX_SOLVER_POOL_H
+#define AMS_SIM_LINEAR_COMPLEX_SOLVER_POOL_H
 
 #include <complex>
 #include <memory>
 #include <vector>
 
 #include "common/expected.h"
-#include "solver/sparse_solver.h"
+#include "linear/sparse_solver.h"
 
 namespace ams {
 
@@ -39,9 +39,9 @@ public:
     // holds the solution unless the status says otherwise.
     Status collect(size_t ticket, Values &values, Values &rhs);
 
-    // How many workers suit a system of `nonzeros` entries on this machine:
-    // threads pay off only on large systems.
-    static int suitable_workers(int nonzeros);
+    // How many workers suit a system of `nonzeros` entries when the run may
+    // use `thread_budget` threads: threads pay off only on large systems.
+    static int suitable_workers(int nonzeros, size_t thread_budget);
 
 private:
     struct Worker;

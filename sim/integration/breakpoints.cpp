@@ -1,4 +1,4 @@
-#include "analyses/breakpoints.h"
+#include "integration/breakpoints.h"
 
 #include <algorithm>
 

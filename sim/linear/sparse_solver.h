@@ -6,8 +6,8 @@
 // is told apart, whose solution is the last one: the answer a fresh
 // computation would give, without its cost (a linear circuit at a fixed
 // step, the confirming Newton iteration of a linear system).
-#ifndef AMS_SIM_SPARSE_SOLVER_H
-#define AMS_SIM_SPARSE_SOLVER_H
+#ifndef AMS_SIM_LINEAR_SPARSE_SOLVER_H
+#define AMS_SIM_LINEAR_SPARSE_SOLVER_H
 
 #include <complex>
 #include <functional>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/circuit.h"
+#include "engine/run_state.h"
 #include "plugins/cube_root.h"
 #include "plugins/host_context.h"
 #include "plugins/record_guards.h"
@@ -30,7 +31,7 @@ void fault(const std::string &message)
     if (!ctx.circuit || !ctx.fault.empty())
         return; // outside the engine's spans there is nobody to tell
     if (PluginInstance *pi = current_instance()) {
-        const std::string &point = ctx.circuit->point_label;
+        const std::string point = ctx.run ? ctx.run->point_label : std::string();
         ctx.fault = located(pi->where, pi->name + (point.empty() ? "" : " at " + point) + ": " + message);
     }
     else
@@ -319,7 +320,8 @@ void fas_add_mat_term_index_cmplx(int32_t location, ac_complex term)
 void ac_gcc_error_message(int32_t /*word*/, const char *message)
 {
     HostContext &ctx = host_context();
-    if (!ctx.circuit || ctx.quiet)
+    // While elaborating there is no run to keep the message.
+    if (!ctx.circuit || !ctx.run || ctx.quiet)
         return;
     const std::string text = message ? message : "(no message)";
     if (ctx.circuit->model_errors_fatal || host_settings().model_errors_fatal) {
@@ -327,7 +329,7 @@ void ac_gcc_error_message(int32_t /*word*/, const char *message)
         return;
     }
     const PluginInstance *pi = current_instance();
-    ctx.circuit->warnings.add(pi ? pi->name : "model plug-in", ctx.circuit->point_label, text);
+    ctx.run->warnings.add(pi ? pi->name : "model plug-in", ctx.run->point_label, text);
 }
 
 double cbrt(double x) noexcept

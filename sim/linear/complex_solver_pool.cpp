@@ -1,4 +1,4 @@
-#include "solver/complex_solver_pool.h"
+#include "linear/complex_solver_pool.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -6,7 +6,6 @@
 #include <thread>
 #include <utility>
 
-#include "common/cores.h"
 
 namespace ams {
 
@@ -138,11 +137,11 @@ Status ComplexSolverPool::collect(size_t ticket, Values &values, Values &rhs)
     return w.status;
 }
 
-int ComplexSolverPool::suitable_workers(int nonzeros)
+int ComplexSolverPool::suitable_workers(int nonzeros, size_t thread_budget)
 {
     if (nonzeros < kThreadedNonzeros)
         return 1;
-    return static_cast<int>(std::clamp<size_t>(run_thread_budget(), 1, kMaxWorkers));
+    return static_cast<int>(std::clamp<size_t>(thread_budget, 1, kMaxWorkers));
 }
 
 } // namespace ams

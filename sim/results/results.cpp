@@ -1,4 +1,4 @@
-#include "analyses/results.h"
+#include "results/results.h"
 
 #include <algorithm>
 
@@ -29,6 +29,38 @@ Status ResultTable::add(double scale, double outer, const std::vector<std::compl
         r_.outer.push_back(outer);
     r_.cplx.emplace_back(values.begin(), values.begin() + static_cast<long>(r_.reported));
     return ok_status();
+}
+
+namespace {
+
+constexpr Analysis::Kind kKinds[] = {Analysis::Kind::Op, Analysis::Kind::Dc, Analysis::Kind::Ac,
+                                     Analysis::Kind::Tran};
+
+} // namespace
+
+const char *analysis_name(Analysis::Kind kind)
+{
+    switch (kind) {
+    case Analysis::Kind::Op:
+        return "op";
+    case Analysis::Kind::Dc:
+        return "dc";
+    case Analysis::Kind::Ac:
+        return "ac";
+    case Analysis::Kind::Tran:
+        return "tran";
+    }
+    return "?";
+}
+
+bool analysis_named(const std::string &name, Analysis::Kind &kind)
+{
+    for (Analysis::Kind k : kKinds)
+        if (name == analysis_name(k)) {
+            kind = k;
+            return true;
+        }
+    return false;
 }
 
 Status replay(const Results &r, ResultSink &sink)

@@ -1,4 +1,4 @@
-#include "solver/sparse_solver.h"
+#include "linear/sparse_solver.h"
 
 #include <klu.h>
 

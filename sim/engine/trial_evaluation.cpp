@@ -1,10 +1,11 @@
-#include "plugins/trial_evaluation.h"
+#include "engine/trial_evaluation.h"
 
 #include <algorithm>
 #include <complex>
 #include <cstring>
 #include <optional>
 
+#include "engine/run_state.h"
 #include "plugins/host_context.h"
 #include "plugins/record_guards.h"
 
@@ -31,19 +32,6 @@ bool same_bits(const Outputs &a, const Outputs &b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
-
-// Names the trial in the messages of the services it calls.
-class PointLabel {
-public:
-    PointLabel(Circuit &c, const char *label) : c_(c), saved_(c.point_label) { c.point_label = label; }
-    ~PointLabel() { c_.point_label = saved_; }
-    PointLabel(const PointLabel &) = delete;
-    PointLabel &operator=(const PointLabel &) = delete;
-
-private:
-    Circuit &c_;
-    std::string saved_;
-};
 
 // A point with no zero in it, so a factor the model reads is not hidden by
 // a zero it multiplies; unknown u is 0.5 + 0.25 (u mod 7).
@@ -95,8 +83,10 @@ public:
 private:
     Status evaluate(bool ac, Outputs &out)
     {
-        HostScope scope(c_, ac ? HostMode::Ac : HostMode::Real);
-        PointLabel label(c_, ac ? "trial AC evaluation" : "trial evaluation");
+        // Names the trial in the messages of the services it calls.
+        RunState trial;
+        trial.point_label = ac ? "trial AC evaluation" : "trial evaluation";
+        HostScope scope(c_, ac ? HostMode::Ac : HostMode::Real, &trial);
         HostContext &ctx = host_context();
         ctx.quiet = true;
         ctx.current = index_;

@@ -3,14 +3,15 @@
 // Signal names: "V(node)", "I(vsrc)" for a voltage source's branch current,
 // "<inst>.<quantity>" for a plug-in quantity, "<inst>.flow(<pin>)" for a
 // pin flow; instance and node names as in the netlist (nodes lower-case).
-#ifndef AMS_SIM_RESULTS_H
-#define AMS_SIM_RESULTS_H
+#ifndef AMS_SIM_RESULTS_RESULTS_H
+#define AMS_SIM_RESULTS_RESULTS_H
 
 #include <complex>
 #include <string>
 #include <vector>
 
 #include "common/expected.h"
+#include "netlist/netlist.h"
 
 namespace ams {
 
@@ -22,7 +23,7 @@ struct Signal {
 };
 
 struct ResultShape {
-    std::string analysis;   // "op", "dc", "ac", "tran"
+    Analysis::Kind analysis = Analysis::Kind::Op;
     std::string title;      // netlist title
     std::string scale_name; // "time", "frequency", the swept source's name; empty for op
     bool is_complex = false; // ac
@@ -71,6 +72,11 @@ public:
 private:
     Results &r_;
 };
+
+// "op", "dc", "ac", "tran": the kind as files and messages name it.
+const char *analysis_name(Analysis::Kind kind);
+// The kind of that name; false when it names none.
+bool analysis_named(const std::string &name, Analysis::Kind &kind);
 
 // Replays a table into a sink, as an analysis would have streamed it.
 Status replay(const Results &results, ResultSink &sink);

@@ -1,8 +1,8 @@
 // The times a transient must land on: every source's corners, tstart and
 // tstop, in order and found one at a time, so that a run through millions
 // of pulse periods holds no list of them.
-#ifndef AMS_SIM_BREAKPOINTS_H
-#define AMS_SIM_BREAKPOINTS_H
+#ifndef AMS_SIM_INTEGRATION_BREAKPOINTS_H
+#define AMS_SIM_INTEGRATION_BREAKPOINTS_H
 
 #include <vector>
 

@@ -4,8 +4,8 @@
 // Gear's second-order formula on uneven steps), the history of the last
 // accepted points, and the step that the local truncation error allows,
 // estimated as SPICE does from divided differences of the charges.
-#ifndef AMS_SIM_INTEGRATOR_H
-#define AMS_SIM_INTEGRATOR_H
+#ifndef AMS_SIM_INTEGRATION_INTEGRATOR_H
+#define AMS_SIM_INTEGRATION_INTEGRATOR_H
 
 #include <vector>
 
