@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests (64- and 32-bit, under
-# the sanitizers, fuzzing, valgrind) and the examples need,
+# the sanitizers, fuzzing, valgrind), the examples and the Python module need,
 # only those missing, so a machine that has them all needs no root.
 set -euo pipefail
 
@@ -10,6 +10,7 @@ packages=(
   libsuitesparse-dev nlohmann-json3-dev libmpfr-dev libcli11-dev libmuparser-dev
   ngspice gnuplot-nox parallel time
   clang-14 libclang-rt-14-dev valgrind
+  python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib
 )
 
 missing=()

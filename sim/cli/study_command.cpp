@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "api/simulation.h"
 #include "cli/messages.h"
 #include "common/cores.h"
 #include "cli/point_reporter.h"
@@ -20,30 +21,6 @@
 namespace ams {
 
 namespace {
-
-// The deck read at the first of `indices` that reads: deck errors show
-// once, and a study goes ahead when only some of its points cannot be read.
-// With none readable the first error is the deck's.
-Expected<Netlist> first_readable(const StudySetup &setup, const std::vector<size_t> &indices)
-{
-    Expected<Netlist> first = Error{"the study has no point"};
-    for (size_t k = 0; k < indices.size(); ++k) {
-        Expected<Netlist> n = netlist_at(setup, indices[k]);
-        if (n || k == 0)
-            first = std::move(n);
-        if (first)
-            return first;
-    }
-    return first;
-}
-
-// The checks before anything runs: analyses to run, writable outputs.
-Status check_deck(const Netlist &netlist, const std::string &path)
-{
-    if (netlist.analyses.empty())
-        return Error{"netlist '" + path + "' has no analysis (.op, .dc, .ac or .tran)"};
-    return ok_status();
-}
 
 // Each analysis of a single run to its files and the terminal as its points
 // come, with a progress bar on a terminal; its warnings, notes and
@@ -188,49 +165,28 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
 int run_deck(const CliOptions &cli)
 {
     host_settings().model_errors_fatal = cli.fatal_model_errors;
-    Expected<PreparedDeckPtr> deck = prepare_deck_file(cli.netlist);
-    if (!deck) {
-        report_error(deck.error().message);
-        return kFailed;
-    }
-    Expected<StudyPlan> plan = read_study_plan(**deck);
-    if (!plan) {
-        report_error(plan.error().message);
-        return kFailed;
-    }
-    const StudyPoints points(step_axes(*plan));
-    StudySetup setup{**deck, *plan, points, {}};
-    std::vector<size_t> indices;
     const Shard shard{cli.shard_k, cli.shard_n};
-    for (size_t i = 0; i < points.count(); ++i)
-        if (!cli.sharded || shard.holds(i))
-            indices.push_back(i);
-
+    auto own = [&](size_t i) { return !cli.sharded || shard.holds(i); };
+    Expected<std::unique_ptr<LoadedDeck>> loaded =
+        load_deck(DeckInput{cli.netlist, {}, false}, DeckSettings{{}, {}, cli.model_dirs}, own);
+    if (!loaded) {
+        report_error(loaded.error().message);
+        return kFailed;
+    }
+    LoadedDeck &deck = **loaded;
     Notes notes(cli.quiet);
-    // Any point serves to check the deck; a shard's own come first.
-    std::vector<size_t> order = indices;
-    for (size_t i = 0; i < points.count(); ++i)
-        if (cli.sharded && !shard.holds(i))
-            order.push_back(i);
-    Expected<Netlist> netlist = first_readable(setup, order);
-    if (!netlist) {
-        report_error(netlist.error().message);
-        return kFailed;
-    }
-    notes.located(netlist->notes);
-    if (Status s = check_deck(*netlist, cli.netlist); !s) {
-        report_error(s.error().message);
-        return kFailed;
-    }
-    setup.model_search = model_search_path(*netlist, cli.model_dirs);
-    if (plan->steps.empty() && !cli.sharded) {
+    notes.located(deck.netlist.notes);
+    if (!deck.is_study() && !cli.sharded) {
         // One run reads the deck once: its lines go back before the circuit
         // takes its memory.
-        const std::vector<std::string> model_search = setup.model_search;
-        deck->reset();
-        return run_single(cli, model_search, *netlist, notes);
+        deck.deck.reset();
+        return run_single(cli, deck.model_search, deck.netlist, notes);
     }
-    return run_study(cli, setup, indices, *netlist, notes);
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < deck.points->count(); ++i)
+        if (own(i))
+            indices.push_back(i);
+    return run_study(cli, deck.setup(), indices, deck.netlist, notes);
 }
 
 } // namespace ams

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "plugins/elf_check.h"
+#include "plugins/host_binding.h"
 #include "plugins/trial_load.h"
 
 namespace ams {
@@ -156,6 +157,8 @@ Expected<std::unique_ptr<LoadedPlugin>> load_plugin(const std::string &so_path)
     auto image = LibraryImage::of(handle);
     if (!image)
         return refuse(cannot + image.error().message);
+    if (Status s = bind_host_services(handle); !s)
+        return refuse(cannot + s.error().message);
     dlerror();
     void *symbol = dlsym(handle, "elab_funcs");
     const char *why = dlerror();

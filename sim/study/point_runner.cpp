@@ -26,35 +26,24 @@ Status set_source(Netlist &n, const StepSweep &step, double value)
     return error_at(step.where, "unknown V or I source in .step", step.name);
 }
 
-// The outputs of each analysis kept whole (one run's memory) in the record.
-class KeptAnalyses : public DeckDestination {
-public:
-    explicit KeptAnalyses(PointRecord &record) : record_(record) {}
-
-    Status begin_analysis(size_t, const Analysis &, ResultSink *&points, Progress &) override
-    {
-        results_ = Results{};
-        points = &table_;
-        return ok_status();
-    }
-
-    Status end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements) override
-    {
-        if (!run)
-            return ok_status();
-        results_.warnings = run->warnings;
-        record_.analyses.push_back(std::move(results_));
-        record_.measurements.push_back(measurements);
-        return ok_status();
-    }
-
-private:
-    PointRecord &record_;
-    Results results_;
-    ResultTable table_{results_};
-};
-
 } // namespace
+
+Status KeptAnalyses::begin_analysis(size_t, const Analysis &, ResultSink *&points, Progress &)
+{
+    results_ = Results{};
+    points = &table_;
+    return ok_status();
+}
+
+Status KeptAnalyses::end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements)
+{
+    if (!run)
+        return ok_status();
+    results_.warnings = run->warnings;
+    record_.analyses.push_back(std::move(results_));
+    record_.measurements.push_back(measurements);
+    return ok_status();
+}
 
 std::vector<StepAxis> step_axes(const StudyPlan &plan)
 {

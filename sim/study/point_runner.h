@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "run/deck_run.h"
 #include "run/simulator.h"
 #include "netlist/netlist_reader.h"
 #include "netlist/study_plan.h"
@@ -30,6 +31,19 @@ std::vector<StepAxis> step_axes(const StudyPlan &plan);
 // keyed by the seed and the point's run number, stepped sources and the
 // temperature set.
 Expected<Netlist> netlist_at(const StudySetup &setup, size_t index);
+
+// The outputs of each analysis kept whole (one run's memory) in a record.
+class KeptAnalyses : public DeckDestination {
+public:
+    explicit KeptAnalyses(PointRecord &record) : record_(record) {}
+    Status begin_analysis(size_t, const Analysis &, ResultSink *&points, Progress &) override;
+    Status end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements) override;
+
+private:
+    PointRecord &record_;
+    Results results_;
+    ResultTable table_{results_};
+};
 
 // Each analysis's outputs kept whole, its measurements made as it runs, on
 // at most `threads` threads.
