@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 sim="${1:-$root/sim}"
 
 # Bottom first; the same order as the libraries in sim/CMakeLists.txt.
-layers=(common netlist results measure output plugins linear engine solver integration analyses run check study api cli)
+layers=(common thermal netlist results measure output plugins linear engine solver integration analyses run check thermal_run study api cli)
 
 rank() {
   local k

@@ -34,6 +34,9 @@ part file, which 'ams-host merge' joins into what the whole study writes:
   ams-host --shard K/N [--part FILE] NETLIST     (for K = 1..N)
   ams-host merge [-o FILE.csv] [-r FILE.raw] [--plot FILE] PART...
 
+Thermal impedance tools (Zth of a deck, Foster fits, Foster <-> Cauer,
+structure functions, pulse charts): ams-host zth --help.
+
 A model plug-in is checked on its own (its Jacobian, flows, quantities and
 callback; see ams-host check-model --help) with
   ams-host check-model MODEL [--models DIR] [name=value]...
