@@ -85,6 +85,10 @@ TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
         {{}, 2, "ams-host: error: no netlist given (see --help)\n"},
         {{syntax, "other.cir"}, 2, "ams-host: error: more than one netlist given: '" + syntax + "' and 'other.cir'\n"},
         {{"--plot", "x.jpg", syntax}, 2, "ams-host: error: --plot file 'x.jpg' must end in .png or .svg\n"},
+        {{"--point-timeout", "0", syntax}, 2,
+         "ams-host: error: --point-timeout wants a number of seconds above 0 and up to 1e9; got '0'\n"},
+        {{"--point-timeout", "1x", syntax}, 2,
+         "ams-host: error: --point-timeout wants a number of seconds above 0 and up to 1e9; got '1x'\n"},
         {{no_analysis}, 1, "ams-host: error: netlist '" + no_analysis + "' has no analysis (.op, .dc, .ac or .tran)\n"},
         {{sensed}, 1, sensed + ":4:40: error: N1: unknown node 'pwr'\n"},
     };
@@ -112,6 +116,13 @@ TEST_F(HostTest, UnknownModelNamesTheSearchPath)
     EXPECT_NE(r.err.find("NO_SUCH_MODEL"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(models), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("did you mean"), std::string::npos) << r.err; // nothing near it
+
+    // A letter off a model in the path: the message names the one meant.
+    const std::string typo = write("typo.cir", "title\nV1 a 0 1\nR1 a 0 1\nN1 a 0 IDEAL-Q_TO_HEAT_FLW K=1 q=V(a)\n.op\n");
+    const ProcessResult t = host({typo});
+    EXPECT_NE(t.exit_code, 0);
+    EXPECT_NE(t.err.find("; did you mean IDEAL-Q_TO_HEAT_FLOW?\n"), std::string::npos) << t.err;
 }
 
 TEST_F(HostTest, EngineErrorsAreOneLine)
@@ -126,6 +137,25 @@ TEST_F(HostTest, EngineErrorsAreOneLine)
 }
 
 // ---- help and version ---------------------------------------------------------
+
+// A mistake inside a library's definition is located at its line there,
+// and names the deck's instance that brought it in.
+TEST_F(HostTest, ErrorsInsideADefinitionNameTheInstance)
+{
+    write("pkg.lib", "* package\n.subckt pkg hs pwr\nN1 0 jn IDEAL-Q_TO_HEAT_FLOW K=1 q=V(pwx)\nCj jn 0 1m\n"
+                     "Rjc jn hs 1\nRz jn hs {r}\n.ends\n");
+    const std::string deck = write("sub.cir", "t\n.include pkg.lib\n.param r=1\nVp p 0 1\nX1 hs p pkg\nRs hs 0 1\n.op\n");
+    const ProcessResult r = host({deck});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, dir_ + "/pkg.lib:3:38: error: n.x1.n1: unknown node 'x1.pwx' (in the instance at " + deck + ":5)\n");
+
+    const std::string zero = write("zero.cir", "t\n.include pkg.lib\n.param r=0\nVp pwx 0 1\nX1 hs pwx pkg\nRs hs 0 1\n.op\n");
+    write("pkg.lib", "* package\n.subckt pkg hs pwr\nRjc pwr hs 1\nRz pwr hs {r}\n.ends\n");
+    const ProcessResult z = host({zero});
+    EXPECT_EQ(z.exit_code, 1);
+    EXPECT_EQ(z.err, dir_ + "/pkg.lib:4:11: error: resistance must not be zero: '{r}' (in the instance at " + zero +
+                         ":5)\n");
+}
 
 TEST_F(HostTest, HelpAndVersion)
 {
@@ -381,6 +411,29 @@ TEST_F(HostTest, NotesGoToStderrOnceEachUnlessQuiet)
     const ProcessResult quiet = host({"-q", deck});
     ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
+}
+
+// A temperature set, or stepped, where nothing depends on it is a note;
+// with a resistor's TC1= it changes the result and needs none.
+TEST_F(HostTest, ATemperatureNothingUsesIsANote)
+{
+    const std::string why = "no element depends on the temperature, so it changes nothing (resistors take TC1= and "
+                            "TC2=)\n";
+    const struct {
+        const char *name, *body;
+        std::string note;
+    } cases[] = {
+        {"set.cir", ".temp 80\nI1 0 a 1\nR1 a 0 1\n.op\n", ":2:7: note: temperature 80 degC: " + why},
+        {"option.cir", ".options temp=60\nI1 0 a 1\nR1 a 0 1\n.op\n", ":2:15: note: temperature 60 degC: " + why},
+        {"stepped.cir", "I1 0 a 1\nR1 a 0 1\n.step temp list 0 50\n.op\n", ":4:7: note: .step temp: " + why},
+        {"used.cir", "I1 0 a 1\nR1 a 0 1 tc1=0.01\n.step temp list 0 50\n.op\n", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string deck = write(c.name, std::string("t\n") + c.body);
+        const ProcessResult r = host({deck});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, c.note.empty() ? "" : deck + c.note) << c.name;
+    }
 }
 
 // ---- output naming ----------------------------------------------------------------

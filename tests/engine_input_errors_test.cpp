@@ -72,6 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
                  op(), "deck.cir:3:1: N1: unknown node 'nowhere'"},
         BadInput{"floating node", [](Deck &d) { d.V("V1", "a", "0", 1).C("C1", "a", "b", 1e-6).I("I1", "b", "0", 1); },
                  op(), "deck.cir:2:1: node b has no DC path to ground"},
+        BadInput{"pwl repeat off its points",
+                 [](Deck &d) {
+                     d.V("V1", "a", "0", 0).wave(ams::Waveform::Kind::Pwl, {0, 0, 1, 1, 2, 0});
+                     d.last().wave.repeat_from = 0.5;
+                     d.R("R1", "a", "0", 1);
+                 },
+                 tran(0.1, 5), "deck.cir:1:1: V1: PWL r= must be one of its time points before the last"},
         BadInput{"voltage loop", [](Deck &d) { d.V("V1", "a", "0", 1).V("V2", "a", "0", 2); }, op(),
                  "deck.cir:100:1: operating point: singular matrix at "},
         BadInput{"duplicate name", [](Deck &d) { d.R("R1", "a", "0", 1).R("r1", "a", "0", 2); }, op(),
@@ -221,6 +228,39 @@ TEST(EngineNotes, NegativeValuesAreSimulatedAndNotedOnce)
     auto quiet = ams::build_circuit(plain.netlist(), search_path(plain.netlist()));
     ASSERT_TRUE(quiet) << quiet.error().message;
     EXPECT_TRUE(ams::build_notes(**quiet).empty());
+}
+
+// Capacitors only between a node and ground: no operating point exists, so
+// a deck of transients with uic alone needs no DC path; any other analysis
+// does, and with a transient the message says what helps.
+TEST(DcPaths, UicTransientsAloneNeedNone)
+{
+    Deck d;
+    d.I("I1", "0", "j", 1).C("C1", "j", "0", 0.1).C("C2", "j", "c", 0.5).C("C3", "c", "0", 1);
+    struct Case {
+        std::vector<Analysis> analyses;
+        std::string error; // empty: builds
+    } cases[] = {
+        {{tran(1e-3, 1, true)}, ""},
+        {{tran(1e-3, 1, true), tran(1e-3, 2, true)}, ""},
+        {{tran(1e-3, 1)},
+         "deck.cir:1:1: node j has no DC path to ground (a transient needs one, or uic, which solves no operating point)"},
+        {{op(), tran(1e-3, 1, true)},
+         "deck.cir:1:1: node j has no DC path to ground (a transient needs one, or uic, which solves no operating point)"},
+        {{op()}, "deck.cir:1:1: node j has no DC path to ground"},
+    };
+    for (const Case &c : cases) {
+        Netlist nl = d.netlist();
+        nl.analyses = c.analyses;
+        auto circuit = ams::build_circuit(nl, search_path(nl));
+        EXPECT_EQ(circuit ? std::string() : circuit.error().message, c.error);
+        if (circuit && c.error.empty()) {
+            auto r = ams::run_analysis(**circuit, c.analyses[0], {}, {"V(j)"}, nullptr);
+            ASSERT_TRUE(r) << r.error().message;
+            // 1 A into 0.1 F + (0.5 F in series with 1 F): 1/(0.1 + 1/3) V/s.
+            EXPECT_NEAR(r->real.back()[0], 1.0 / (0.1 + 1.0 / 3.0), 1e-9);
+        }
+    }
 }
 
 } // namespace

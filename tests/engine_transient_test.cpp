@@ -286,6 +286,41 @@ TEST(TransientSteps, InterpPutsTheOutputOnTheTstepGrid)
     }
 }
 
+// logpoints=N: tstart, then N times per decade from tstep (those past
+// tstart) and tstop, each interpolated between the accepted points around it.
+TEST(TransientSteps, LogPointsPutTheOutputOnADecadeGrid)
+{
+    for (double tstart : {0.0, 0.35e-3}) {
+        Analysis a = tran(0.01e-3, 20e-3);
+        a.tstart = tstart;
+        ams::Options o;
+        const Streamed points = stream(rc_deck(kStep).netlist(), a, o, {"V(out)"});
+        o.log_points = 5;
+        const Streamed grid = stream(rc_deck(kStep).netlist(), a, o, {"V(out)"});
+        EXPECT_EQ(grid.report.steps.accepted, points.report.steps.accepted);
+        std::vector<double> expected{tstart};
+        for (int j = 0;; ++j) {
+            const double g = 0.01e-3 * std::pow(10.0, j / 5.0);
+            if (g >= 20e-3 * (1 - 1e-9))
+                break;
+            if (g > tstart)
+                expected.push_back(g);
+        }
+        expected.push_back(20e-3);
+        ASSERT_EQ(grid.table.scale.size(), expected.size()) << tstart;
+        const std::vector<double> &t = points.table.scale;
+        for (size_t k = 0; k < expected.size(); ++k) {
+            const double g = grid.table.scale[k];
+            EXPECT_EQ(g, expected[k]);
+            const size_t i = static_cast<size_t>(std::lower_bound(t.begin(), t.end(), g) - t.begin());
+            ASSERT_LT(i, t.size());
+            const double w = i == 0 || t[i] == g ? 1.0 : (g - t[i - 1]) / (t[i] - t[i - 1]);
+            const double before = points.table.real[i == 0 ? 0 : i - 1][0], after = points.table.real[i][0];
+            EXPECT_NEAR(grid.table.real[k][0], before + w * (after - before), 1e-15) << g;
+        }
+    }
+}
+
 // A nonlinear device that needs more iterations than itl4 allows on long
 // steps: those are cut and tried again, and the run ends as one with a
 // generous limit does.
@@ -386,6 +421,46 @@ TEST(SourceCursor, CornersComeInOrderWithoutAList)
         EXPECT_EQ(seen.size(), c.count) << c.what;
         for (size_t i = 0; i < c.first.size() && i < seen.size(); ++i)
             EXPECT_NEAR(seen[i], c.first[i], 1e-15) << c.what << " corner " << i;
+    }
+}
+
+// PWL r= td=: the same values and corners as the repeated part written out
+// period after period, delayed.
+TEST(SourceCursor, RepeatedPwlIsThePairsWrittenOut)
+{
+    const std::vector<double> pairs = {0, 0, 1e-3, 0, 1.1e-3, 5, 3e-3, 5, 3.1e-3, 0, 5e-3, 0};
+    for (double r : {0.0, 1e-3, 3e-3}) {
+        ams::Waveform w{Kind::Pwl, pairs};
+        w.repeat_from = r;
+        w.delay = 2e-3;
+        const double per = 5e-3 - r, tstop = 100e-3;
+        ams::Waveform out{Kind::Pwl, {}};
+        for (double k = 0.0; 2e-3 + r + k * per <= tstop + per; k += 1.0)
+            for (size_t i = 0; i < pairs.size(); i += 2) {
+                // Each repeat starts where the last pass ended, with r's value.
+                if (k > 0.0 && pairs[i] == r)
+                    out.params.insert(out.params.end(), {out.params[out.params.size() - 2], pairs[i + 1]});
+                else if (k == 0.0 || pairs[i] > r)
+                    out.params.insert(out.params.end(), {2e-3 + pairs[i] + k * per, pairs[i + 1]});
+            }
+        const ams::TranTiming timing{1e-4, tstop};
+        ams::WaveformCursor cursor;
+        for (double t = 0.0; t <= tstop; t += 0.37e-4)
+            EXPECT_NEAR(ams::waveform_value(w, 0.0, t, timing, &cursor), ams::waveform_value(out, 0.0, t, timing), 1e-9)
+                << "r=" << r << " t=" << t;
+        ams::CornerCursor repeated(w, timing), written(out, timing);
+        double a = 0.0, b = 0.0;
+        int corners = 0;
+        while (std::isfinite(a) || std::isfinite(b)) {
+            a = repeated.next_after(a);
+            b = written.next_after(b);
+            ASSERT_EQ(std::isfinite(a), std::isfinite(b)) << "r=" << r << " after " << corners << " corners";
+            if (std::isfinite(a)) {
+                ASSERT_NEAR(a, b, 1e-15) << "r=" << r;
+            }
+            ++corners;
+        }
+        EXPECT_GT(corners, 40) << "r=" << r;
     }
 }
 

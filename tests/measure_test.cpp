@@ -37,7 +37,7 @@ Measurement measurement(Measurement::Kind kind, std::vector<std::string> signals
     m.kind = kind;
     m.where = {"deck.cir", 9, 1};
     for (const std::string &s : signals)
-        m.signals.push_back(MeasureSignal{s, MeasureSignal::Part::Real});
+        m.signals.push_back(MeasureSignal{s, MeasureSignal::Part::Real, ""});
     return m;
 }
 
@@ -278,6 +278,74 @@ TEST(Failures, SayWhatDidNotHappen)
         EXPECT_EQ(r.why_not, c.why) << c.what;
         EXPECT_EQ(ams::measurement_note(r), "deck.cir:9:1: note: measurement m not made: " + c.why);
     }
+}
+
+// par() of sin(2 pi x): the time it spends above 0.5 is a third of each
+// period; its square peaks at 1. DERIV is the slope of the segment around x.
+TEST(Expressions, ParSignalsAndTheSlope)
+{
+    auto with_par = [](Measurement::Kind kind, const char *expression) {
+        Measurement m = measurement(kind, {"V(a)"});
+        m.signals.push_back(MeasureSignal{"par", MeasureSignal::Part::Real, expression});
+        m.target = 1;
+        return m;
+    };
+    const MeasureResult above = measure(with_par(Measurement::Kind::Integ, "_s0 > 0.5"), {"V(a)", "V(b)"}, 3.0, 30000, sine);
+    ASSERT_TRUE(above.made);
+    EXPECT_NEAR(above.value, 3.0 / 3.0, 1e-3);
+    const MeasureResult peak = measure(with_par(Measurement::Kind::Max, "_s0*_s0"), {"V(a)", "V(b)"}, 3.0, 3000, sine);
+    EXPECT_NEAR(peak.value, 1.0, 1e-5);
+
+    Measurement slope = measurement(Measurement::Kind::DerivAt, {"V(a)"});
+    slope.target = 0;
+    slope.when.at_given = true;
+    slope.when.at = 0.1;
+    const MeasureResult d = measure(slope, {"V(a)", "V(b)"}, 3.0, 30000, sine);
+    ASSERT_TRUE(d.made);
+    EXPECT_NEAR(d.value, 2 * kPi * std::cos(2 * kPi * 0.1), 1e-3);
+    slope.when.at = 4.0;
+    EXPECT_FALSE(measure(slope, {"V(a)", "V(b)"}, 3.0, 300, sine).made);
+}
+
+// PARAM computes from the measurements before it and the deck's
+// parameters; one that names a measurement not made is not made either.
+TEST(Params, FromEarlierMeasurementsAndParameters)
+{
+    Measurement high = measurement(Measurement::Kind::Max, {"V(a)"});
+    high.name = "high";
+    high.target = 0;
+    Measurement low = high;
+    low.name = "Low";
+    low.kind = Measurement::Kind::Min;
+    Measurement never = measurement(Measurement::Kind::When, {"V(a)"});
+    never.name = "never";
+    never.when.signal = 0;
+    never.when.level = 5.0;
+    auto param = [](const char *name, const char *expression) {
+        Measurement m = measurement(Measurement::Kind::Param, {});
+        m.name = name;
+        m.expression = expression;
+        m.parameters = {{"scale", 10.0}};
+        return m;
+    };
+    ams::MeasurementSink sink({high, low, never, param("swing", "(high - low) * scale"), param("again", "swing/2"),
+                               param("lost", "never + 1"), param("unknown", "high + nothing"),
+                               param("later", "after"), param("after", "1")},
+                              ams::Analysis::Kind::Tran);
+    ASSERT_TRUE(sink.begin(shape_of({"V(a)"})));
+    for (int i = 0; i <= 100; ++i)
+        ASSERT_TRUE(sink.add(i * 0.01, 0.0, std::vector<double>{std::sin(2 * kPi * i * 0.01)}));
+    ASSERT_TRUE(sink.end());
+    const std::vector<MeasureResult> &r = sink.results();
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_TRUE(r[3].made);
+    EXPECT_EQ(r[3].value, (r[0].value - r[1].value) * 10.0);
+    EXPECT_EQ(r[4].value, r[3].value / 2);
+    EXPECT_FALSE(r[5].made);
+    EXPECT_EQ(r[5].why_not, "measurement never was not made");
+    EXPECT_EQ(r[6].why_not, "no measurement before it or parameter of that name: 'nothing'");
+    EXPECT_EQ(r[7].why_not, "no measurement before it or parameter of that name: 'after'");
+    EXPECT_TRUE(r[8].made);
 }
 
 TEST(Printing, AsNgspicePrintsIt)

@@ -47,9 +47,9 @@ TEST(NgspiceDecks, OptionsAndReportsThatDoNotApplyAreNotedOnce)
                          ".option norefvalue NOINIT itl2=50 reltol=1e-4 sparse\n"
                          ".title a better title\n"
                          ".save all\n"
-                         ".meas tran slope DERIV v(a) AT=1m\n"
+                         ".meas tran low MIN_AT v(a)\n"
                          ".plot tran v(a)\n"
-                         ".MEAS tran slope2 deriv v(a) AT=2m\n"
+                         ".MEAS tran low2 min_at v(a)\n"
                          ".meas sp s11 MAX v(a)\n");
     EXPECT_EQ(n.title, "a better title");
     EXPECT_EQ(n.options.reltol, 1e-4);
@@ -59,7 +59,7 @@ TEST(NgspiceDecks, OptionsAndReportsThatDoNotApplyAreNotedOnce)
                            "deck.cir:3:9: note: option norefvalue does not apply to ams-host; ignored",
                            "deck.cir:3:27: note: option itl2 does not apply to ams-host; ignored",
                            "deck.cir:3:47: note: option sparse does not apply to ams-host; ignored",
-                           "deck.cir:6:18: note: measurement function DERIV is not supported by ams-host; skipped",
+                           "deck.cir:6:16: note: measurement function MIN_AT is not supported by ams-host; skipped",
                            "deck.cir:7:1: note: .plot is not supported by ams-host; skipped",
                            "deck.cir:9:7: note: measurements of sp analyses are not supported by ams-host; skipped"}));
     ams_test::expect_errors({
@@ -135,6 +135,31 @@ TEST_F(PwlFileTest, ReadsTheSameWaveformAsWrittenInline)
     EXPECT_TRUE(element(*n, "I1").dc_given);
 }
 
+// COLUMN= picks the value from a file of several columns, by number or by
+// the header's name; r= and td= follow the pairs or the file, inside the
+// parentheses or after them.
+TEST_F(PwlFileTest, ColumnsRepeatAndDelay)
+{
+    tmp_.write("loads.csv", "time,idle,full\n0,0,0\n1m,1,4\n2m,1,4\n3m,0,0\n");
+    ams::Expected<Netlist> n = read("V1 a 0 PWL FILE=loads.csv COLUMN=3\n"
+                                    "V2 b 0 PWL(FILE=loads.csv column=FULL r=1m)\n"
+                                    "V3 c 0 PWL(0 0 1m 4 2m 4 3m 0) td=5m r=1m\n"
+                                    "V4 d 0 PWL(0 0 1m 4 2m 4 3m 0 r=0 td=2)\n"
+                                    "V5 e 0 PWL 0 0 1m 4 2m 4 3m 0 R=2m\n");
+    ASSERT_TRUE(n) << n.error().message;
+    const std::vector<double> full = {0, 0, 1e-3, 4, 2e-3, 4, 3e-3, 0};
+    const struct {
+        const char *name;
+        double repeat_from, delay;
+    } expect[] = {{"V1", -1, 0}, {"V2", 1e-3, 0}, {"V3", 1e-3, 5e-3}, {"V4", 0, 2}, {"V5", 2e-3, 0}};
+    for (const auto &e : expect) {
+        const Waveform &w = element(*n, e.name).wave;
+        EXPECT_EQ(w.params, full) << e.name;
+        EXPECT_EQ(w.repeat_from, e.repeat_from) << e.name;
+        EXPECT_EQ(w.delay, e.delay) << e.name;
+    }
+}
+
 TEST_F(PwlFileTest, ErrorsNameTheFileAndLine)
 {
     tmp_.write("bad.txt", "0 0\n1m x\n");
@@ -143,6 +168,10 @@ TEST_F(PwlFileTest, ErrorsNameTheFileAndLine)
     tmp_.write("empty.txt", "* nothing\n");
     tmp_.write("comma.txt", "0 0\n1m 2,5\n");
     tmp_.write("ok.txt", "0 0\n1m 1\n");
+    tmp_.write("semicolon.csv", "0;0\n1;10,5\n");
+    tmp_.write("cut.txt", "0 0\n1e 3\n");
+    tmp_.write("plain.txt", "0 0 0\n1 1 1\n");
+    tmp_.write("named.csv", "t,a,b\n0,0,0\n1,1,1\n");
     const std::string dir = tmp_.path() + "/";
     struct Case {
         const char *line;
@@ -152,8 +181,23 @@ TEST_F(PwlFileTest, ErrorsNameTheFileAndLine)
          dir + "deck.cir:2:17: error: cannot read PWL file (No such file or directory): 'missing.txt'"},
         {"V1 a 0 PWL FILE=bad.txt", dir + "bad.txt:2:4: error: invalid PWL value: 'x'"},
         {"V1 a 0 PWL FILE=back.txt", dir + "back.txt:3:1: error: PWL times must not decrease: '1m'"},
-        {"V1 a 0 PWL FILE=three.txt", dir + "three.txt:1:1: error: expected a time and a value, got 3 fields: '0 0 0'"},
-        {"V1 a 0 PWL FILE=comma.txt", dir + "comma.txt:2:1: error: expected a time and a value, got 3 fields: '1m 2,5'"},
+        {"V1 a 0 PWL FILE=three.txt", dir + "three.txt:1:1: error: expected a time and a value, got 3 fields; COLUMN= "
+                                            "picks the value from a file of more columns: '0 0 0'"},
+        {"V1 a 0 PWL FILE=comma.txt", dir + "comma.txt:2:1: error: expected a time and a value, got 3 fields; a "
+                                            "decimal comma is not a number (write 2.5): '1m 2,5'"},
+        {"V1 a 0 PWL FILE=semicolon.csv", dir + "semicolon.csv:2:1: error: expected a time and a value, got 3 "
+                                                "fields; a decimal comma is not a number (write 10.5): '1;10,5'"},
+        {"V1 a 0 PWL FILE=cut.txt", dir + "cut.txt:2:1: error: invalid PWL time (the exponent is missing): '1e'"},
+        {"V1 a 0 PWL FILE=named.csv COLUMN=c",
+         dir + "deck.cir:2:34: error: no such column in the header of the PWL file (t, a, b): 'c'"},
+        {"V1 a 0 PWL FILE=plain.txt COLUMN=a",
+         dir + "deck.cir:2:34: error: PWL file 'plain.txt' has no header line to name its columns: 'a'"},
+        {"V1 a 0 PWL FILE=plain.txt COLUMN=1",
+         dir + "deck.cir:2:34: error: COLUMN= counts from 1, the times; the values are column 2 or later: '1'"},
+        {"V1 a 0 PWL FILE=plain.txt COLUMN=4",
+         dir + "plain.txt:1:1: error: expected at least 4 fields (COLUMN=4), got 3: '0 0 0'"},
+        {"V1 a 0 PWL(0 0 1 1) r=-1", dir + "deck.cir:2:23: error: PWL r= must not be negative: '-1'"},
+        {"V1 a 0 PWL(0 0 1 1) td=", dir + "deck.cir:2:21: error: expected a value after td=: 'td'"},
         {"V1 a 0 PWL FILE=empty.txt", dir + "deck.cir:2:17: error: PWL file holds no time-value pair: 'empty.txt'"},
         {"V1 a 0 PWL FILE", dir + "deck.cir:2:12: error: expected FILE=name: 'FILE'"},
         {"V1 a 0 PWL(FILE=ok.txt", dir + "deck.cir:2:8: error: missing ')' after pwl parameters: 'PWL'"},

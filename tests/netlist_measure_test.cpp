@@ -3,6 +3,8 @@
 // mistakes a deck can make, at their place.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "netlist_parse.h"
 
 namespace {
@@ -108,6 +110,10 @@ TEST(MeasureLines, MistakesAtTheirPlace)
         {".meas tran x MAX vdb", "deck.cir:7:18: error: expected V(node), VDB(node) and the like, I(source), "
                                  "instance.quantity or instance.flow(pin): 'vdb'"},
         {".meas tran x MAX v(out)\n.meas ac X MIN v(out)", "deck.cir:8:10: error: duplicate measurement name: 'X'"},
+        {".meas tran x MAX par('v(out)*v(nowhere)')", "deck.cir:7:32: error: unknown node: 'nowhere'"},
+        {".meas tran x MAX par('v()+1')", "deck.cir:7:23: error: V() takes one or two nodes: 'v()'"},
+        {".meas tran x MAX par('v(out')", "deck.cir:7:23: error: missing ')': 'v(out'"},
+        {".meas tran x DERIV v(out)", "deck.cir:7:25: error: expected AT=value after DERIV's signal: ')'"},
         // Parts of a complex value are for measurements only.
         {".print vdb(out)", "deck.cir:7:8: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'vdb'"},
     };
@@ -124,12 +130,42 @@ TEST(MeasureLines, WhatThisHostDoesNotMeasureIsNotedAndSkipped)
                               "deck.cir:8:1: note: measurement f3db is not made: the deck has no .ac analysis"}));
 
     ams::Netlist n = parse_ok("title\n" + kCircuit +
-                              ".meas tran slope DERIV v(out) AT=1m\n.meas tran p param='2*3'\n.meas noise n MAX v(out)\n");
+                              ".meas tran low MIN_AT v(out)\n.meas noise n MAX v(out)\n");
     EXPECT_TRUE(n.measurements.empty());
     EXPECT_EQ(n.notes, (std::vector<std::string>{
-                           "deck.cir:7:18: note: measurement function DERIV is not supported by ams-host; skipped",
-                           "deck.cir:8:14: note: measurement function param is not supported by ams-host; skipped",
-                           "deck.cir:9:7: note: measurements of noise analyses are not supported by ams-host; skipped"}));
+                           "deck.cir:7:16: note: measurement function MIN_AT is not supported by ams-host; skipped",
+                           "deck.cir:8:7: note: measurements of noise analyses are not supported by ams-host; skipped"}));
+}
+
+// par('expression'): its signals go before it, named _s<k> in the text.
+TEST(MeasureLines, ParSignalsAndDeriv)
+{
+    const Measurement m = only(".meas tran above INTEG par('V(out)>vth*2 && i(V1) < 0') FROM=0");
+    ASSERT_EQ(m.signals.size(), 3u);
+    EXPECT_EQ(m.signals[0].name, "V(out)");
+    EXPECT_EQ(m.signals[1].name, "I(V1)");
+    EXPECT_EQ(m.signals[2].name, "par('V(out)>vth*2 && i(V1) < 0')");
+    EXPECT_EQ(m.signals[2].expression, "_s0>vth*2 && _s1 < 0");
+    EXPECT_EQ(m.target, 2);
+
+    const Measurement d = only(".meas tran slope DERIV v(out) AT={tp}");
+    EXPECT_EQ(d.kind, Measurement::Kind::DerivAt);
+    EXPECT_EQ(d.when.at, 2e-3);
+}
+
+// PARAM's names are other measurements, unknown while the deck is read: the
+// expression is kept, with the deck's parameter values beside it.
+TEST(MeasureLines, ParamKeepsItsExpression)
+{
+    for (const char *written : {"'tjmax-tjmin*vth'", "{tjmax-tjmin*vth}"}) {
+        const Measurement m = only(std::string(".meas tran swing PARAM=") + written);
+        EXPECT_EQ(m.kind, Measurement::Kind::Param);
+        EXPECT_EQ(m.expression, "tjmax-tjmin*vth");
+        EXPECT_EQ(m.expression_where.column, 25); // the first character inside
+        EXPECT_EQ(m.parameters, (std::map<std::string, double>{{"tp", 2e-3}, {"vth", 0.5}}));
+    }
+    EXPECT_EQ(ams_test::parse_error("title\n" + kCircuit + ".meas tran p PARAM 3\n"),
+              "deck.cir:7:14: error: expected PARAM='expression': 'PARAM'");
 }
 
 } // namespace

@@ -190,6 +190,29 @@ TEST(Parameters, CallerOverridesAndFunctions)
     EXPECT_EQ(parse_error("t\nR1 a 0 {twice(2)}\n"), "deck.cir:2:9: error: unknown function: 'twice'");
 }
 
+// .func bodies see their arguments, then the caller's parameters; a
+// subcircuit's own .func is visible inside it only.
+TEST(Parameters, DeckFunctions)
+{
+    Netlist n = parse_ok("t\n.func rth(x, n) {x*n + 0.5}\n.func twice(y) = '2*rth(y, 1)'\n.func k() 4\n"
+                         ".param r0=1.5\nR1 j 0 {twice(r0) + k()}\n"
+                         ".subckt pkg a params: n=10\n.func local(z) {z/2 + n}\nR2 a 0 {local(rth(r0, 2))}\n.ends\n"
+                         "X1 j pkg\n");
+    EXPECT_EQ(element(n, "R1").value, 2 * (1.5 * 1 + 0.5) + 4);
+    EXPECT_EQ(element(n, "r.x1.r2").value, (1.5 * 2 + 0.5) / 2 + 10);
+    ams_test::expect_errors({
+        {".func f(x) {x}\nR1 a 0 {f(1, 2)}", "deck.cir:3:9: error: function f takes 1 argument, got 2: 'f'"},
+        {".func f(x) {x*q}\nR1 a 0 {f(1)}", "deck.cir:2:15: error: undefined parameter: 'q'"},
+        {".func f(x) {f(x)}\nR1 a 0 {f(1)}", "deck.cir:2:13: error: function calls nest deeper than 1000 levels: 'f'"},
+        {".func f(x) {x}\nR1 a 0 {f(1}", "deck.cir:3:10: error: missing ')' in the expression: 'f(1'"},
+        {".func f(x, x) {x}", "deck.cir:2:12: error: argument given twice: 'x'"},
+        {".func f {1}", "deck.cir:2:9: error: expected '(' and the arguments after the function's name: '{1}'"},
+        {".func f(x)", "deck.cir:2:1: error: the function has no body; expected .func name(arg, ...) {expression}: "
+                       "'.func'"},
+        {".subckt s a\n.func g(x) {x}\n.ends\nR1 a 0 {g(1)}", "deck.cir:5:9: error: unknown function: 'g'"},
+    });
+}
+
 TEST(Parameters, ErrorsAreLocated)
 {
     ams_test::expect_errors({

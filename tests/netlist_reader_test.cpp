@@ -305,7 +305,10 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
     ams_test::expect_errors({
         // elements
         {"Q1 a b c model", "deck.cir:2:1: error: unsupported element type: 'Q1'"},
-        {"R1 a b", "deck.cir:2:1: error: too few fields; expected R<name> n+ n- value: 'R1'"},
+        {"R1 a b", "deck.cir:2:1: error: too few fields; expected R<name> n+ n- value [TC1=a] [TC2=b]: 'R1'"},
+        {"R1 a b 1k tc1=x", "deck.cir:2:15: error: invalid temperature coefficient: 'x'"},
+        {"R1 a b 1k tc1=", "deck.cir:2:11: error: expected a value after TC1=: 'tc1'"},
+        {"R1 a b 1k tc3=1", "deck.cir:2:11: error: unexpected field: 'tc3'"},
         {"R1 a b 1x2", "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '1x2'"},
         {"R1 a b 0", "deck.cir:2:8: error: resistance must not be zero: '0'"},
         {"R1 a b 1k 2k", "deck.cir:2:11: error: unexpected field: '2k'"},
@@ -498,6 +501,63 @@ TEST_F(IncludeTest, RejectsCyclesAndMissingFiles)
     n = ams::read_netlist_file(dir_include);
     ASSERT_FALSE(n);
     EXPECT_EQ(n.error().message, dir_include + ":2:10: error: cannot read include file (is a directory): 'lib'");
+}
+
+// .lib FILE SECTION reads that section alone, at its own line numbers; a
+// section may read another one of its file; names may be in single quotes.
+TEST_F(IncludeTest, LibrarySectionsAndQuotedNames)
+{
+    write("lib/parts.lib", "* parts\n.lib small\nRpkg j 0 2\n.endl small\n"
+                           ".lib big\nRpkg j 0 0.5\n.lib 'parts.lib' sink\n.endl\n"
+                           ".LIB sink\nRsink j 0 9\n.ENDL\n");
+    write("lib/params.inc", ".param c=1m\n");
+    const std::string top = write("top.cir", "Top\n.include 'lib/params.inc'\n.lib 'lib/parts.lib' BIG\n"
+                                             "I1 0 j 1\nC1 j 0 {c}\n.op\n");
+    ams::Expected<Netlist> n = ams::read_netlist_file(top);
+    ASSERT_TRUE(n) << n.error().message;
+    ASSERT_EQ(n->elements.size(), 4u);
+    EXPECT_EQ(n->elements[0].name, "Rpkg");
+    EXPECT_EQ(n->elements[0].value, 0.5);
+    EXPECT_EQ(n->elements[0].where.line, 6);
+    EXPECT_EQ(n->elements[1].name, "Rsink");
+    EXPECT_EQ(n->elements[1].where.line, 10);
+    EXPECT_EQ(n->elements[3].value, 1e-3);
+
+    write("lib/open.lib", "* parts\n.lib small\nRpkg j 0 2\n");
+    write("lib/loop.lib", ".lib a\n.lib loop.lib a\n.endl\n");
+    const struct {
+        std::string deck, message;
+    } errors[] = {
+        {".lib lib/parts.lib huge\n",
+         "top2.cir:2:20: error: no such section in library file 'lib/parts.lib': 'huge'"},
+        {".lib lib/open.lib small\n",
+         dir_ + "/lib/open.lib:2:1: error: missing .endl for library section 'small': '.lib'"},
+        {".lib lib/loop.lib a\n", dir_ + "/lib/loop.lib:2:6: error: include cycle: 'loop.lib'"},
+        {".lib small\n",
+         "top2.cir:2:1: error: .lib NAME opens a section of a library file; a deck reads one with .lib FILE NAME: '.lib'"},
+    };
+    for (const auto &e : errors) {
+        const std::string deck = write("top2.cir", "Top\n" + e.deck + ".op\n");
+        n = ams::read_netlist_file(deck);
+        ASSERT_FALSE(n) << e.deck;
+        std::string message = n.error().message;
+        if (message.rfind(dir_ + "/top2.cir", 0) == 0)
+            message = message.substr(dir_.size() + 1);
+        EXPECT_EQ(message, e.message);
+    }
+}
+
+// A library whose definition lacks its .ends swallows the deck after the
+// .include: the first command says which definition is still open, where.
+TEST_F(IncludeTest, AnOpenDefinitionInALibraryIsNamed)
+{
+    write("lib/pkg.lib", "* package\n.subckt pkg a\nR1 a 0 1\n");
+    const std::string top = write("top.cir", "Top\n.include lib/pkg.lib\nX1 n pkg\nR2 n 0 1\n.tran 1u 1m\n");
+    ams::Expected<Netlist> n = ams::read_netlist_file(top);
+    ASSERT_FALSE(n);
+    EXPECT_EQ(n.error().message, top + ":5:1: error: command not allowed inside .subckt pkg (opened at " + dir_ +
+                                     "/lib/pkg.lib:2; write commands at the top level, or is its .ends missing?): "
+                                     "'.tran'");
 }
 
 TEST_F(IncludeTest, MissingNetlistFile)

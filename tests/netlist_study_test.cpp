@@ -111,8 +111,9 @@ TEST(StepLines, ErrorsAreLocated)
         {".step param a 1 4000 1\n.step param b 1 4000 1",
          "deck.cir:3:1: error: the .step lines make too many points (at most 10000000): '.step'"},
         {".step param r list {q}", "deck.cir:2:21: error: undefined parameter: 'q'"},
-        {".subckt s a\n.step param r list 1\n.ends", "deck.cir:3:1: error: command not allowed inside .subckt (write it "
-                                                     "at the top level): '.step'"},
+        {".subckt s a\n.step param r list 1\n.ends", "deck.cir:3:1: error: command not allowed inside .subckt s (opened "
+                                                     "at deck.cir:2; write commands at the top level, or is its .ends "
+                                                     "missing?): '.step'"},
         {".options seed=1.5", "deck.cir:2:15: error: option seed must be a whole number from -9007199254740992 to "
                               "9007199254740992: '1.5'"},
     };

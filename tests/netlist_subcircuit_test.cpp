@@ -88,8 +88,12 @@ TEST(Subcircuits, ErrorsAreLocated)
         {".subckt outer a\n.subckt inner b\n.ends inner\n", "deck.cir:2:9: error: missing .ends for this subcircuit: 'outer'"},
         {".subckt s a\n.ends t", "deck.cir:3:7: error: .ends names another subcircuit than the open one, s: 't'"},
         {".ends", "deck.cir:2:1: error: .ends without .subckt: '.ends'"},
-        {".subckt s a\n.tran 1u 1m\n.ends", "deck.cir:3:1: error: command not allowed inside .subckt (write it at the top level): '.tran'"},
-        {".subckt s a\n.global g\n.ends", "deck.cir:3:1: error: command not allowed inside .subckt (write it at the top level): '.global'"},
+        {".subckt s a b param: r=1\n.ends\nX1 n m s", "deck.cir:2:15: error: unknown keyword (did you mean params:): 'param:'"},
+        {".subckt s a params: r=1\n.ends\nX1 n s parms: r=2", "deck.cir:4:8: error: unknown keyword (did you mean params:): 'parms:'"},
+        {".subckt s a\n.tran 1u 1m\n.ends", "deck.cir:3:1: error: command not allowed inside .subckt s (opened at "
+                                          "deck.cir:2; write commands at the top level, or is its .ends missing?): '.tran'"},
+        {".subckt s a\n.global g\n.ends", "deck.cir:3:1: error: command not allowed inside .subckt s (opened at "
+                                          "deck.cir:2; write commands at the top level, or is its .ends missing?): '.global'"},
         {".subckt s a\n.ends\n.subckt S b\n.ends", "deck.cir:4:9: error: subcircuit defined twice: 'S'"},
         {".subckt s a A\n.ends", "deck.cir:2:13: error: pin given twice: 'A'"},
         {".subckt s a gnd\n.ends", "deck.cir:2:13: error: ground cannot be a subcircuit pin: 'gnd'"},

@@ -724,6 +724,62 @@ Rh h amb 0.5
 )"));
 }
 
+// Heat capacities only, no path to ground: with uic no operating point is
+// solved, so none is needed.
+TEST_F(Crosscheck, AdiabaticNetworkWithUic)
+{
+    check_as_written(write("adiabatic.cir", "adiabatic heating\n"
+                                            "Ip 0 j PULSE(0 10 0 1m 1m 1 2)\n"
+                                            "Cj j 0 0.1\n"
+                                            "Cjc j c 0.5\n"
+                                            "Cc c 0 1\n"
+                                            ".tran 10m 2 uic\n"
+                                            ".end\n"));
+}
+
+// Measurements of expressions: par() of signals (the time a junction spends
+// above a limit, the peak of a product, where a difference crosses) and
+// PARAM of the measurements before, as .meas lines of the deck ngspice
+// reads too (its meas command takes no par()); ngspice prints six digits.
+TEST_F(Crosscheck, MeasurementsOfExpressions)
+{
+    const std::string deck = write("expressions.cir", "time above a limit\n"
+                                                      "Ip 0 j PULSE(0 150 1m 1u 1u 50m 100m)\n"
+                                                      "Rj j c 0.8\nCj j 0 10m\nRc c 0 0.2\nCc c 0 50m\n"
+                                                      ".tran 0.1m 100m\n"
+                                                      ".meas tran above INTEG par('V(j)>110') FROM=0 TO=100m\n"
+                                                      ".meas tran peak MAX par('V(j)*V(c)')\n"
+                                                      ".meas tran cross WHEN par('V(j)-V(c)')=60 RISE=1\n"
+                                                      ".meas tran jmax MAX V(j)\n.meas tran jmin MIN V(j)\n"
+                                                      ".meas tran swing PARAM='jmax-jmin'\n"
+                                                      ".end\n");
+    const ams_test::ProcessResult ng = ams_test::run_process({"ngspice", "-b", deck}, dir_);
+    ASSERT_GE(ng.exit_code, 0) << ng.err;
+    std::map<std::string, double> reference;
+    static const std::regex printed(R"(^(\w+)\s+=\s+(\S+).*$)");
+    std::istringstream lines(ng.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, printed))
+            reference.emplace(m[1].str(), std::strtod(m[2].str().c_str(), nullptr));
+    }
+    const ams_test::ProcessResult run = ams_test::run_process({kHost, "-q", "-o", dir_ + "/out.csv", deck}, dir_);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::istringstream csv(ams_test::read_file(dir_ + "/out.meas.csv"));
+    std::string line;
+    std::getline(csv, line);
+    size_t compared = 0;
+    while (std::getline(csv, line)) {
+        const std::string name = line.substr(0, line.find(','));
+        const double ours = std::strtod(line.c_str() + line.find(',') + 1, nullptr);
+        auto it = reference.find(name);
+        ASSERT_NE(it, reference.end()) << name << ": no result from ngspice\n" << ng.out;
+        EXPECT_NEAR(ours, it->second, 1e-3 * std::fabs(it->second)) << name;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 6u);
+}
+
 // ---- the netlist language, read by both simulators ----------------------------
 
 TEST_F(Crosscheck, PackageSubcircuitExample) { check_as_written(kExamples + "/package_subcircuit.cir"); }
@@ -788,6 +844,57 @@ TEST_F(Crosscheck, PwlFromAFileAgainstTheSameWaveformInline)
     std::string inline_deck = deck;
     inline_deck.replace(inline_deck.find("PWL FILE=power.csv"), 18, "PWL(0 0 0.5 0 0.52 10 8 10 8.02 2 20 2)");
     check_as_written(write("pwl_file.cir", deck), inline_deck);
+}
+
+// Resistors with TC1= and TC2= at a .temp away from tnom.
+TEST_F(Crosscheck, ResistorsAtATemperature)
+{
+    check_as_written(write("tc.cir", "temperature coefficients\n"
+                                     ".temp 100\n"
+                                     ".options tnom=25\n"
+                                     "I1 0 a 1\n"
+                                     "R1 a 0 100 tc1=3.9m tc2=1e-6\n"
+                                     "R2 a b 50 TC1=-1m\n"
+                                     "R3 b 0 50\n"
+                                     "C1 b 0 1m\n"
+                                     ".op\n"
+                                     ".tran 1m 0.5\n"
+                                     ".end\n"));
+}
+
+// .func, .include of a name in single quotes and a section of a library
+// file, as ngspice reads them.
+TEST_F(Crosscheck, FunctionsIncludesAndLibrarySections)
+{
+    write("stages.lib", "* package stages\n.lib small\nRs j c 2\n.endl small\n"
+                        ".lib large\nRs j c {rth(0.5, 1)}\nCs c 0 {cth(2m)}\n.endl\n");
+    write("params.inc", ".param rbase=1\n");
+    check_as_written(write("functions.cir", "functions and libraries\n"
+                                            ".func rth(x, n) {x*n + rbase/2}\n"
+                                            ".func cth(c) '10*c'\n"
+                                            ".include 'params.inc'\n"
+                                            ".lib 'stages.lib' large\n"
+                                            "Ip 0 j PULSE(0 2 1m 1u 1u 50m 100m)\n"
+                                            "Cj j 0 {cth(0.1m)}\n"
+                                            "Rc c 0 {rth(rbase, 3)}\n"
+                                            ".tran 0.1m 100m\n"
+                                            ".end\n"));
+}
+
+// A load cycle repeated from r= on and delayed by td=, its power the
+// third column of a CSV file: ngspice reads the same waveform inline (on a
+// V source: its I source takes no r= or td=).
+TEST_F(Crosscheck, RepeatingPwlFromAColumnOfACsv)
+{
+    write("loads.csv", "time,idle,full\n0,0,0\n1,0.5,0\n1.1,0.5,5\n3,0.5,5\n3.1,0.5,0\n5,0.5,0\n");
+    const std::string deck = "repeated load cycle\n"
+                             "Vp p 0 PWL FILE=loads.csv COLUMN=full r=1 td=2\n"
+                             "Gp 0 j p 0 1\nRj j c 0.2\nCj j 0 0.5\nRc c 0 1\nCc c 0 4\n"
+                             ".print V(j) V(c)\n" // ngspice does not land on the delayed corners of V(p)
+                             ".tran 10m 30\n";
+    std::string inline_deck = deck;
+    inline_deck.replace(inline_deck.find("PWL FILE=loads.csv COLUMN=full"), 30, "PWL(0 0 1 0 1.1 5 3 5 3.1 0 5 0)");
+    check_as_written(write("repeated.cir", deck), inline_deck);
 }
 
 // The nonlinear model built against the installed package, run by the

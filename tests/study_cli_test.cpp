@@ -157,7 +157,12 @@ TEST_F(StudyTest, ToleranceStudyIsTheSameForAnyJobsAndAsMergedShards)
     EXPECT_EQ(meas[0], "run,tjmax,hot");
     EXPECT_EQ(meas[5].rfind("5,", 0), 0u);
     EXPECT_EQ(meas[5].back(), ',');
-    EXPECT_NE(one.err.find("note: point 5 of 30 (run=5): measurement hot not made: "), std::string::npos) << one.err;
+    // Its note comes once, at the first point, then once more with a count.
+    EXPECT_NE(one.err.find("note: point 1 of 30 (run=1): measurement hot not made: "), std::string::npos) << one.err;
+    EXPECT_EQ(one.err.find("point 5 of 30"), std::string::npos) << one.err;
+    EXPECT_NE(one.err.find(": note: measurement hot not made: V(j) never crosses 1e+06 (the same at 29 more points)\n"),
+              std::string::npos)
+        << one.err;
 
     // The same study as three shards run by GNU parallel, then merged.
     if (!ams_test::program_on_path("parallel"))
@@ -235,6 +240,24 @@ std::vector<std::string> csv_blocks(const std::string &text)
         blocks.back() += row + "\n";
     }
     return blocks;
+}
+
+// A tstep of 1 ns makes point 2 a billion steps long: it fails when its
+// time is up, and the points on either side are written whole.
+TEST_F(StudyTest, APointPastTheTimeoutFailsAndTheStudyGoesOn)
+{
+    const std::string deck = write("slow.cir", "slow point\nV1 in 0 PULSE(0 1 0 1u 1u 1m 2m)\nR1 in out 1k\n"
+                                               "C1 out 0 1u\n.param ts=1m\n.step param ts list 1m 1n 2m\n"
+                                               ".tran {ts} 1\n");
+    ProcessResult r = host({"-j", "2", "--point-timeout", "0.5", "-o", "s.csv", deck});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "ams-host: error: point 2 of 3 (ts=1e-09): it ran longer than the point timeout (0.5 s) and was "
+                     "stopped\nams-host: wrote s.csv\nams-host: error: 1 of 3 points failed: 2\n");
+    const std::vector<std::string> blocks = csv_blocks(read_file(file("s.csv")));
+    ASSERT_EQ(blocks.size(), 3u); // the header, then points 1 and 3
+    EXPECT_EQ(blocks[1].rfind("0.001,", 0), 0u);
+    EXPECT_EQ(blocks[2].rfind("0.002,", 0), 0u);
+    EXPECT_EQ(lines_of(blocks[1]).size(), lines_of(blocks[2]).size());
 }
 
 TEST_F(StudyTest, AStoppedStudyLeavesValidFilesOfThePointsThatFinished)
@@ -342,6 +365,56 @@ TEST_F(StudyTest, MergeChecksItsParts)
         EXPECT_EQ(r.exit_code, 1) << c.error;
         EXPECT_EQ(r.err, "ams-host: error: " + c.error + "\n");
     }
+}
+
+// A stepped parameter that changes nothing is a note: one no expression
+// uses, one a subcircuit's default hides; none when the instance passes it
+// on, or for the run number of tolerance draws.
+TEST_F(StudyTest, StepsThatChangeNothingAreNoted)
+{
+    const std::string pkg = ".subckt pkg a params: r=5\nR1 a 0 {r}\n.ends\nI1 0 a 1\n";
+    const struct {
+        const char *name;
+        std::string body, note;
+    } cases[] = {
+        {"unused.cir", "I1 0 a 1\nR1 a 0 2\n.step param r list 1 2 3\n",
+         ":5:13: note: stepped parameter r is used by no expression, so every point is the same\n"},
+        {"hidden.cir", pkg + "X1 a pkg\n.step param r list 1 2\n",
+         ":8:13: note: stepped parameter r is hidden by a subcircuit default of the same name at DECK:3:23 (pass it "
+         "on the instance, r={r})\n"},
+        {"passed.cir", pkg + "X1 a pkg r={r}\n.step param r list 1 2\n", ""},
+        {"draws.cir", "I1 0 a 1\nR1 a 0 {gauss(2, 0.1, 3)}\n.step param run 1 3 1\n", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string deck = write(c.name, "t\n.param r=1\n" + c.body + ".op\n");
+        const ProcessResult r = host({"-j", "1", deck});
+        ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+        std::string note = c.note.empty() ? "" : deck + c.note;
+        if (const size_t at = note.find("DECK"); at != std::string::npos)
+            note.replace(at, 4, deck);
+        EXPECT_EQ(r.err, note) << c.name;
+    }
+}
+
+// Without files, a study too long for a terminal prints each point's
+// summary, as a single long run does; a short one prints its rows.
+TEST_F(StudyTest, ALongStudyWithoutFilesPrintsASummary)
+{
+    const std::string body = "V1 in 0 PULSE(0 1 0 1u 1u 1m 2m)\nR1 in out {r}\nC1 out 0 1u\n.param r=1k\n"
+                             ".step param r list 1k 2k\n.print V(out)\n";
+    const ProcessResult r = host({"-q", write("long.cir", "t\n" + body + ".tran 1u 20m 0 1u\n")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0].rfind(" rows in 2 points, too many to print;"), lines[0].find(' ')) << lines[0];
+    EXPECT_EQ(lines[2].substr(0, 14), "  1000  V(out)");
+    EXPECT_EQ(lines[3].substr(0, 14), "  2000  V(out)");
+    EXPECT_EQ(lines[4], "(-o FILE.csv or -r FILE.raw writes every point)");
+
+    const ProcessResult s = host({"-q", write("short.cir", "t\n" + body + ".tran 1m 20m\n")});
+    ASSERT_EQ(s.exit_code, 0) << s.err;
+    EXPECT_EQ(s.out.find("too many"), std::string::npos);
+    EXPECT_GT(lines_of(s.out).size(), 40u);
 }
 
 TEST_F(StudyTest, MistakesAreReportedOnce)

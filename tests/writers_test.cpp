@@ -595,6 +595,14 @@ TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
               std::string::npos)
         << *many;
     EXPECT_NE(many->find("set title 'rc step (tran), 13 points: r=1..13 Vamb=0'"), std::string::npos) << *many;
+    // Few points of many signals would fill the plot with their names: the
+    // curves in all count too (9 points of 3 signals).
+    ams::Expected<std::string> crowded = ams::family_plot_script(study_of(transient(), 9), "x.svg");
+    ASSERT_TRUE(crowded) << crowded.error().message;
+    EXPECT_EQ(count(*crowded, " title '"), 3u + 1u) << *crowded;
+    EXPECT_NE(crowded->find("set title 'rc step (tran), 9 points: r=1..9 Vamb=0'"), std::string::npos) << *crowded;
+    // The value axis says what the signals are.
+    EXPECT_NE(many->find("set ylabel 'voltage (V), current (A), value'\n"), std::string::npos) << *many;
 
     ams::Expected<std::string> ac = ams::family_plot_script(study_of(ac_sweep(), 2), "x.png");
     ASSERT_TRUE(ac) << ac.error().message;

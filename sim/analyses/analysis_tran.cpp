@@ -29,7 +29,7 @@ class Transient {
 public:
     explicit Transient(const AnalysisJob &job)
         : job_(job), c_(job.circuit), run_(job.run), a_(job.analysis), integrator_(job.circuit, job.options),
-          output_(job, job.options.interp)
+          output_(job, job.options.interp, job.options.log_points)
     {
     }
 
@@ -64,9 +64,13 @@ private:
     Status step_limits()
     {
         // As ngspice: the maximum step is tmax, else the smaller of tstep
-        // and a fiftieth of the span; the smallest is far below it.
-        hmax_ = a_.tmax > 0.0 ? a_.tmax : std::min(a_.tstep, (a_.tstop - a_.tstart) / 50.0);
-        delmin_ = 1e-11 * hmax_;
+        // and a fiftieth of the span; the smallest is far below it. A tmax
+        // above that usual limit (beyond the span: no limit at all) does not
+        // raise the smallest step with it, or a fast edge in a long run
+        // could not be followed.
+        const double usual = std::min(a_.tstep, (a_.tstop - a_.tstart) / 50.0);
+        hmax_ = a_.tmax > 0.0 ? a_.tmax : usual;
+        delmin_ = 1e-11 * std::min(hmax_, usual);
         // However long a run may be, one that the maximum step alone makes
         // longer than days is taken for a mistake.
         const double least = (a_.tstop - a_.tstart) / hmax_;
@@ -76,8 +80,9 @@ private:
         // A pulse train faster than the smallest step could never be followed.
         for (const IndependentSource &s : c_.sources) {
             const double period = repeat_period(s.wave, timing_);
+            const char *what = s.wave.kind == Waveform::Kind::Pwl ? ": PWL repeat period " : ": PULSE period ";
             if (period <= delmin_)
-                return Error{located(s.where, s.name + ": PULSE period " + format_number(period) +
+                return Error{located(s.where, s.name + what + format_number(period) +
                                                   " s is below the smallest time step (" + format_number(delmin_) + " s)")};
         }
         return ok_status();
@@ -148,10 +153,11 @@ private:
                 delta = std::min(delta, 0.1 * std::min(saved_delta, next - t_));
                 if (first)
                     delta /= 10.0;
-                delta = std::max(delta, 2.0 * delmin_);
+                delta = std::max(delta, 2.0 * smallest(t_));
             }
+            delta = std::max(delta, smallest(t_));
             bool land = false;
-            if (t_ + delta >= next - delmin_) {
+            if (t_ + delta >= next - smallest(next)) {
                 saved_delta = delta;
                 delta = next - t_;
                 land = true;
@@ -172,6 +178,9 @@ private:
         for (;;) {
             const double t_new = land ? next : t_ + delta;
             const double h = t_new - t_;
+            // Judged on the step meant, not on h: t_ + delta rounds, and a
+            // step tried at the smallest size must not look longer than it.
+            const bool at_smallest = (land ? h : delta) <= smallest(t_);
             integrator_.prepare(h, order, companion_);
             const WarningLog warnings_before = run_.warnings;
             bool no_convergence = false;
@@ -183,7 +192,7 @@ private:
                 delta = h / 8.0;
                 order = 1;
                 land = false;
-                if (Status small = shorter_step(h, delta, "Newton's iteration does not converge"); !small)
+                if (Status small = shorter_step(at_smallest, delta, "Newton's iteration does not converge"); !small)
                     return small.error();
                 continue;
             }
@@ -195,7 +204,7 @@ private:
                     ++job_.report.steps.rejected;
                     delta = allowed;
                     land = false;
-                    if (Status small = shorter_step(h, delta, "the truncation error stays too large"); !small)
+                    if (Status small = shorter_step(at_smallest, delta, "the truncation error stays too large"); !small)
                         return small.error();
                     continue;
                 }
@@ -217,16 +226,15 @@ private:
     }
 
     // A step cut below the smallest one is tried once at that size.
-    Status shorter_step(double h, double &delta, const char *why) const
+    Status shorter_step(bool at_smallest, double &delta, const char *why) const
     {
-        if (delta > delmin_)
-            return ok_status();
-        if (h > delmin_) {
-            delta = delmin_;
-            return ok_status();
-        }
-        return fail("time step too small at " + run_.point_label + " (" + why + ")" + check_model_hint(c_));
+        if (at_smallest)
+            return fail("time step too small at " + run_.point_label + " (" + why + ")" + check_model_hint(c_));
+        delta = std::max(delta, smallest(t_));
+        return ok_status();
     }
+
+    double smallest(double t) const { return time_resolution(t, delmin_); }
 
     // Newton at t_new, from the last two points extrapolated.
     Status solve(double t_new, double h, bool &no_convergence)

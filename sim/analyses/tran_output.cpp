@@ -5,14 +5,24 @@
 
 namespace ams {
 
-TransientOutput::TransientOutput(const AnalysisJob &job, bool interp)
+TransientOutput::TransientOutput(const AnalysisJob &job, bool interp, int log_points)
     : job_(job), tstart_(job.analysis.tstart), tstep_(job.analysis.tstep), tstop_(job.analysis.tstop),
-      interp_(interp)
+      interp_(interp || log_points > 0), log_points_(log_points)
 {
+    if (log_points_ > 0 && tstart_ >= tstep_)
+        log_first_ = std::floor(log_points_ * std::log10(tstart_ / tstep_)) + 1.0;
 }
 
 double TransientOutput::grid_time() const
 {
+    if (log_points_ > 0) {
+        // tstart, then tstep * 10^(j/N) from the first j past tstart.
+        if (grid_index_ == 0.0)
+            return tstart_;
+        const double j = log_first_ + grid_index_ - 1.0;
+        const double g = tstep_ * std::pow(10.0, j / log_points_);
+        return std::fabs(g - tstop_) <= 1e-9 * g ? tstop_ : g;
+    }
     // Counted, not summed, so the grid does not drift over a long run.
     const double g = tstart_ + grid_index_ * tstep_;
     // The grid's last time within rounding of tstop is tstop itself.

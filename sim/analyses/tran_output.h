@@ -1,6 +1,8 @@
 // The rows a transient hands on: every accepted time point from tstart on,
-// or with .options interp the tstep grid from tstart (and tstop), each grid
-// time interpolated linearly between the accepted points around it.
+// or with .options interp the tstep grid from tstart (and tstop), or with
+// .options logpoints=N tstart then N times per decade from tstep (and
+// tstop), as Zth(t) is read; each grid time interpolated linearly between
+// the accepted points around it.
 #ifndef AMS_SIM_ANALYSES_TRAN_OUTPUT_H
 #define AMS_SIM_ANALYSES_TRAN_OUTPUT_H
 
@@ -12,7 +14,8 @@ namespace ams {
 
 class TransientOutput {
 public:
-    TransientOutput(const AnalysisJob &job, bool interp);
+    // log_points: per decade; 0 for the linear grid of interp.
+    TransientOutput(const AnalysisJob &job, bool interp, int log_points = 0);
     // The signals at an accepted time point; times increase.
     Status accepted(double t, std::vector<double> &&row);
 
@@ -27,6 +30,8 @@ private:
     double last_t_ = 0.0;
     std::vector<double> last_row_, blend_;
     double grid_index_ = 0.0; // the next grid time to emit: tstart + index * tstep
+    int log_points_ = 0;
+    double log_first_ = 0.0; // the log grid's decade index of its first time after tstart
     bool stop_emitted_ = false;
 };
 

@@ -4,6 +4,8 @@
 
 #include "api/simulation.h"
 #include "common/names.h"
+#include "netlist/step_notes.h"
+#include "netlist/temperature.h"
 #include "plugins/plugin_loader.h"
 
 namespace ams {
@@ -89,6 +91,11 @@ Expected<std::unique_ptr<LoadedDeck>> load_deck(const DeckInput &input, const De
     if (loaded->netlist.analyses.empty())
         return Error{"netlist '" + input.path + "' has no analysis (.op, .dc, .ac or .tran)"};
     loaded->model_search = model_search_path(loaded->netlist, settings.model_dirs);
+    // What the deck sets that changes nothing: a temperature nothing uses,
+    // a step that no expression sees.
+    for (std::vector<std::string> more : {unused_temperature_notes(loaded->netlist, loaded->plan),
+                                          step_notes(loaded->netlist, loaded->plan)})
+        loaded->netlist.notes.insert(loaded->netlist.notes.end(), more.begin(), more.end());
     return loaded;
 }
 

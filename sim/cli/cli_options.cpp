@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -72,6 +73,7 @@ struct CommandLine {
     CliOptions o;
     std::string jobs;
     std::string shard;
+    std::string point_timeout;
     CLI::App app{kDescription, "ams-host"};
 
     CommandLine()
@@ -102,6 +104,11 @@ struct CommandLine {
             ->take_last();
         app.add_option("-j,--jobs", jobs, "run a study's points N at a time (default: every core)")
             ->type_name("N")
+            ->take_last();
+        app.add_option("--point-timeout", point_timeout,
+                       "a study point that runs longer than SECONDS fails\n"
+                       "and the study goes on")
+            ->type_name("SECONDS")
             ->take_last();
         app.add_option("--shard", shard, "run only the study's points K, K+N, K+2N, ... (1 <= K <= N)\n"
                                          "and write them to a part file for 'ams-host merge'")
@@ -177,6 +184,14 @@ Expected<CliOptions> parse_cli(const std::vector<std::string> &args)
         o.jobs = digits ? std::stoul(j) : 0;
         if (o.jobs < 1)
             return Error{"-j wants a whole number of jobs from 1 to 999999; got '" + j + "'"};
+    }
+    if (!cl.point_timeout.empty()) {
+        const std::string &t = cl.point_timeout;
+        char *end = nullptr;
+        const double seconds = std::strtod(t.c_str(), &end);
+        if (end != t.c_str() + t.size() || !(seconds > 0.0 && seconds <= 1e9))
+            return Error{"--point-timeout wants a number of seconds above 0 and up to 1e9; got '" + t + "'"};
+        o.point_timeout = seconds;
     }
     if (!cl.shard.empty()) {
         Expected<Shard> shard = parse_shard(cl.shard);

@@ -20,6 +20,7 @@ struct CliOptions {
     std::string raw_path;                // -r
     std::string plot_path;               // --plot
     size_t jobs = 0;                     // -j; 0: every core
+    double point_timeout = 0.0;          // --point-timeout seconds; 0: none
     bool sharded = false;                // --shard K/N
     size_t shard_k = 1, shard_n = 1;
     std::string part_path;               // --part; empty: the default name

@@ -70,9 +70,28 @@ void Notes::located(const std::vector<std::string> &notes, const std::string &co
 {
     if (quiet_)
         return;
-    for (const std::string &m : notes)
-        if (shown_.insert(context + m).second)
+    for (const std::string &m : notes) {
+        if (shown_.insert(m).second) {
             print_marked(m, "note: ", context);
+            if (!context.empty())
+                repeated_.push_back({m, 0});
+            continue;
+        }
+        for (auto &[note, more] : repeated_)
+            if (note == m && !context.empty())
+                ++more;
+    }
+}
+
+void Notes::repeats()
+{
+    if (quiet_)
+        return;
+    for (auto &[note, more] : repeated_)
+        if (more > 0)
+            print_marked(note + " (the same at " + std::to_string(more) + " more point" + (more == 1 ? "" : "s") + ")",
+                         "note: ", "");
+    repeated_.clear();
 }
 
 void Notes::say(const std::string &message)

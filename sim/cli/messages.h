@@ -20,13 +20,17 @@ class Notes {
 public:
     explicit Notes(bool quiet) : quiet_(quiet) {}
     // Located ones in the form of the errors: "file:line:col: note: ...",
-    // `context` after the marker.
+    // `context` (a study point) after the marker. The same note at other
+    // points is counted, not shown again, until repeats().
     void located(const std::vector<std::string> &notes, const std::string &context = "");
     void say(const std::string &message); // "ams-host: message"
+    // Each note that came at several points, once more with their count.
+    void repeats();
 
 private:
     bool quiet_;
     std::set<std::string> shown_;
+    std::vector<std::pair<std::string, size_t>> repeated_; // note, further points, in the order first seen
 };
 
 } // namespace ams

@@ -67,6 +67,7 @@ int PointReporter::summary(const StudyRun &run, size_t points_asked)
 {
     if (before_print_)
         before_print_();
+    notes_.repeats();
     int status = 0;
     if (!failed_.empty()) {
         report_error(std::to_string(failed_.size()) + " of " + std::to_string(points_asked) +

@@ -144,7 +144,8 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
     PointReporter reporter(setup.points, notes, destination, [&bar] { bar.finish(); });
     const size_t jobs = cli.jobs ? cli.jobs : available_cores();
     Expected<StudyRun> run = run_study(setup, indices, jobs, reporter,
-                                       [&bar](size_t done, size_t total) { bar.update_count(done, total); });
+                                       [&bar](size_t done, size_t total) { bar.update_count(done, total); },
+                                       cli.point_timeout);
     bar.finish();
     if (!run) {
         report_error(run.error().message);

@@ -18,6 +18,7 @@
 #include "engine/waveforms.h"
 #include "engine/elaborate.h"
 #include "netlist/lexer.h"
+#include "netlist/temperature.h"
 
 namespace ams {
 
@@ -57,7 +58,15 @@ std::string located(const SourceLocation &where, const std::string &message)
 
 Error element_error(const Element &e, const std::string &message)
 {
-    return Error{located(e.where, e.name + ": " + message)};
+    return Error{located(e.where, e.name + ": " + message + reached_through(e))};
+}
+
+std::string reached_through(const Element &e)
+{
+    const SourceLocation &x = e.instance_where;
+    if (x.line <= 0)
+        return "";
+    return " (in the instance at " + x.file.str() + ":" + std::to_string(x.line) + ")";
 }
 
 
@@ -149,6 +158,9 @@ private:
             return element_error(e, "value must be a finite number");
         if (e.type == 'R' && e.value == 0.0)
             return element_error(e, "resistance must be nonzero");
+        if (e.type == 'R' && !(std::isfinite(resistance_at(e, nl_.options)) && resistance_at(e, nl_.options) != 0.0))
+            return element_error(e, "resistance at the circuit temperature (TC1=, TC2=) is zero or not a "
+                                    "finite number");
         if (e.has_ic && !std::isfinite(e.ic))
             return element_error(e, "IC must be a finite number");
         if (e.type == 'V' || e.type == 'I') {
@@ -222,7 +234,7 @@ private:
         const int b = e.nodes.size() > 1 ? c_.node_unknown[static_cast<size_t>(ends[1])] : kGround;
         switch (e.type) {
         case 'R':
-            c_.resistors.push_back(Resistor{id, a, b, 1.0 / e.value, {}});
+            c_.resistors.push_back(Resistor{id, a, b, 1.0 / resistance_at(e, nl_.options), {}});
             break;
         case 'C':
             c_.capacitors.push_back(Capacitor{id, a, b, e.value, e.has_ic, e.has_ic ? e.ic : 0.0, {}});

@@ -251,6 +251,9 @@ public:
 std::string located(const SourceLocation &where, const std::string &message);
 // "file:line:col: NAME: message" for an element of the netlist.
 Error element_error(const Element &e, const std::string &message);
+// " (in the instance at deck.cir:12)" for an element inside a subcircuit,
+// else empty: a definition's line alone does not say which instance.
+std::string reached_through(const Element &e);
 
 } // namespace ams
 

@@ -1,5 +1,6 @@
 #include "engine/circuit_topology.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace ams {
@@ -44,7 +45,7 @@ Status check_bound_nodes(const Netlist &netlist, const NodeTable &nodes)
                 if (s.node.empty() || nodes.is_terminal(nodes.find(s.node)))
                     continue;
                 return Error{located(s.where.line > 0 ? s.where : e.where,
-                                     e.name + ": unknown node '" + lower_case(s.node) + "'")};
+                                     e.name + ": unknown node '" + lower_case(s.node) + "'" + reached_through(e))};
             }
         }
     }
@@ -53,6 +54,13 @@ Status check_bound_nodes(const Netlist &netlist, const NodeTable &nodes)
 
 Status check_dc_paths(const Netlist &netlist, const Circuit &c, const NodeTable &nodes)
 {
+    // A transient with uic solves no operating point, so it needs no path;
+    // a deck that runs nothing else is checked by its transients alone.
+    auto uic_tran = [](const Analysis &a) { return a.kind == Analysis::Kind::Tran && a.uic; };
+    if (!netlist.analyses.empty() && std::all_of(netlist.analyses.begin(), netlist.analyses.end(), uic_tran))
+        return ok_status();
+    const bool has_tran = std::any_of(netlist.analyses.begin(), netlist.analyses.end(),
+                                      [](const Analysis &a) { return a.kind == Analysis::Kind::Tran; });
     Components comp(c.node_names.size());
     for (size_t k = 0; k < netlist.elements.size(); ++k)
         if (conducts_at_dc(netlist.elements[k].type))
@@ -66,7 +74,10 @@ Status check_dc_paths(const Netlist &netlist, const Circuit &c, const NodeTable 
     for (size_t id = 1; id < c.node_names.size(); ++id)
         if (comp.find(static_cast<int>(id)) != comp.find(0))
             return Error{located(nodes.first_use(static_cast<int>(id)),
-                                 "node " + c.node_names[id] + " has no DC path to ground")};
+                                 "node " + c.node_names[id] + " has no DC path to ground" +
+                                     (has_tran ? std::string(" (a transient needs one, or uic, which solves no "
+                                                             "operating point)")
+                                               : std::string()))};
     return ok_status();
 }
 

@@ -92,6 +92,23 @@ double pwl_value(const Waveform &w, double t, WaveformCursor *cursor)
     return v0 + (v1 - v0) * (t - t0) / (t1 - t0);
 }
 
+// The time at which a PWL's pairs are read for time t: shifted by td=
+// and, past the last pair, wrapped back into the repeated part, (r, last]:
+// every pass ends at the last pair's value and the next starts from r's
+// (periods counted, not summed, so that they do not drift).
+double pwl_local_time(const Waveform &w, double t)
+{
+    const double local = t - w.delay;
+    const size_t n = w.params.size() / 2;
+    if (w.repeat_from < 0.0 || n < 2)
+        return local;
+    const double last = w.params[2 * n - 2], r = w.repeat_from, per = last - r;
+    if (local <= last || !(per > 0.0))
+        return local;
+    const double k = std::ceil((local - last) / per);
+    return std::min(std::max(local - k * per, r), last);
+}
+
 } // namespace
 
 std::string waveform_problem(const Waveform &w)
@@ -121,6 +138,15 @@ std::string waveform_problem(const Waveform &w)
         for (size_t i = 2; i < w.params.size(); i += 2)
             if (w.params[i] < w.params[i - 2])
                 return "PWL times must not decrease";
+        if (!std::isfinite(w.delay) || w.delay < 0.0)
+            return "PWL td= must not be negative";
+        if (w.repeat_from >= 0.0) {
+            bool found = false;
+            for (size_t i = 0; i + 2 < w.params.size(); i += 2)
+                found = found || w.params[i] == w.repeat_from;
+            if (!found)
+                return "PWL r= must be one of its time points before the last";
+        }
         return {};
     }
     return "unknown waveform";
@@ -136,13 +162,15 @@ double waveform_value(const Waveform &w, double dc, double t, const TranTiming &
     case Waveform::Kind::Sin:
         return sin_value(w, t, timing);
     case Waveform::Kind::Pwl:
-        return pwl_value(w, t, cursor);
+        return pwl_value(w, pwl_local_time(w, t), cursor);
     }
     return dc;
 }
 
 double repeat_period(const Waveform &w, const TranTiming &timing)
 {
+    if (w.kind == Waveform::Kind::Pwl && w.repeat_from >= 0.0 && w.params.size() >= 4)
+        return w.params[w.params.size() - 2] - w.repeat_from;
     if (w.kind != Waveform::Kind::Pulse)
         return std::numeric_limits<double>::infinity();
     const double per = pulse_of(w, timing).per;
@@ -164,11 +192,35 @@ double CornerCursor::next_after(double t)
         return usable(td) ? td : kNone;
     }
     case Waveform::Kind::Pwl: {
-        const size_t n = w_->params.size() / 2;
-        while (point_ < n && !(w_->params[2 * point_] > t))
-            ++point_;
-        // Pairs at one time are one corner; times past tstop are none.
-        return point_ < n && usable(w_->params[2 * point_]) ? w_->params[2 * point_] : kNone;
+        // The pairs' times after td=; with r= every later pass repeats the
+        // times after r, a period on. Pairs at one time are one corner;
+        // times past tstop are none.
+        const std::vector<double> &p = w_->params;
+        const size_t n = p.size() / 2;
+        const bool repeats = w_->repeat_from >= 0.0 && n >= 2 && p[2 * n - 2] > w_->repeat_from;
+        const double per = repeats ? p[2 * n - 2] - w_->repeat_from : 0.0;
+        size_t after_r = 0; // the first pair of a repeated pass
+        while (repeats && after_r < n && !(p[2 * after_r] > w_->repeat_from))
+            ++after_r;
+        auto corner = [&](size_t i) { return w_->delay + p[2 * i] + period_index_ * per; };
+        if (repeats && t > w_->delay + p[2 * n - 2]) {
+            const double k = std::floor((t - w_->delay - w_->repeat_from) / per) - 1.0;
+            if (k > period_index_) {
+                period_index_ = k;
+                point_ = after_r;
+            }
+        }
+        for (;;) {
+            while (point_ < n && !(corner(point_) > t))
+                ++point_;
+            if (point_ < n)
+                return usable(corner(point_)) ? corner(point_) : kNone;
+            const double next_pass = w_->delay + p[2 * after_r] + (period_index_ + 1.0) * per;
+            if (!repeats || !(next_pass <= tstop) || period_index_ + 1.0 == period_index_)
+                return kNone;
+            period_index_ += 1.0;
+            point_ = after_r;
+        }
     }
     case Waveform::Kind::Pulse: {
         const Pulse p = pulse_of(*w_, timing_);

@@ -31,7 +31,7 @@ struct WaveformCursor {
 double waveform_value(const Waveform &w, double dc, double t, const TranTiming &timing,
                       WaveformCursor *cursor = nullptr);
 
-// The period of a repeating pulse, infinity for any other waveform.
+// The period of a repeating pulse or PWL, infinity for any other waveform.
 double repeat_period(const Waveform &w, const TranTiming &timing);
 
 // The corners of a waveform in (0, tstop], one at a time and in order,
@@ -47,7 +47,7 @@ public:
 private:
     const Waveform *w_;
     TranTiming timing_;
-    double period_index_ = 0.0; // pulse: the period last looked at
+    double period_index_ = 0.0; // pulse, repeating pwl: the period last looked at
     size_t point_ = 0;          // pwl: the pair last looked at
 };
 

@@ -32,10 +32,10 @@ double Breakpoints::next_after(double t)
 {
     if (t < cached_)
         return cached_;
-    double b = first_after(t + gap_);
-    for (double c; b < tstop_ && (c = first_after(b)) <= b + gap_;)
+    double b = first_after(t + time_resolution(t, gap_));
+    for (double c; b < tstop_ && (c = first_after(b)) <= b + time_resolution(b, gap_);)
         b = c;
-    if (tstop_ - b <= gap_)
+    if (tstop_ - b <= time_resolution(tstop_, gap_))
         b = tstop_;
     cached_ = b;
     return b;

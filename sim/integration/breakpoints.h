@@ -4,6 +4,8 @@
 #ifndef AMS_SIM_INTEGRATION_BREAKPOINTS_H
 #define AMS_SIM_INTEGRATION_BREAKPOINTS_H
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/circuit.h"
@@ -11,10 +13,19 @@
 
 namespace ams {
 
+// Two times closer than this near t are one time: the smallest step, and
+// never less than some fifty doubles' spacing at t, so that a step keeps
+// digits enough for its formulas (1/h stays finite and h means something).
+inline double time_resolution(double t, double smallest_step)
+{
+    return std::max(smallest_step, 1e-14 * std::fabs(t));
+}
+
 class Breakpoints {
 public:
-    // Breakpoints closer than `gap` are one, the last of them; one closer
-    // than `gap` after the current time counts as reached.
+    // Breakpoints closer than the time resolution (time_resolution with
+    // `gap`) are one, the last of them; one that close after the current
+    // time counts as reached.
     Breakpoints(const Circuit &c, const TranTiming &timing, double tstart, double gap);
     // The first breakpoint after t, tstop at the latest. The times asked
     // for must not decrease, and no time may come within `gap` below an

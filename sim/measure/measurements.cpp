@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "common/names.h"
 #include "measure/crossing_finder.h"
+#include "measure/measured_params.h"
 #include "measure/window_stats.h"
+#include "netlist/expression.h"
 #include "netlist/lexer.h"
 #include "common/number_text.h"
 
@@ -73,7 +76,7 @@ public:
             when_ = std::make_unique<CrossingFinder>(m.when, m.has_from, m.from, m.has_to, m.to);
         if (m.kind == Kind::TrigTarg && !m.targ.at_given)
             targ_ = std::make_unique<CrossingFinder>(m.targ, false, 0.0, false, 0.0);
-        if (m.target >= 0 && m.kind != Kind::FindAt && m.kind != Kind::FindWhen)
+        if (m.target >= 0 && m.kind != Kind::FindAt && m.kind != Kind::FindWhen && m.kind != Kind::DerivAt)
             window_ = std::make_unique<WindowStats>(m.has_from, m.from, m.has_to, m.to);
     }
 
@@ -83,6 +86,10 @@ public:
     {
         columns_.clear();
         for (const MeasureSignal &s : m_.signals) {
+            if (!s.expression.empty()) {
+                columns_.push_back(kComputed);
+                continue;
+            }
             size_t k = 0;
             while (k < shape.signals.size() && !same_name(shape.signals[k].name, s.name))
                 ++k;
@@ -98,7 +105,7 @@ public:
     void point(double x, bool new_run, const std::vector<T> &row)
     {
         for (size_t k = 0; k < columns_.size(); ++k)
-            cur_[k] = part_of(row[columns_[k]], m_.signals[k].part);
+            cur_[k] = columns_[k] == kComputed ? computed(k) : part_of(row[columns_[k]], m_.signals[k].part);
         if (!any_)
             first_x_ = x;
         any_ = true;
@@ -114,6 +121,42 @@ public:
     MeasureResult result();
 
 private:
+    static constexpr size_t kComputed = static_cast<size_t>(-1); // a par() signal
+
+    // par('expression') from the signals before it at this point; a value
+    // that cannot be computed (a division by zero) is NaN.
+    class Values : public ExpressionContext {
+    public:
+        explicit Values(const std::vector<double> &cur) : cur_(cur) {}
+        bool has_parameter(const std::string &name) override { return index(name) < cur_.size(); }
+        Expected<double> parameter(const std::string &name, size_t) override
+        {
+            if (index(name) < cur_.size())
+                return cur_[index(name)];
+            return Error{"unknown name '" + name + "'"};
+        }
+        Error fault(size_t, const std::string &message, const std::string &culprit) override
+        {
+            return Error{message + ": '" + culprit + "'"};
+        }
+
+    private:
+        size_t index(const std::string &name) const
+        {
+            if (name.size() < 3 || name.compare(0, 2, "_s") != 0 ||
+                name.find_first_not_of("0123456789", 2) != std::string::npos || name.size() > 12)
+                return cur_.size();
+            return static_cast<size_t>(std::stoull(name.substr(2)));
+        }
+        const std::vector<double> &cur_;
+    };
+    double computed(size_t k)
+    {
+        Values values(cur_);
+        Expected<double> v = evaluator_.evaluate(m_.signals[k].expression, values);
+        return v ? *v : std::nan("");
+    }
+
     double level(const MeasureEvent &e, const std::vector<double> &v) const
     {
         return e.level_signal >= 0 ? v[static_cast<size_t>(e.level_signal)] : e.level;
@@ -141,6 +184,15 @@ private:
             const double w = (m_.when.at - x0) / (x - x0);
             found_ = true;
             value_ = target(prev_) + w * (target(cur_) - target(prev_));
+        }
+        // The slope of the segment around AT; at a point, the mean of the
+        // two segments that meet there.
+        if (m_.kind == Kind::DerivAt && !found_ && x != x0 && (m_.when.at - x0) * (m_.when.at - x) <= 0.0) {
+            const double slope = (target(cur_) - target(prev_)) / (x - x0);
+            found_ = !(m_.when.at == x && !left_slope_);
+            value_ = left_slope_ ? 0.5 * (*left_slope_ + slope) : slope;
+            if (!found_)
+                left_slope_ = slope;
         }
         if (when_ && when_->segment(x0, distance(m_.when, prev_), x, distance(m_.when, cur_)) &&
             m_.kind == Kind::FindWhen)
@@ -173,7 +225,9 @@ private:
     double first_x_ = 0.0, last_x_ = 0.0;
     std::unique_ptr<CrossingFinder> when_, targ_;
     std::unique_ptr<WindowStats> window_;
-    bool found_ = false; // FIND ... AT
+    ExpressionEvaluator evaluator_;
+    bool found_ = false; // FIND ... AT, DERIV ... AT
+    std::optional<double> left_slope_; // DERIV at a point: the segment that ends there
     double value_ = 0.0; // FIND's value
 };
 
@@ -190,6 +244,11 @@ MeasureResult MeasurementSink::Measure::result()
         return fail("the analysis has no points");
     switch (m_.kind) {
     case Kind::FindAt:
+    case Kind::DerivAt:
+        if (!found_ && left_slope_) { // AT is the last point
+            found_ = true;
+            value_ = *left_slope_;
+        }
         if (!found_)
             return fail("AT=" + format_number(m_.when.at) + " lies outside the sweep (" + format_number(first_x_) + " to " +
                         format_number(last_x_) + ")");
@@ -212,6 +271,8 @@ MeasureResult MeasurementSink::Measure::result()
         r.details = {{"targ", targ}, {"trig", trig}};
         break;
     }
+    case Kind::Param: // made by measured_param
+        return fail("not a measurement of the points");
     case Kind::Max:
     case Kind::Min:
     case Kind::Pp:
@@ -257,7 +318,8 @@ std::vector<std::string> MeasurementSink::watched() const
     std::vector<std::string> names;
     for (const auto &m : measures_)
         for (const MeasureSignal &s : m->measurement().signals)
-            names.push_back(s.name);
+            if (s.expression.empty())
+                names.push_back(s.name);
     return names;
 }
 
@@ -297,7 +359,8 @@ Status MeasurementSink::end()
 {
     results_.clear();
     for (auto &m : measures_)
-        results_.push_back(m->result());
+        results_.push_back(m->measurement().kind == Kind::Param ? measured_param(m->measurement(), results_)
+                                                                 : m->result());
     return ok_status();
 }
 

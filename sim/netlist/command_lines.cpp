@@ -225,6 +225,7 @@ Status set_temperature(const Token &t, double celsius, NetlistBuilder &out)
     if (!(celsius > -273.15))
         return error_at(t, "temperature must be above absolute zero (-273.15 degrees Celsius)");
     out.netlist().options.temp = celsius;
+    out.netlist().temp_where = t.where();
     return ok_status();
 }
 

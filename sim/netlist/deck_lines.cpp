@@ -9,6 +9,8 @@
 #include <optional>
 #include <sstream>
 
+#include "netlist/library_sections.h"
+
 namespace ams {
 
 namespace {
@@ -94,7 +96,7 @@ private:
                     return s;
                 continue;
             }
-            const bool raw = head == ".param" || head == ".title" || (head[0] == '+' && logical_raw);
+            const bool raw = head == ".param" || head == ".func" || head == ".title" || (head[0] == '+' && logical_raw);
             LexedLine lexed;
             if (raw) {
                 lexed = lex_raw_line(physical, file, line_no);
@@ -153,6 +155,8 @@ private:
         }
         if (cmd == ".include" || cmd == ".inc")
             return include(l);
+        if (cmd == ".lib")
+            return library(l);
         if (cmd == ".title") {
             deck_.title = l.size() > 1 ? l[1].text : "";
             return ok_status();
@@ -161,9 +165,13 @@ private:
         return ok_status();
     }
 
+    // A file name written bare, in double quotes or in single ones (which
+    // the lexer takes for an expression).
+    static bool is_file_name(const Token &t) { return t.is_word() || t.kind == Token::Kind::Expression; }
+
     Status include(const Line &l)
     {
-        if (l.size() < 2 || !l[1].is_word())
+        if (l.size() < 2 || !is_file_name(l[1]))
             return error_at(l[0], "expected a file name after .include");
         if (l.size() > 2)
             return error_at(l[2], "unexpected field");
@@ -173,12 +181,45 @@ private:
         std::string why;
         if (!read_whole_file(target, text, why))
             return error_at(t, "cannot read include file (" + why + ")");
+        return read_included(t, target, text, target);
+    }
+
+    // .lib FILE SECTION: the lines of that section of the file, in place.
+    Status library(const Line &l)
+    {
+        if (l.size() == 2 && l[1].is_word())
+            return error_at(l[0], ".lib NAME opens a section of a library file; a deck reads one with "
+                                  ".lib FILE NAME");
+        if (l.size() < 3 || !is_file_name(l[1]) || !l[2].is_word())
+            return error_at(l[0], "expected .lib FILE SECTION");
+        if (l.size() > 3)
+            return error_at(l[3], "unexpected field");
+        const Token &t = l[1], &name = l[2];
+        const std::string target = beside(t.file, t.text);
+        std::string text;
+        std::string why;
+        if (!read_whole_file(target, text, why))
+            return error_at(t, "cannot read library file (" + why + ")");
+        const LibrarySection section = library_section(text, name.text);
+        if (section.result == LibrarySection::Result::Missing)
+            return error_at(name, "no such section in library file '" + t.text + "'");
+        if (section.result == LibrarySection::Result::Unended)
+            return error_at(SourceLocation{FileName(target), section.header_line, 1},
+                            "missing .endl for library section '" + lower_case(name.text) + "'", ".lib");
+        return read_included(t, target, section.text, target + "\n" + lower_case(name.text));
+    }
+
+    // `key` names what is being read, for the cycle check: the file, or the
+    // file and its section.
+    Status read_included(const Token &t, const std::string &target, const std::string &text, const std::string &key)
+    {
         std::optional<std::string> canonical = canonical_path(target);
         if (canonical) {
+            const std::string open_key = *canonical + key.substr(target.size());
             for (const std::string &open : include_stack_)
-                if (open == *canonical)
+                if (open == open_key)
                     return error_at(t, "include cycle");
-            include_stack_.push_back(*canonical);
+            include_stack_.push_back(open_key);
         }
         Status s = read_text(text, target, false);
         if (canonical)

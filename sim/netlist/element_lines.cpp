@@ -13,7 +13,7 @@ namespace {
 Status two_terminal(const Line &l, char type, const NameMap &names, NetlistBuilder &out)
 {
     static const std::map<char, std::pair<const char *, const char *>> kinds = {
-        {'R', {"resistance", "R<name> n+ n- value"}},
+        {'R', {"resistance", "R<name> n+ n- value [TC1=a] [TC2=b]"}},
         {'C', {"capacitance", "C<name> n+ n- value [IC=v]"}},
         {'L', {"inductance", "L<name> n+ n- value [IC=i]"}},
     };
@@ -40,6 +40,17 @@ Status two_terminal(const Line &l, char type, const NameMap &names, NetlistBuild
             return ic.error();
         e.has_ic = true;
         e.ic = *ic;
+        i += 3;
+    }
+    while (type == 'R' && i + 1 < l.size() && (l[i].is_word("tc1") || l[i].is_word("tc2")) &&
+           l[i + 1].kind == Token::Kind::Equals) {
+        const bool first = l[i].is_word("tc1");
+        if (i + 2 >= l.size())
+            return error_at(l[i], std::string("expected a value after ") + (first ? "TC1=" : "TC2="));
+        Expected<double> tc = number(l[i + 2], "temperature coefficient");
+        if (!tc)
+            return tc.error();
+        (first ? e.tc1 : e.tc2) = *tc;
         i += 3;
     }
     s = no_more(l, i);

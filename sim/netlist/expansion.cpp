@@ -7,6 +7,7 @@
 #include "netlist/command_lines.h"
 #include "netlist/element_lines.h"
 #include "netlist/fields.h"
+#include "netlist/measure_lines.h"
 #include "netlist/name_map.h"
 
 namespace ams {
@@ -23,6 +24,8 @@ public:
     Status run(const std::map<std::string, double> &overrides)
     {
         ParameterScope top(evaluator_, nullptr);
+        for (const UserFunction &f : deck_.top->functions)
+            top.define_function(f);
         for (const Assignment &a : deck_.top->params)
             top.define(a.name, a.value);
         for (const auto &[name, value] : overrides)
@@ -31,7 +34,13 @@ public:
         if (!s)
             return s;
         NameMap names(&deck_.globals);
-        return expand(*deck_.top, top, names);
+        overrides_ = &overrides;
+        if (Status s = expand(*deck_.top, top, names); !s)
+            return s;
+        for (const auto &[name, value] : overrides)
+            if (!top.used(name))
+                out_.netlist().unused_given.push_back(name);
+        return ok_status();
     }
 
 private:
@@ -40,6 +49,8 @@ private:
     NetlistBuilder &out_;
     std::vector<const SubcircuitDef *> active_; // definitions being expanded, outermost first
     std::set<std::string> instance_paths_;
+    const std::map<std::string, double> *overrides_ = nullptr;
+    std::set<std::string> hidden_; // given names already reported hidden
 
     Status expand(const Body &body, ParameterScope &scope, const NameMap &names)
     {
@@ -49,8 +60,15 @@ private:
             const bool has_expressions = std::any_of(statement->begin(), statement->end(), [](const Token &t) {
                 return t.kind == Token::Kind::Expression;
             });
+            const bool measured_param = has_expressions && is_measured_param(*statement);
             if (has_expressions) {
                 evaluated = *statement;
+                if (measured_param) // its names are measurements: evaluated after the analysis
+                    evaluated[measured_param_value(evaluated)].kind = Token::Kind::Raw;
+                if (is_measure(evaluated)) // par('...') names signals
+                    for (size_t k = 0; k < evaluated.size(); ++k)
+                        if (is_par(evaluated, k))
+                            evaluated[k + 2].kind = Token::Kind::Raw;
                 if (Status s = scope.evaluate_tokens(evaluated); !s)
                     return s;
             }
@@ -61,9 +79,22 @@ private:
                                            : read_element(l, names, out_);
             if (!s)
                 return s;
+            if (measured_param && !out_.netlist().measurements.empty())
+                out_.netlist().measurements.back().parameters = scope.known_values();
         }
         return ok_status();
     }
+
+    // .meas ANALYSIS NAME PARAM='expression'
+    static size_t measured_param_value(const Line &l)
+    {
+        return l.size() >= 6 && l[3].is_word("param") && l[4].kind == Token::Kind::Equals &&
+                       l[5].kind == Token::Kind::Expression
+                   ? 5
+                   : 0;
+    }
+    static bool is_measure(const Line &l) { return l[0].is_word(".meas") || l[0].is_word(".measure"); }
+    static bool is_measured_param(const Line &l) { return is_measure(l) && measured_param_value(l) > 0; }
 
     // X<name> node... subckt [params:] [name=value ...]
     Status instantiate(const Line &l, const Body &body, ParameterScope &scope, const NameMap &names)
@@ -73,6 +104,8 @@ private:
             return error_at(l[params_at], "expected a node, the subcircuit name or name=value");
         if (params_at < 2)
             return error_at(l[0], "too few fields; expected X<name> node... subcircuit [name=value ...]");
+        if (const Token *typo = misspelled_params(l, 1, params_at))
+            return error_at(*typo, "unknown keyword (did you mean params:)");
         const Token &sub = l[params_at - 1];
         const SubcircuitDef *def = body.find(lower_case(sub.text));
         if (!def)
@@ -99,8 +132,15 @@ private:
             return overrides.error();
 
         ParameterScope inner(evaluator_, &scope);
-        for (const Assignment &a : def->defaults)
+        for (const UserFunction &f : def->body.functions)
+            inner.define_function(f);
+        for (const Assignment &a : def->defaults) {
             inner.define(a.name, a.value);
+            const bool given_here = std::any_of(overrides->begin(), overrides->end(),
+                                                [&](const Assignment &o) { return o.name == a.name; });
+            if (overrides_ && overrides_->count(a.name) && !given_here && hidden_.insert(a.name).second)
+                out_.netlist().hidden_given.push_back({a.name, a.name_token.where()});
+        }
         for (const Assignment &a : def->body.params)
             inner.define(a.name, a.value);
         for (const Assignment &a : *overrides) {
@@ -124,8 +164,18 @@ private:
             return error_at(l[0], "the deck expands to more than " + std::to_string(NetlistBuilder::kMaxElements) +
                                       " subcircuit instances");
         active_.push_back(def);
+        const size_t first = out_.netlist().elements.size();
         s = expand(def->body, inner, inner_names);
         active_.pop_back();
+        // A line in a library file alone does not say which instance of the
+        // deck failed: the outermost, the deck's, is named.
+        if (!s && active_.empty() && l[0].file.str() != s.error().message.substr(0, l[0].file.str().size()))
+            return Error{s.error().message + " (in the instance at " + l[0].file.str() + ":" +
+                         std::to_string(l[0].line) + ")"};
+        // The outermost instance, written last, is the one in the deck.
+        std::vector<Element> &elements = out_.netlist().elements;
+        for (size_t k = first; k < elements.size(); ++k)
+            elements[k].instance_where = l[0].where();
         return s;
     }
 };

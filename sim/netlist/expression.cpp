@@ -46,7 +46,66 @@ std::string parser_message(const mu::ParserError &e)
     }
 }
 
+// A context for a part of a larger text: offsets shifted to the whole's.
+class ShiftedContext : public ExpressionContext {
+public:
+    ShiftedContext(ExpressionContext &whole, size_t shift) : whole_(whole), shift_(shift) {}
+    bool has_parameter(const std::string &name) override { return whole_.has_parameter(name); }
+    Expected<double> parameter(const std::string &name, size_t offset) override
+    {
+        return whole_.parameter(name, offset + shift_);
+    }
+    Error fault(size_t offset, const std::string &message, const std::string &culprit) override
+    {
+        return whole_.fault(offset + shift_, message, culprit);
+    }
+    bool has_function(const std::string &name) override { return whole_.has_function(name); }
+    Expected<double> call_function(const std::string &name, const std::vector<double> &args, size_t offset) override
+    {
+        return whole_.call_function(name, args, offset + shift_);
+    }
+
+private:
+    ExpressionContext &whole_;
+    size_t shift_;
+};
+
 } // namespace
+
+Expected<double> ExpressionEvaluator::call(const std::string &text, const std::string &name, size_t start, size_t open,
+                                           size_t &i, ExpressionContext &context) const
+{
+    std::vector<double> args;
+    size_t depth = 0, from = open + 1;
+    for (size_t k = open + 1; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '(') {
+            ++depth;
+            continue;
+        }
+        if ((c == ',' || c == ')') && depth == 0) {
+            const std::string arg = text.substr(from, k - from);
+            if (c == ')' && args.empty() && arg.find_first_not_of(" \t") == std::string::npos) {
+                i = k + 1;
+                return context.call_function(name, args, start);
+            }
+            ShiftedContext part(context, from);
+            Expected<double> v = evaluate(arg, part);
+            if (!v)
+                return v;
+            args.push_back(*v);
+            from = k + 1;
+            if (c == ')') {
+                i = k + 1;
+                return context.call_function(name, args, start);
+            }
+            continue;
+        }
+        if (c == ')')
+            --depth;
+    }
+    return context.fault(open, "missing ')' in the expression", text.substr(start));
+}
 
 ExpressionEvaluator::ExpressionEvaluator() : parser_(std::make_unique<mu::Parser>())
 {
@@ -146,6 +205,14 @@ Expected<double> ExpressionEvaluator::evaluate(const std::string &text, Expressi
             while (next < n && std::isspace(static_cast<unsigned char>(text[next])))
                 ++next;
             if (next < n && text[next] == '(') {
+                if (context.has_function(name)) {
+                    Expected<double> v = call(text, name, start, next, i, context);
+                    if (!v)
+                        return v;
+                    values.push_back(*v);
+                    emit("_p" + std::to_string(values.size() - 1), start, true);
+                    continue;
+                }
                 if (!functions_.count(name))
                     return context.fault(start, "unknown function", name);
                 emit(name, start);

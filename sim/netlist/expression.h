@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/expected.h"
 
@@ -34,6 +35,13 @@ public:
     virtual Expected<double> parameter(const std::string &name, size_t offset) = 0;
     // A located error for a fault at `offset` of the expression text.
     virtual Error fault(size_t offset, const std::string &message, const std::string &culprit) = 0;
+    // A function the deck defines (.func), called at `offset` with these
+    // arguments; none by default.
+    virtual bool has_function(const std::string &) { return false; }
+    virtual Expected<double> call_function(const std::string &name, const std::vector<double> &, size_t offset)
+    {
+        return fault(offset, "unknown function", name);
+    }
 };
 
 class ExpressionEvaluator {
@@ -60,6 +68,11 @@ public:
     Expected<double> evaluate(const std::string &text, ExpressionContext &context) const;
 
 private:
+    // A call of a deck's function at text[start..]: its arguments evaluated,
+    // then the function; `i` moves past the closing parenthesis.
+    Expected<double> call(const std::string &text, const std::string &name, size_t start, size_t open, size_t &i,
+                          ExpressionContext &context) const;
+
     struct Function {
         int arity = 0;
         void *callable = nullptr;

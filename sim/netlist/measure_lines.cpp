@@ -1,6 +1,7 @@
 #include "netlist/measure_lines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -10,6 +11,13 @@
 #include "netlist/signal_field.h"
 
 namespace ams {
+
+bool is_par(const Line &l, size_t i)
+{
+    return i + 3 < l.size() && l[i].is_word("par") && l[i + 1].kind == Token::Kind::Open &&
+           (l[i + 2].kind == Token::Kind::Expression || l[i + 2].kind == Token::Kind::Raw) &&
+           l[i + 3].kind == Token::Kind::Close;
+}
 
 namespace {
 
@@ -26,8 +34,8 @@ const std::map<std::string, Kind> &range_functions()
 // What ngspice measures and this host does not.
 bool unsupported_function(const std::string &lower)
 {
-    static const std::set<std::string> names = {"deriv", "derivative", "param", "min_at", "max_at", "err", "err1", "err2"};
-    return names.count(lower) > 0 || lower.rfind("param", 0) == 0;
+    static const std::set<std::string> names = {"min_at", "max_at", "err", "err1", "err2"};
+    return names.count(lower) > 0;
 }
 
 class MeasureReader {
@@ -66,6 +74,10 @@ public:
             s = when(Kind::When);
         else if (range_functions().count(lower))
             s = range(range_functions().at(lower));
+        else if (lower == "param")
+            s = param();
+        else if (lower == "deriv" || lower == "derivative")
+            s = deriv();
         else if (unsupported_function(lower))
             return skipped(function, "measurement function " + function.text + " is");
         else
@@ -90,6 +102,8 @@ private:
     {
         if (at_end())
             return error_at(l_.back(), "expected a signal after this");
+        if (is_par(l_, i_))
+            return par();
         MeasureSignal::Part part = MeasureSignal::Part::Real;
         Expected<PendingSignal> p = read_signal(l_, i_, &part);
         if (!p)
@@ -185,6 +199,108 @@ private:
             return level.error();
         e.level = *level;
         return event_options(e, false);
+    }
+
+    // par('expression'): its V() and I() become signals of their own, the
+    // expression computed from them at each point.
+    Expected<int> par()
+    {
+        const Token &e = l_[i_ + 2];
+        Expected<ParSignals> split = split_par(e);
+        if (!split)
+            return split.error();
+        MeasureSignal s;
+        for (PendingSignal &p : split->signals) {
+            pending_.push_back(std::move(p));
+            m_.signals.push_back(MeasureSignal{});
+        }
+        s.expression = split->expression;
+        pending_.push_back(PendingSignal{'e', {}, "", "par('" + e.text + "')"});
+        m_.signals.push_back(s);
+        i_ += 4;
+        return static_cast<int>(m_.signals.size() - 1);
+    }
+
+    // V(a[,b]) and I(x) in the text, each replaced by _s<its index>.
+    struct ParSignals {
+        std::string expression;
+        std::vector<PendingSignal> signals;
+    };
+    Expected<ParSignals> split_par(const Token &e) const
+    {
+        ParSignals out;
+        const std::string &t = e.text;
+        auto name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+        for (size_t k = 0; k < t.size();) {
+            const bool starts = name_char(t[k]) && (k == 0 || !name_char(t[k - 1]));
+            const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(t[k])));
+            if (starts && (lower == 'v' || lower == 'i') && k + 1 < t.size() && t[k + 1] == '(') {
+                const size_t close = t.find(')', k);
+                if (close == std::string::npos)
+                    return error_at(SourceLocation{e.file, e.line, e.column + 1 + static_cast<int>(k)},
+                                    "missing ')'", t.substr(k));
+                PendingSignal p{lower, {}, "", ""};
+                for (size_t a = k + 2; a < close;) {
+                    while (a < close && (t[a] == ' ' || t[a] == ','))
+                        ++a;
+                    size_t b = a;
+                    while (b < close && t[b] != ' ' && t[b] != ',')
+                        ++b;
+                    if (b > a) {
+                        Token ref = e;
+                        ref.kind = Token::Kind::Word;
+                        ref.text = t.substr(a, b - a);
+                        ref.column = e.column + 1 + static_cast<int>(a);
+                        p.refs.push_back(ref);
+                    }
+                    a = b;
+                }
+                const size_t count = p.refs.size();
+                if (lower == 'v' ? (count < 1 || count > 2) : count != 1)
+                    return error_at(SourceLocation{e.file, e.line, e.column + 1 + static_cast<int>(k)},
+                                    lower == 'v' ? "V() takes one or two nodes" : "I() takes one voltage source",
+                                    t.substr(k, close + 1 - k));
+                out.expression += "_s" + std::to_string(m_.signals.size() + out.signals.size());
+                out.signals.push_back(std::move(p));
+                k = close + 1;
+                continue;
+            }
+            out.expression += t[k++];
+        }
+        return out;
+    }
+
+    // DERIV sig AT=x
+    Status deriv()
+    {
+        m_.kind = Kind::DerivAt;
+        Expected<int> target = signal();
+        if (!target)
+            return target.error();
+        m_.target = *target;
+        if (!keyword("at"))
+            return error_at(at_end() ? l_.back() : l_[i_], "expected AT=value after DERIV's signal");
+        Expected<double> at = keyed_number();
+        if (!at)
+            return at.error();
+        m_.when.at_given = true;
+        m_.when.at = *at;
+        return no_more(l_, i_);
+    }
+
+    // PARAM='expression' (or {expression}), left unevaluated by the
+    // expansion: its names are measurements, known only after the analysis.
+    Status param()
+    {
+        m_.kind = Kind::Param;
+        if (at_end() || l_[i_].kind != Token::Kind::Equals || i_ + 1 >= l_.size() ||
+            (l_[i_ + 1].kind != Token::Kind::Raw && l_[i_ + 1].kind != Token::Kind::Expression))
+            return error_at(l_[i_ - 1], "expected PARAM='expression'");
+        const Token &e = l_[i_ + 1];
+        m_.expression = e.text;
+        m_.expression_where = SourceLocation{e.file, e.line, e.column + 1};
+        i_ += 2;
+        return no_more(l_, i_);
     }
 
     Status trig_targ()

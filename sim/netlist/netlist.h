@@ -6,6 +6,7 @@
 #ifndef AMS_SIM_NETLIST_NETLIST_H
 #define AMS_SIM_NETLIST_NETLIST_H
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,10 @@ struct Waveform {
     enum class Kind { None, Pulse, Sin, Pwl };
     Kind kind = Kind::None;
     std::vector<double> params;
+    // PWL r= and td=: from the time point `repeat_from` on (negative: none)
+    // the pairs repeat for ever, and all of it starts `delay` later.
+    double repeat_from = -1.0;
+    double delay = 0.0;
 };
 
 // Binding of a plug-in's input quantity: V(node_plus[,node_minus]) or a constant.
@@ -57,6 +62,9 @@ struct Element {
     // V/I: false when no DC value was written; DC analyses then take the
     // waveform's value at t = 0, as SPICE does.
     bool dc_given = true;
+    // R: temperature coefficients (per K and per K^2) about tnom: the
+    // resistance at T is value * (1 + tc1 (T - tnom) + tc2 (T - tnom)^2).
+    double tc1 = 0.0, tc2 = 0.0;
     bool has_ic = false; // C: initial voltage, L: initial current (IC=)
     double ic = 0.0;
     bool has_ac = false; // V/I small-signal stimulus
@@ -71,6 +79,9 @@ struct Element {
     std::vector<std::pair<std::string, double>> generics;
     std::vector<InputBinding> inputs; // name=V(a[,b]) pairs; constant is false here
     SourceLocation where;
+    // Inside a subcircuit: the deck's X line that brought it in; line 0 at
+    // the top level.
+    SourceLocation instance_where = {};
 };
 
 struct Analysis {
@@ -103,10 +114,12 @@ struct Options {
     int itl1 = 100; // DC iteration limit
     int itl4 = 50;  // transient iteration limit per time point
     double temp = 27.0; // circuit temperature in degrees Celsius (.temp, .options temp=)
+    double tnom = 27.0; // where values are as written (.options tnom=)
     enum class Method { Trapezoidal, Euler, Gear };
     Method method = Method::Trapezoidal; // .options method=trap|euler|gear
     int maxord = 2;                      // highest order of the method (trap and gear: 2)
     bool interp = false;                 // .options interp: output on the tstep grid
+    int log_points = 0;                  // .options logpoints=N: output N times per decade from tstep
     // .options seed=: with the run number, keys the draws of gauss(), unif()
     // and limit()
     long long seed = 1;
@@ -122,6 +135,10 @@ struct MeasureSignal {
     std::string name; // as the analyses name it: "V(out)", "V(a,b)", "I(V1)", "N1.through"
     enum class Part { Real, Imaginary, Magnitude, Decibels, Phase };
     Part part = Part::Real;
+    // par('expression'): computed at each point from the measurement's
+    // signals before it, named _s0, _s1, ... in the expression; the name
+    // is then the expression as written.
+    std::string expression = {};
 };
 
 // A point of a sweep: a given scale value (AT=), or where a signal crosses
@@ -152,6 +169,8 @@ struct Measurement {
         Avg,
         Rms,
         Integ,    // MAX ... INTEG over FROM= to TO=, the whole sweep by default
+        Param,    // PARAM='expr': of the analysis's measurements before it and the deck's parameters
+        DerivAt,  // DERIV sig AT=x: the slope of sig at x
     };
     std::string name; // as written
     Analysis::Kind analysis = Analysis::Kind::Tran;
@@ -162,6 +181,9 @@ struct Measurement {
     MeasureEvent targ; // TARG
     bool has_from = false, has_to = false;
     double from = 0.0, to = 0.0;
+    std::string expression = {};          // PARAM
+    SourceLocation expression_where = {}; // of its first character
+    std::map<std::string, double> parameters = {}; // PARAM: the deck's top-level values, by lower-case name
     SourceLocation where;
 };
 
@@ -178,11 +200,17 @@ struct Netlist {
     std::vector<Element> elements;
     std::vector<Analysis> analyses;
     Options options;
+    SourceLocation temp_where = {}; // the .temp or .options temp= that set it; line 0: none
     // .print / .save signal names as written, e.g. "V(out)", "N1.through"; empty: all
     std::vector<std::string> outputs;
     std::vector<NodeValue> initial_conditions; // .ic
     std::vector<NodeValue> nodesets;           // .nodeset
     std::vector<Measurement> measurements;     // .meas, in the deck's order
+    // Of the values given to the reader for parameters (a study's steps):
+    // those no expression named, and those a subcircuit's default of the
+    // same name hides (with the default's name token's place).
+    std::vector<std::string> unused_given = {};
+    std::vector<std::pair<std::string, SourceLocation>> hidden_given = {};
     // One-line notes for the user about what the deck asked and the host does
     // not honour (a skipped .control block, an option that does not apply),
     // each once, already located; the CLI prints them on stderr.

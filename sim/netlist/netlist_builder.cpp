@@ -177,6 +177,8 @@ Status NetlistBuilder::resolve_nodes_and_signals()
 
 Expected<std::string> NetlistBuilder::signal_name(const PendingSignal &p, const NodeKnown &known) const
 {
+    if (p.kind == 'e')
+        return p.member;
     if (p.kind == 'v') {
         std::string name = "V(";
         for (size_t k = 0; k < p.refs.size(); ++k) {

@@ -20,7 +20,8 @@ namespace ams {
 
 // A .print/.save signal as written.
 struct PendingSignal {
-    char kind;               // 'v' node voltage, 'i' branch current, 'q' quantity, 'f' pin flow
+    char kind;               // 'v' node voltage, 'i' branch current, 'q' quantity, 'f' pin flow,
+                             // 'e' an expression of other signals (member: its name)
     std::vector<Token> refs; // v: one or two nodes; i: the element; q, f: the signal token
     std::string instance;    // q, f: as written
     std::string member;      // q: quantity, f: pin (lower-case)

@@ -27,7 +27,7 @@ const std::set<std::string> &ignored_flags()
 const std::set<std::string> &ignored_values()
 {
     static const std::set<std::string> names = {
-        "itl2", "itl3",   "itl5",   "itl6",  "tnom",  "pivtol", "pivrel", "gminsteps", "srcsteps",
+        "itl2", "itl3",   "itl5",   "itl6",  "pivtol", "pivrel", "gminsteps", "srcsteps",
         "rshunt", "cshunt", "rseries", "numdgt", "maxwarns", "defad", "defas",   "defl",      "defw",
         "scale", "xmu",    "ramptime", "warn",  "maxevtiter", "maxopalter"};
     return names;
@@ -48,6 +48,7 @@ const std::map<std::string, int Options::*> &whole_options()
         {"itl1", &Options::itl1},
         {"itl4", &Options::itl4},
         {"maxord", &Options::maxord},
+        {"logpoints", &Options::log_points},
     };
     return ints;
 }
@@ -55,8 +56,8 @@ const std::map<std::string, int Options::*> &whole_options()
 // Options this host acts on.
 bool applies(const std::string &name)
 {
-    return name == "temp" || name == "method" || name == "seed" || name == "modelerrors" || real_options().count(name) ||
-           whole_options().count(name);
+    return name == "temp" || name == "tnom" || name == "method" || name == "seed" || name == "modelerrors" ||
+           real_options().count(name) || whole_options().count(name);
 }
 
 Status whole_option(const Token &val, const std::string &name, double v, int &into)
@@ -105,6 +106,12 @@ Status valued_option(const Line &l, size_t &i, NetlistBuilder &out)
     }
     if (name == "temp")
         return set_temperature(val, *v, out);
+    if (name == "tnom") {
+        if (!(*v > -273.15))
+            return error_at(val, "temperature must be above absolute zero (-273.15 degrees Celsius)");
+        o.tnom = *v;
+        return ok_status();
+    }
     if (name == "seed") {
         // Whole numbers up to 2^53 are the ones a binary64 value holds exactly.
         constexpr double kLargest = 9007199254740992.0;

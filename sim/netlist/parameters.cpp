@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "netlist/user_functions.h"
+
 namespace ams {
 
 namespace {
@@ -152,17 +154,96 @@ public:
     bool has_parameter(const std::string &name) override { return scope_.visible(name); }
     Expected<double> parameter(const std::string &name, size_t offset) override
     {
+        for (ParameterScope *s = &scope_; s; s = s->outer_)
+            if (s->declares(name)) {
+                s->used_.insert(name);
+                break;
+            }
         return scope_.value(name, source_.at(offset));
     }
     Error fault(size_t offset, const std::string &message, const std::string &culprit) override
     {
         return error_at(source_.at(offset), message, culprit);
     }
+    bool has_function(const std::string &name) override { return scope_.function(name) != nullptr; }
+    Expected<double> call_function(const std::string &name, const std::vector<double> &args, size_t offset) override
+    {
+        return scope_.call(name, args, source_.at(offset));
+    }
 
 private:
     ParameterScope &scope_;
     const ExpressionSource &source_;
 };
+
+// A function's body: its arguments first, then the names of the scope that
+// calls it; faults located in the .func line.
+class ParameterScope::CallContext : public Context {
+public:
+    CallContext(ParameterScope &scope, const UserFunction &f, const std::vector<double> &args)
+        : Context(scope, f.body), scope_(scope), f_(f), args_(args)
+    {
+    }
+    bool has_parameter(const std::string &name) override { return arg(name) || scope_.visible(name); }
+    Expected<double> parameter(const std::string &name, size_t offset) override
+    {
+        if (const double *v = arg(name))
+            return *v;
+        return Context::parameter(name, offset);
+    }
+
+private:
+    const double *arg(const std::string &name) const
+    {
+        for (size_t k = 0; k < f_.params.size(); ++k)
+            if (f_.params[k] == name)
+                return &args_[k];
+        return nullptr;
+    }
+    ParameterScope &scope_;
+    const UserFunction &f_;
+    const std::vector<double> &args_;
+};
+
+void ParameterScope::define_function(const UserFunction &f) { functions_[f.name] = &f; }
+
+std::map<std::string, double> ParameterScope::known_values() const
+{
+    std::map<std::string, double> values;
+    for (const auto &[name, entry] : entries_)
+        if (entry.known)
+            values[name] = entry.value;
+    return values;
+}
+
+const UserFunction *ParameterScope::function(const std::string &name) const
+{
+    auto it = functions_.find(name);
+    if (it != functions_.end())
+        return it->second;
+    return outer_ ? outer_->function(name) : nullptr;
+}
+
+Expected<double> ParameterScope::call(const std::string &name, const std::vector<double> &args,
+                                      const SourceLocation &used_at)
+{
+    const UserFunction *f = function(name);
+    if (f->params.size() != args.size())
+        return error_at(used_at, "function " + f->name + " takes " + std::to_string(f->params.size()) +
+                                     " argument" + (f->params.size() == 1 ? "" : "s") + ", got " +
+                                     std::to_string(args.size()),
+                        name);
+    // A function that calls itself would never end.
+    static thread_local size_t depth = 0;
+    constexpr size_t kMaxDepth = 1000;
+    if (depth >= kMaxDepth)
+        return error_at(used_at, "function calls nest deeper than " + std::to_string(kMaxDepth) + " levels", name);
+    ++depth;
+    CallContext context(*this, *f, args);
+    Expected<double> v = evaluator_.evaluate(f->body.text, context);
+    --depth;
+    return v;
+}
 
 ParameterScope::ParameterScope(const ExpressionEvaluator &evaluator, ParameterScope *outer)
     : evaluator_(evaluator), outer_(outer)

@@ -7,6 +7,7 @@
 #define AMS_SIM_NETLIST_PARAMETERS_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct Assignment {
 // {braces} or in 'quotes': l[0] is the command, the rest Raw tokens.
 Expected<std::vector<Assignment>> parse_assignments(const Line &l);
 
+struct UserFunction;
+
 class ParameterScope {
 public:
     // `outer`: the scope of the instantiating subcircuit, null at top level.
@@ -51,6 +54,12 @@ public:
     void define(const std::string &name, ExpressionSource value);
     void set(const std::string &name, double value);
     bool declares(const std::string &name) const { return entries_.count(name) != 0; }
+    // Whether an expression has named this scope's parameter `name`.
+    bool used(const std::string &name) const { return used_.count(name) != 0; }
+    // The values of this scope's parameters evaluated so far, by name.
+    std::map<std::string, double> known_values() const;
+    // A .func of this scope; it must outlive the scope.
+    void define_function(const UserFunction &f);
 
     Expected<double> evaluate(const ExpressionSource &e);
     // Evaluates every definition of this scope, so that a fault in one that
@@ -61,6 +70,7 @@ public:
 
 private:
     class Context;
+    class CallContext;
     struct Entry {
         ExpressionSource source;
         bool known = false;
@@ -69,11 +79,15 @@ private:
     };
 
     bool visible(const std::string &name) const;
+    const UserFunction *function(const std::string &name) const;
+    Expected<double> call(const std::string &name, const std::vector<double> &args, const SourceLocation &used_at);
     Expected<double> value(const std::string &name, const SourceLocation &used_at);
 
     const ExpressionEvaluator &evaluator_;
     ParameterScope *outer_;
     std::map<std::string, Entry> entries_;
+    std::map<std::string, const UserFunction *> functions_;
+    std::set<std::string> used_;
     std::vector<std::string> busy_chain_; // names being evaluated, for the cycle message
 };
 

@@ -30,16 +30,48 @@ Status check_parameter_count(const Token &kw, const Waveform &w, const std::vect
     return ok_status();
 }
 
-// PWL FILE=name at l[i], the FILE; i moves past the name.
+// l[i] is `word =`.
+bool is_keyword(const Line &l, size_t i, const char *word)
+{
+    return i + 1 < l.size() && l[i].is_word(word) && l[i + 1].kind == Token::Kind::Equals;
+}
+
+// PWL's r=value and td=value at l[i], as many as there are; i moves past.
+Status pwl_options(const Line &l, size_t &i, Waveform &w)
+{
+    while (is_keyword(l, i, "r") || is_keyword(l, i, "td")) {
+        const bool repeat = l[i].is_word("r");
+        if (i + 2 >= l.size())
+            return error_at(l[i], std::string("expected a value after ") + (repeat ? "r=" : "td="));
+        Expected<double> v = number(l[i + 2], repeat ? "PWL r= time" : "PWL td= delay");
+        if (!v)
+            return v.error();
+        if (repeat && *v < 0.0)
+            return error_at(l[i + 2], "PWL r= must not be negative");
+        (repeat ? w.repeat_from : w.delay) = *v;
+        i += 3;
+    }
+    return ok_status();
+}
+
+// PWL FILE=name [COLUMN=n|name] at l[i], the FILE; i moves past them.
 Status pwl_file(const Line &l, size_t &i, Waveform &w)
 {
     if (i + 2 >= l.size() || l[i + 1].kind != Token::Kind::Equals || !l[i + 2].is_word() || l[i + 2].text.empty())
         return error_at(l[i], "expected FILE=name");
-    Expected<std::vector<double>> pairs = read_pwl_file(l[i + 2]);
+    const Token &name = l[i + 2];
+    i += 3;
+    const Token *column = nullptr;
+    if (is_keyword(l, i, "column")) {
+        if (i + 2 >= l.size() || !l[i + 2].is_word())
+            return error_at(l[i], "expected COLUMN=number or COLUMN=name");
+        column = &l[i + 2];
+        i += 3;
+    }
+    Expected<std::vector<double>> pairs = read_pwl_file(name, column);
     if (!pairs)
         return pairs.error();
     w.params = std::move(*pairs);
-    i += 3;
     return ok_status();
 }
 
@@ -53,8 +85,11 @@ Status waveform(const Line &l, size_t &i, Element &e)
     const bool paren = i < l.size() && l[i].kind == Token::Kind::Open;
     if (paren)
         ++i;
-    if (e.wave.kind == Waveform::Kind::Pwl && i < l.size() && l[i].is_word("file")) {
+    const bool pwl = e.wave.kind == Waveform::Kind::Pwl;
+    if (pwl && i < l.size() && l[i].is_word("file")) {
         Status s = pwl_file(l, i, e.wave);
+        if (s)
+            s = pwl_options(l, i, e.wave);
         if (!s)
             return s;
         if (paren) {
@@ -62,10 +97,15 @@ Status waveform(const Line &l, size_t &i, Element &e)
                 return error_at(kw, "missing ')' after pwl parameters");
             ++i;
         }
-        return ok_status();
+        return pwl_options(l, i, e.wave);
     }
     std::vector<const Token *> param_tokens;
     while (i < l.size()) {
+        if (pwl && (is_keyword(l, i, "r") || is_keyword(l, i, "td"))) {
+            if (Status s = pwl_options(l, i, e.wave); !s)
+                return s;
+            continue;
+        }
         if (paren && l[i].kind == Token::Kind::Close)
             break;
         if (!paren && !is_number(l[i]))
@@ -82,6 +122,9 @@ Status waveform(const Line &l, size_t &i, Element &e)
             return error_at(kw, "missing ')' after " + k + " parameters");
         ++i;
     }
+    if (pwl)
+        if (Status s = pwl_options(l, i, e.wave); !s)
+            return s;
     return check_parameter_count(kw, e.wave, param_tokens);
 }
 

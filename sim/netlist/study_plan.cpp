@@ -24,6 +24,8 @@ Expected<StudyPlan> read_study_plan(const PreparedDeck &deck)
     RandomDraws draws(1, 1.0);
     define_tolerance_functions(evaluator, draws);
     ParameterScope top(evaluator, nullptr);
+    for (const UserFunction &f : deck.shape.top->functions)
+        top.define_function(f);
     for (const Assignment &a : deck.shape.top->params)
         top.define(a.name, a.value);
 

@@ -38,6 +38,14 @@ Expected<std::vector<Assignment>> value_assignments(const Line &l, size_t i)
     return out;
 }
 
+const Token *misspelled_params(const Line &l, size_t from, size_t to)
+{
+    for (size_t i = from; i < to && i < l.size(); ++i)
+        if (l[i].is_word() && !l[i].quoted && l[i].text.size() > 1 && l[i].text.back() == ':')
+            return &l[i];
+    return nullptr;
+}
+
 size_t assignments_start(const Line &l, size_t from)
 {
     size_t i = from;
@@ -94,10 +102,17 @@ private:
                 body().params.push_back(std::move(x));
             return ok_status();
         }
+        if (cmd == ".func") {
+            Expected<UserFunction> f = parse_function(l);
+            if (!f)
+                return f.error();
+            body().functions.push_back(std::move(*f));
+            return ok_status();
+        }
         if (cmd == ".global")
             return global(l);
         if (cmd[0] == '.' && !at_top())
-            return error_at(head, "command not allowed inside .subckt (write it at the top level)");
+            return not_here(head);
         if (cmd[0] != '.' && cmd[0] != 'x' && !at_top()) // top-level names stay as written
             body().element_names.insert(cmd);
         body().statements.push_back(&l);
@@ -115,6 +130,8 @@ private:
         auto def = std::make_unique<SubcircuitDef>();
         def->name = l[1];
         const size_t params_at = assignments_start(l, 2);
+        if (const Token *typo = misspelled_params(l, 2, params_at))
+            return error_at(*typo, "unknown keyword (did you mean params:)");
         std::set<std::string> seen;
         for (size_t i = 2; i < params_at; ++i) {
             Expected<std::string> pin = node_field(l[i]);
@@ -155,10 +172,20 @@ private:
         return ok_status();
     }
 
+    // A command inside a definition: often one whose .ends is missing, in
+    // another file.
+    Error not_here(const Token &head) const
+    {
+        const Token &open = open_.back().def->name;
+        return error_at(head, "command not allowed inside .subckt " + open.text + " (opened at " + open.file.str() +
+                                  ":" + std::to_string(open.line) +
+                                  "; write commands at the top level, or is its .ends missing?)");
+    }
+
     Status global(const Line &l)
     {
         if (!at_top())
-            return error_at(l[0], "command not allowed inside .subckt (write it at the top level)");
+            return not_here(l[0]);
         if (l.size() < 2)
             return error_at(l[0], "too few fields; expected .global node...");
         for (size_t i = 1; i < l.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "common/expected.h"
 #include "netlist/lexer.h"
 #include "netlist/parameters.h"
+#include "netlist/user_functions.h"
 
 namespace ams {
 
@@ -23,6 +24,7 @@ struct Body {
     const Body *outer = nullptr;        // the body this one is written in
     std::vector<const Line *> statements; // elements, X instances and (top level only) commands, in order
     std::vector<Assignment> params;       // .param
+    std::vector<UserFunction> functions;  // .func
     std::map<std::string, std::unique_ptr<SubcircuitDef>> subcircuits; // by lower-case name
     std::set<std::string> element_names;  // lower-case names of the elements a definition writes
 
@@ -49,6 +51,10 @@ Expected<DeckStructure> structure_deck(const std::vector<Line> &lines);
 // Where the name=value part of a .subckt or X line starts: the first
 // "params:" or name followed by '=' from l[from] on.
 size_t assignments_start(const Line &l, size_t from);
+
+// A word in l[from, to) that ends in ':' where only "params:" could stand
+// (param:, parms:), or null.
+const Token *misspelled_params(const Line &l, size_t from, size_t to);
 
 // name=value pairs from l[i] on (after an optional "params:"), each value one
 // token: a number, a name or an {expression}.

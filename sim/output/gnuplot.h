@@ -29,6 +29,9 @@ void gnuplot_data_blocks(std::ostream &out, const ResultShape &r, const PlotData
 // each panel's plot command for its curves first, first + stride, ...
 void gnuplot_panels(std::ostream &out, const ResultShape &r, const std::string &title,
                     const std::function<void(size_t first, size_t stride)> &draw);
+// The value axis's label from the signals' units: "temperature (K), heat
+// flow (W)".
+std::string value_axis_label(const std::vector<Signal> &signals);
 // AC values as gnuplot draws them: dB and degrees, two curves per signal.
 void gnuplot_curve_values(const std::vector<std::complex<double>> &values, std::vector<double> &ys);
 

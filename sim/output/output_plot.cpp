@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -129,7 +130,28 @@ void gnuplot_panels(std::ostream &out, const ResultShape &r, const std::string &
     if (!r.outer_name.empty())
         xlabel += " (a curve for each value of " + r.outer_name + ")";
     out << "set xlabel " << gnuplot_quoted(xlabel) << '\n';
+    out << "set ylabel " << gnuplot_quoted(value_axis_label(r.signals)) << '\n';
     draw(0, 1);
+}
+
+// "temperature (K), heat flow (W)": what the signals' values are, by unit.
+std::string value_axis_label(const std::vector<Signal> &signals)
+{
+    static const std::pair<const char *, const char *> kinds[] = {
+        {"V", "voltage (V)"}, {"A", "current (A)"}, {"K", "temperature (K)"}, {"W", "heat flow (W)"}};
+    std::string label;
+    std::vector<std::string> seen;
+    for (const Signal &s : signals) {
+        if (std::find(seen.begin(), seen.end(), s.unit) != seen.end())
+            continue;
+        seen.push_back(s.unit);
+        std::string name = "value";
+        for (const auto &[unit, words] : kinds)
+            if (s.unit == unit)
+                name = words;
+        label += (label.empty() ? "" : ", ") + name;
+    }
+    return label;
 }
 
 void gnuplot_curve_values(const std::vector<std::complex<double>> &values, std::vector<double> &ys)

@@ -14,10 +14,18 @@ namespace ams {
 
 namespace {
 
-// Up to this many points each point has a colour of its own and each curve
-// is named by its step values (signals told apart by their dashes); beyond,
-// the curves of one signal share a colour and one entry in the legend.
+// Up to this many points, and curves in all, each point has a colour of its
+// own and each curve is named by its step values (signals told apart by
+// their dashes); beyond, the curves of one signal share a colour and one
+// entry in the legend, which would otherwise cover the plot.
 constexpr size_t kNamedPoints = 12;
+constexpr size_t kNamedCurves = 24;
+
+bool curves_named(const SteppedResults &sr)
+{
+    const size_t points = sr.points.size();
+    return points <= kNamedPoints && points * sr.points.front().results.signals.size() <= kNamedCurves;
+}
 const char *const kPointColours[kNamedPoints] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728",
                                                  "#9467bd", "#8c564b", "#e377c2", "#7f7f7f",
                                                  "#bcbd22", "#17becf", "#000000", "#aec7e8"};
@@ -70,7 +78,7 @@ void plot_family(std::ostream &out, const SteppedResults &sr, const std::vector<
 {
     const Results &r = sr.points.front().results;
     const size_t signals = r.signals.size();
-    const bool named = sr.points.size() <= kNamedPoints;
+    const bool named = curves_named(sr);
     out << "plot ";
     bool any = false;
     for (size_t s = 0; s < signals; ++s) {
@@ -128,7 +136,7 @@ Expected<std::string> family_plot_script(const SteppedResults &sr, const std::st
     const std::string kind = analysis_name(shape.analysis);
     std::string title = shape.title.empty() ? kind : shape.title + " (" + kind + ")";
     title += ", " + std::to_string(sr.points.size()) + (sr.points.size() == 1 ? " point" : " points");
-    if (sr.points.size() > kNamedPoints)
+    if (!curves_named(sr))
         title += ": " + step_ranges(sr);
     std::vector<std::unique_ptr<PlotData>> data;
     for (size_t k = 0; k < sr.points.size(); ++k) {

@@ -138,6 +138,46 @@ void write_stepped_sweep_table(std::ostream &out, const SteppedResults &results)
     write_aligned(out, sweep_header(results.step_names, results.points.front().results), rows, "", false);
 }
 
+void write_stepped_sweep_summary(std::ostream &out, const SteppedResults &results)
+{
+    if (results.points.empty())
+        return;
+    size_t total = 0;
+    for (const SteppedResults::Point &p : results.points)
+        total += p.results.scale.size();
+    const Results &first = results.points.front().results;
+    const std::string scale = first.scale_name.empty() ? "point" : first.scale_name;
+    out << total << " rows in " << results.points.size() << " points, too many to print; each signal's lowest and "
+        << "highest value" << (first.is_complex ? " (magnitude)" : "") << ", at which " << scale << ", and its last:\n";
+    std::vector<std::string> header = results.step_names;
+    header.insert(header.end(), {"signal", "lowest", "at", "highest", "at", "last"});
+    std::vector<std::vector<std::string>> rows;
+    for (const SteppedResults::Point &p : results.points) {
+        const Results &r = p.results;
+        for (size_t s = 0; s < r.signals.size(); ++s) {
+            size_t low = 0, high = 0;
+            auto value = [&](size_t k) { return r.is_complex ? std::abs(r.cplx[k][s]) : r.real[k][s]; };
+            const size_t n = r.is_complex ? r.cplx.size() : r.real.size();
+            if (n == 0)
+                continue;
+            for (size_t k = 1; k < n; ++k) {
+                if (value(k) < value(low))
+                    low = k;
+                if (value(k) > value(high))
+                    high = k;
+            }
+            std::vector<std::string> row;
+            for (double v : p.values)
+                row.push_back(format_value(v));
+            row.insert(row.end(), {r.signals[s].name, format_value(value(low)), format_value(r.scale[low]),
+                                   format_value(value(high)), format_value(r.scale[high]), format_value(value(n - 1))});
+            rows.push_back(std::move(row));
+        }
+    }
+    write_aligned(out, header, rows, "  ", true);
+    out << "(-o FILE.csv or -r FILE.raw writes every point)\n";
+}
+
 void write_stepped_op_table(std::ostream &out, const SteppedResults &results)
 {
     if (results.points.empty())

@@ -52,6 +52,10 @@ private:
 // line between points.
 void write_stepped_op_table(std::ostream &out, const SteppedResults &results);
 void write_stepped_sweep_table(std::ostream &out, const SteppedResults &results);
+// Sweeps of more than TerminalWriter::kMaxRows rows in all: for each point
+// and signal its lowest and highest value, where, and its last, as a single
+// run's summary shows them.
+void write_stepped_sweep_summary(std::ostream &out, const SteppedResults &results);
 
 // On the terminal: one row per point, the step values, then each
 // measurement ("-" where it could not be made).

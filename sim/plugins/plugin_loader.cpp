@@ -1,5 +1,6 @@
 #include "plugins/plugin_loader.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "common/closest_name.h"
 #include "plugins/elf_check.h"
 #include "plugins/host_binding.h"
 #include "plugins/trial_load.h"
@@ -113,6 +115,28 @@ std::vector<std::string> model_search_path(const Netlist &netlist, const std::ve
     return path;
 }
 
+// The model names (NAME of NAME.so) in the folders, for a suggestion.
+namespace {
+
+std::vector<std::string> models_in(const std::vector<std::string> &search_path)
+{
+    std::vector<std::string> names;
+    for (const std::string &dir : search_path) {
+        DIR *d = ::opendir(dir.c_str());
+        if (!d)
+            continue;
+        while (const dirent *e = ::readdir(d)) {
+            const std::string file = e->d_name;
+            if (file.size() > 3 && file.compare(file.size() - 3, 3, ".so") == 0)
+                names.push_back(file.substr(0, file.size() - 3));
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+} // namespace
+
 Expected<std::string> find_plugin(const std::string &name, const std::vector<std::string> &search_path)
 {
     const std::string as_written = name + ".so";
@@ -127,9 +151,11 @@ Expected<std::string> find_plugin(const std::string &name, const std::vector<std
     std::string searched;
     for (const std::string &dir : search_path)
         searched += (searched.empty() ? "" : ":") + dir;
+    const std::string meant = closest_name(name, models_in(search_path));
     return Error{"unknown model '" + name + "': no " + as_written +
                  (upper_case != as_written ? " or " + upper_case : "") + " in " +
-                 (searched.empty() ? "an empty model path" : searched)};
+                 (searched.empty() ? "an empty model path" : searched) +
+                 (meant.empty() ? std::string() : "; did you mean " + meant + "?")};
 }
 
 Expected<std::unique_ptr<LoadedPlugin>> load_plugin(const std::string &so_path)

@@ -160,8 +160,13 @@ Status StudyOutputs::finish()
             if (printed_)
                 table_ << '\n';
             printed_ = true;
+            size_t rows = 0;
+            for (const SteppedResults::Point &p : a->collected.points)
+                rows += p.results.scale.size();
             if (a->collected.points.front().results.analysis == ams::Analysis::Kind::Op)
                 write_stepped_op_table(table_, a->collected);
+            else if (rows > TerminalWriter::kMaxRows)
+                write_stepped_sweep_summary(table_, a->collected);
             else
                 write_stepped_sweep_table(table_, a->collected);
         }

@@ -29,7 +29,7 @@ std::string run_encoded(const StudySetup &setup, uint64_t index, size_t threads)
 } // namespace
 
 Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> &indices, size_t jobs,
-                             StudySink &sink, const PointProgress &progress)
+                             StudySink &sink, const PointProgress &progress, double point_timeout)
 {
     StudyRun run;
     if (indices.empty())
@@ -39,7 +39,7 @@ Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> 
     // The workers share the cores: threads inside a run take only its share.
     const size_t threads = std::max<size_t>(1, available_cores() / workers);
     WorkerPool pool(workers, [&setup, threads](uint64_t index) { return run_encoded(setup, index, threads); },
-                    signals);
+                    signals, point_timeout);
     if (Status s = pool.start(); !s)
         return s.error();
 

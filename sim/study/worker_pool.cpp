@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,8 +68,8 @@ std::string ending(int status)
 
 } // namespace
 
-WorkerPool::WorkerPool(size_t size, Job job, const StopSignals &signals)
-    : workers_(size), job_(std::move(job)), signals_(signals)
+WorkerPool::WorkerPool(size_t size, Job job, const StopSignals &signals, double point_timeout)
+    : workers_(size), job_(std::move(job)), signals_(signals), point_timeout_(point_timeout)
 {
 }
 
@@ -197,6 +198,7 @@ Status WorkerPool::assign(uint64_t point)
         }
         w.busy = true;
         w.point = point;
+        w.started = Clock::now();
         return ok_status();
     }
     return Error{"no idle worker process"};
@@ -216,7 +218,16 @@ Expected<WorkerPool::Event> WorkerPool::next()
             }
         if (fds.empty())
             return Error{"no worker process is running a point"};
-        const int n = ::ppoll(fds.data(), fds.size(), nullptr, &signals_.wait_mask());
+        if (Worker *late = overdue(Clock::now())) {
+            ::kill(late->pid, SIGKILL);
+            reap(*late);
+            char limit[64];
+            std::snprintf(limit, sizeof limit, "%g", point_timeout_);
+            return replace(*late, std::string("it ran longer than the point timeout (") + limit + " s) and was stopped");
+        }
+        timespec limit{};
+        const bool limited = wait_until(Clock::now(), limit);
+        const int n = ::ppoll(fds.data(), fds.size(), limited ? &limit : nullptr, &signals_.wait_mask());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -233,13 +244,8 @@ Expected<WorkerPool::Event> WorkerPool::next()
             const ssize_t got = ::read(w.answers, chunk, sizeof chunk);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got <= 0) {
-                const uint64_t point = w.point;
-                const std::string why = reap(w);
-                if (Status s = spawn(w); !s)
-                    return s.error();
-                return Event{Event::Kind::Lost, point, {}, why};
-            }
+            if (got <= 0)
+                return replace(w, reap(w));
             w.buffer.append(chunk, static_cast<size_t>(got));
             if (w.buffer.size() >= 8 && w.buffer.size() - 8 >= get_u64(w.buffer.data())) {
                 const uint64_t size = get_u64(w.buffer.data());
@@ -250,6 +256,40 @@ Expected<WorkerPool::Event> WorkerPool::next()
             }
         }
     }
+}
+
+// w has been reaped; its point is lost.
+Expected<WorkerPool::Event> WorkerPool::replace(Worker &w, const std::string &why)
+{
+    const uint64_t point = w.point;
+    if (Status s = spawn(w); !s)
+        return s.error();
+    return Event{Event::Kind::Lost, point, {}, why};
+}
+
+WorkerPool::Worker *WorkerPool::overdue(Clock::time_point now)
+{
+    if (!(point_timeout_ > 0.0))
+        return nullptr;
+    for (Worker &w : workers_)
+        if (w.busy && std::chrono::duration<double>(now - w.started).count() >= point_timeout_)
+            return &w;
+    return nullptr;
+}
+
+// The time left until the first busy worker's point runs out.
+bool WorkerPool::wait_until(Clock::time_point now, timespec &out) const
+{
+    if (!(point_timeout_ > 0.0))
+        return false;
+    double left = point_timeout_;
+    for (const Worker &w : workers_)
+        if (w.busy)
+            left = std::min(left, point_timeout_ - std::chrono::duration<double>(now - w.started).count());
+    left = std::min(std::max(left, 0.0), 1e9); // within time_t
+    out.tv_sec = static_cast<time_t>(left);
+    out.tv_nsec = static_cast<long>((left - static_cast<double>(out.tv_sec)) * 1e9);
+    return true;
 }
 
 void WorkerPool::stop()

@@ -3,12 +3,14 @@
 // job and sends back the bytes it returns. A plug-in's module state, the
 // host services' current instance and every warning stay inside the process
 // that ran the point, and a point that crashes its worker costs that point
-// only: the worker is replaced.
+// only: the worker is replaced, as is one that runs a point longer than
+// the point timeout.
 #ifndef AMS_SIM_STUDY_WORKER_POOL_H
 #define AMS_SIM_STUDY_WORKER_POOL_H
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,7 +26,8 @@ public:
     // Runs in the worker; its result goes back to the study.
     using Job = std::function<std::string(uint64_t point)>;
 
-    WorkerPool(size_t size, Job job, const StopSignals &signals);
+    // point_timeout: seconds a point may run (0: no limit).
+    WorkerPool(size_t size, Job job, const StopSignals &signals, double point_timeout = 0.0);
     ~WorkerPool(); // workers still busy are killed
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
@@ -54,16 +57,22 @@ private:
         int answers = -1;  // and reads the job's results here
         bool busy = false;
         uint64_t point = 0;
+        std::chrono::steady_clock::time_point started;
         std::string buffer;
     };
+    using Clock = std::chrono::steady_clock;
 
     Status spawn(Worker &w);
     [[noreturn]] void serve(pid_t study, int commands, int answers);
     std::string reap(Worker &w); // closes its pipes, waits, says how it ended
+    Expected<Event> replace(Worker &w, const std::string &why); // a new worker; the point lost
+    Worker *overdue(Clock::time_point now);
+    bool wait_until(Clock::time_point now, timespec &out) const; // false: no limit
 
     std::vector<Worker> workers_;
     Job job_;
     const StopSignals &signals_;
+    double point_timeout_;
 };
 
 } // namespace ams
