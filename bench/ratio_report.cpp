@@ -11,6 +11,7 @@ namespace {
 const char OURS[] = "ours";
 const char CLIB[] = "clib";
 const char FLOOR[] = "floor";
+const char HAND[] = "hand"; // the hand-written counterpart of a compiled model
 
 double median_of(std::vector<double> values)
 {
@@ -32,8 +33,9 @@ std::string format(const char *pattern, double value)
 
 struct Row {
     std::string operation;
-    double ours = -1.0, clib = -1.0, floor = -1.0, allocations = -1.0;
+    double ours = -1.0, clib = -1.0, floor = -1.0, hand = -1.0, allocations = -1.0;
     double over_floor() const { return ours > 0.0 && floor > 0.0 ? ours / floor : -1.0; }
+    double over_hand() const { return ours > 0.0 && hand > 0.0 ? ours / hand : -1.0; }
     double over_clib() const { return ours > 0.0 && clib > 0.0 ? ours / clib : -1.0; }
 };
 
@@ -88,6 +90,8 @@ void RatioReporter::Finalize()
                 row.clib = ns;
             } else if (role.first == FLOOR) {
                 row.floor = ns;
+            } else if (role.first == HAND) {
+                row.hand = ns;
             }
         }
         if (row.ours >= 0.0)
@@ -97,25 +101,30 @@ void RatioReporter::Finalize()
         return;
 
     std::ostream &out = GetOutputStream();
-    char line[160];
-    out << "\nns per call, median over repetitions; C library = <complex.h> or C99 arithmetic\n";
-    std::snprintf(line, sizeof line, "%-36s %8s %9s %8s %11s %8s %7s\n", "operation", "ours", "C library",
-                  "floor", "ours/floor", "ours/C", "allocs");
+    char line[200];
+    out << "\nns per call, median over repetitions; C library = <complex.h> or C99 arithmetic;"
+           " hand = the hand-written model a compiled one replaces\n";
+    std::snprintf(line, sizeof line, "%-52s %8s %9s %8s %8s %11s %8s %10s %7s\n", "operation", "ours", "C library",
+                  "floor", "hand", "ours/floor", "ours/C", "ours/hand", "allocs");
     out << line;
-    std::vector<std::pair<double, std::string>> by_floor, by_clib;
+    std::vector<std::pair<double, std::string>> by_floor, by_clib, by_hand;
     for (const Row &r : rows) {
-        std::snprintf(line, sizeof line, "%-36s %8s %9s %8s %11s %8s %7s\n", r.operation.c_str(),
+        std::snprintf(line, sizeof line, "%-52s %8s %9s %8s %8s %11s %8s %10s %7s\n", r.operation.c_str(),
                       format("%.2f", r.ours).c_str(), format("%.2f", r.clib).c_str(),
-                      format("%.2f", r.floor).c_str(), format("%.2f", r.over_floor()).c_str(),
-                      format("%.2f", r.over_clib()).c_str(), format("%.0f", r.allocations).c_str());
+                      format("%.2f", r.floor).c_str(), format("%.2f", r.hand).c_str(),
+                      format("%.2f", r.over_floor()).c_str(), format("%.2f", r.over_clib()).c_str(),
+                      format("%.2f", r.over_hand()).c_str(), format("%.0f", r.allocations).c_str());
         out << line;
         if (r.over_floor() >= 0.0)
             by_floor.emplace_back(r.over_floor(), r.operation);
         if (r.over_clib() >= 0.0)
             by_clib.emplace_back(r.over_clib(), r.operation);
+        if (r.over_hand() >= 0.0)
+            by_hand.emplace_back(r.over_hand(), r.operation);
     }
     print_worst(out, "worst ours/floor:", by_floor);
     print_worst(out, "worst ours/C library:", by_clib);
+    print_worst(out, "worst ours/hand:", by_hand);
 }
 
 } // namespace bench

@@ -65,8 +65,26 @@ AMS_HOST_API void ac_gcc_error_message(int32_t word, const char *message);
  * Same name as the math library's cube root on purpose: the host's export
  * must win at load time, and it is noexcept to match <math.h>. */
 AMS_HOST_API double cbrt(double x) AMS_HOST_NOEXCEPT;
-/* AC value of a transfer-function term: this host has none and stores nothing. */
+/* AC value of a transfer-function term: j omega for AMS_AC_TERM_J_OMEGA, else nothing stored. */
 AMS_HOST_API int32_t get_fnz_ac_deriv(int32_t term, double *re, double *im);
+
+/* Charges, for models whose flows have a part that is the time derivative
+ * of a charge (a 'dot): in real mode the model hands the host each pin's
+ * charge and the charge's derivatives at its reserved Jacobian locations
+ * (locations may carry flow terms, charge terms or both). The host
+ * integrates the charges with the run's method in a transient, adds their
+ * derivatives to the pins' flows and estimates their truncation error; DC
+ * leaves them out. An interface file lists "charges" under "services" when
+ * its model calls these. */
+/* The pin's charge in a real-mode evaluation. */
+AMS_HOST_API void Set_Qpin_Real(int32_t pin, double charge);
+/* Adds d charge(row pin)/d column to a reserved location. */
+AMS_HOST_API void fas_add_charge_term_index(int32_t location, double term);
+
+/* The term of get_fnz_ac_deriv (and so of sim_ztf_get_ac_orvo_numden) for
+ * which the host stores j omega, the AC analysis' angular frequency times
+ * the imaginary unit: (0, omega). */
+enum { AMS_AC_TERM_J_OMEGA = 1 };
 
 #ifdef __cplusplus
 }

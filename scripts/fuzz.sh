@@ -46,3 +46,4 @@ run runtime_fuzzer 2000000 "$root/fuzz/corpus/runtime"
 run netlist_fuzzer 40000 "$root/fuzz/corpus/netlist" "$work/examples"
 run interface_fuzzer 20000 "$root/fuzz/corpus/interface"
 run loader_fuzzer 4000 "$root/fuzz/corpus/loader" "$work/plugin"
+run vhdl_fuzzer 100000 "$root/fuzz/corpus/vhdl" -max_len=4096

@@ -1,8 +1,9 @@
 # Installs the built tree into a private prefix, builds the compiled model in
 # examples/compiled_model against that prefix alone, installs it there
-# beside the installed ams-host, and checks that ams-host --version, the
+# beside the installed ams-host, builds the VHDL-AMS models of examples/vhdl
+# with the installed ams-vhdl through the package's CMake function, and checks that ams-host --version, the
 # CMake package and the pkg-config file give the same version; the
-# installed ams-host's check-model finds nothing in either installed model.
+# installed ams-host's check-model finds nothing in the installed models.
 # -DBUILD_DIR= -DEXAMPLE_DIR= -DWORK_DIR= -DCXX=
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -46,3 +47,21 @@ foreach(file bin/ams-host lib/ams-models/GREY-RADIATION_EXCHANGE.so lib/ams-mode
 endforeach()
 run(${prefix}/bin/ams-host check-model GREY-RADIATION_EXCHANGE eps=0.85 area=0.05)
 run(${prefix}/bin/ams-host check-model IDEAL-Q_TO_HEAT_FLOW K=0.8)
+
+# The VHDL-AMS examples, compiled by the installed ams-vhdl.
+run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR}/../vhdl -B ${WORK_DIR}/vhdl-build
+  -DCMAKE_CXX_COMPILER=${CXX}
+  -DCMAKE_PREFIX_PATH=${prefix}
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+  -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
+  -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/vhdl-build)
+foreach(model IDEAL-Q_TO_HEAT_FLOW NATURAL-CONVECTION ELECTROTHERMAL-HEATED_RESISTOR LUMPED-THERMAL_MASS
+    JUNCTION-DIODE GREY-RADIATION_EXCHANGE)
+  foreach(ext so json cpp)
+    if(NOT EXISTS ${WORK_DIR}/vhdl-build/vhdl_examples/${model}.${ext})
+      message(FATAL_ERROR "ams-vhdl of the installed package made no ${model}.${ext}")
+    endif()
+  endforeach()
+  run(${prefix}/bin/ams-host check-model ${model} --models ${WORK_DIR}/vhdl-build/vhdl_examples)
+endforeach()

@@ -73,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ") but no Jacobian location is reserved for row 'P' 1, column 'P' 2"},
         Mistake{"AC flow twice the small-signal value", 4,
                 "the AC flow of pin p is (-0.1015806, -0.1079153) at " + kPoint1 +
-                    ", but the AC terms applied to the AC values of their columns give (-0.0507903, -0.05395767) "
-                    "(holds for a model without charges)"},
+                    ", but the AC terms applied to the AC values of their columns give (-0.0507903, -0.05395767)"},
         Mistake{"callback never registered", 5,
                 "no end-of-computation callback: the model never calls add_endComputed, so its quantities are not "
                 "recomputed from the solution when a computation ends"},
@@ -104,6 +103,19 @@ TEST(CheckModel, FindsNothingInSoundModels)
     const ams::CheckReport bundled = check("IDEAL-Q_TO_HEAT_FLOW", {{"k", 0.8}, {"p", 20}, {"m", 0}, {"q", 3}});
     EXPECT_EQ(joined(bundled.findings), "");
     EXPECT_EQ(bundled.summary(), "check-model IDEAL-Q_TO_HEAT_FLOW: no findings (1 point, 2 Jacobian locations)");
+}
+
+// The models the VHDL-AMS compiler makes of examples/vhdl, charges
+// included: a charge's AC term is j omega times its real one, and the AC
+// callbacks must see omega as the evaluations do.
+TEST(CheckModel, FindsNothingInTheCompiledModels)
+{
+    for (const char *model : {"IDEAL-Q_TO_HEAT_FLOW", "NATURAL-CONVECTION", "ELECTROTHERMAL-HEATED_RESISTOR",
+                              "LUMPED-THERMAL_MASS", "JUNCTION-DIODE", "GREY-RADIATION_EXCHANGE"}) {
+        const ams::CheckReport report = check(model, {}, AMS_VHDL_MODELS_DIR);
+        EXPECT_EQ(joined(report.findings), "") << model;
+        EXPECT_GT(report.points, 0u) << model;
+    }
 }
 
 // A term added at a location never reserved is refused by the host while

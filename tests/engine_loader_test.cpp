@@ -285,6 +285,18 @@ TEST(EngineInterface, MinusMayBeLeftOutAndDefaultsAreRead)
     EXPECT_EQ(mi->find_pin("p"), 0); // names are case-insensitive
 }
 
+TEST(EngineInterface, ServicesSayWhetherTheModelHandsOverCharges)
+{
+    const std::string base = R"({"pins":[{"name":"p"}],"quantities":[])";
+    for (const auto &[text, charges] : {std::make_pair(base + "}", false),
+                                        std::make_pair(base + R"(,"services":[]})", false),
+                                        std::make_pair(base + R"(,"services":["Charges"]})", true)}) {
+        auto mi = ams::parse_model_interface(text, "x.json");
+        ASSERT_TRUE(mi) << mi.error().message;
+        EXPECT_EQ(mi->charges, charges) << text;
+    }
+}
+
 TEST(EngineInterface, BadFilesNameTheFileAndTheProblem)
 {
     const std::string pins = R"("pins":[{"name":"p"},{"name":"m"}])";
@@ -310,6 +322,9 @@ TEST(EngineInterface, BadFilesNameTheFileAndTheProblem)
         {"{" + pins + R"(,"quantities":[{"name":"q","role":"through"}]})", "needs a \"plus\" pin"},
         {"{" + pins + R"(,"quantities":[{"name":"q","role":"across","plus":"x"}]})", "unknown pin 'x'"},
         {"{" + pins + R"(,"quantities":[{"name":"q","role":"across","plus":"p","minus":"p"}]})", "same pin"},
+        {"{" + pins + R"(,"quantities":[],"services":["charges","telepathy"]})",
+         "the model needs host service 'telepathy', which this host lacks (it has: charges)"},
+        {"{" + pins + R"(,"quantities":[],"services":[3]})", "\"services\" must list names"},
     };
     for (const auto &c : cases) {
         auto mi = ams::parse_model_interface(c.text, "/m/BAD.json");

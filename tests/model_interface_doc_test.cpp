@@ -49,7 +49,7 @@ TEST(ModelInterfaceDoc, EveryServiceIsDocumentedAndCommented)
         }
         previous = line;
     }
-    EXPECT_EQ(services, 17);
+    EXPECT_EQ(services, 19);
 }
 
 } // namespace

@@ -392,8 +392,8 @@ std::vector<Expectation> expectations(const ams::Netlist &n, const ams::Analysis
             out.insert(out.end(), {tp, tm, {name + ".flow", flow}, {name + ".flow(p)", flow}, flow_m});
             continue;
         }
-        if (e.type != 'N')
-            continue;
+        if (e.type != 'N' || lower(e.model) != lower(kPluginModel))
+            continue; // other models' twins are the deck's own B sources
         bool has_k = false, has_q = false, ok = true;
         const double k = generic(e, "k", has_k);
         const double q = generic(e, "q", has_q);
@@ -444,8 +444,9 @@ double interpolate(const std::vector<Complex> &t, const std::vector<Complex> &y,
     return y[i - 1].real() + w * (y[i].real() - y[i - 1].real());
 }
 
+// `relative`: the tolerance of op, dc and ac values.
 void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &ours, const Plot &ng,
-                  const std::string &where)
+                  const std::string &where, double relative = 1e-9)
 {
     std::string problem;
     const std::vector<Expectation> refs = expectations(n, a, ng, problem);
@@ -501,7 +502,7 @@ void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &our
                 tol = 1e-3 * (hi - lo) + 1e-9 * peak + 1e-12;
             } else {
                 expected = ref.reference[p];
-                tol = 1e-9 * std::max(std::abs(expected), std::abs(got)) + 1e-12 * std::max(peak, 1.0);
+                tol = relative * std::max(std::abs(expected), std::abs(got)) + 1e-12 * std::max(peak, 1.0);
             }
             if (std::abs(got - expected) > tol) {
                 ADD_FAILURE() << where << ": " << ref.name << " at point " << p << " (scale "
@@ -591,7 +592,7 @@ protected:
             ASSERT_TRUE(parse_raw(our_file, mine, problem)) << problem;
             ASSERT_TRUE(parse_raw(dir_ + "/ngspice." + std::to_string(i) + ".raw", theirs, problem))
                 << problem << "\n" << ng.out << ng.err;
-            compare_plot(n, n.analyses[i], mine, theirs, deck_path + " " + tags[i]);
+            compare_plot(n, n.analyses[i], mine, theirs, deck_path + " " + tags[i], relative_);
         }
     }
 
@@ -599,6 +600,7 @@ protected:
 
     ams_test::TempDir tmp_{"ngspice_crosscheck"};
     std::string dir_;
+    double relative_ = 1e-9;
 };
 
 TEST_F(Crosscheck, ThermalNetworkExample) { check(kExamples + "/thermal_network.cir"); }
@@ -904,6 +906,93 @@ TEST_F(Crosscheck, RepeatingPwlFromAColumnOfACsv)
 TEST_F(Crosscheck, CompiledModelExample)
 {
     check(kExamples + "/compiled_model/radiation.cir", AMS_INSTALLED_HOST_PATH);
+}
+
+// ---- models compiled by ams-vhdl ---------------------------------------------------
+
+// The examples of examples/vhdl against behavioural twins (B sources and
+// capacitors) that ngspice runs: Newton on the generated Jacobians in op,
+// dc and tran, AC linearised at the operating point, charges integrated in
+// the transient and j omega in AC.
+// Within 1e-6: on the nonlinear thermal loop ngspice's Newton stops about
+// 3e-9 short of the root (ours agrees with a 30-digit solution to 16 digits).
+class VhdlCrosscheck : public Crosscheck {
+protected:
+    VhdlCrosscheck() { relative_ = 1e-6; }
+    void check_vhdl(const std::string &deck, const std::string &twin)
+    {
+        setenv("AMS_MODEL_PATH", AMS_VHDL_MODELS_DIR, 1);
+        check_as_written(deck, twin);
+        unsetenv("AMS_MODEL_PATH");
+    }
+};
+
+TEST_F(VhdlCrosscheck, ElectrothermalExample)
+{
+    const std::string r = "(100*(1+0.004*(V(j)-25)))";
+    const std::string law = "0.01*V(j,air)*pow(V(j,air)*V(j,air)+0.01,0.125)";
+    check_vhdl(kExamples + "/vhdl/electrothermal.cir",
+               "ngspice twin of the electro-thermal example\n"
+               "V1 in 0 DC 10 AC 1 PULSE(0 10 20 1 1 200 1000)\n"
+               "Rs in a 10\n"
+               "B1 a 0 I=V(a)/" + r + "\n"
+               "B2 0 j I=V(a)*V(a)/" + r + "\n"
+               "C2 j 0 2\n"
+               "B3 j air I=(V(j,air) > 0) ? 1.5*" + law + " : 0.7*" + law + "\n"
+               "Vair air 0 DC 25\n"
+               ".options reltol=1e-9\n");
+}
+
+// The radiation model and the converter compiled from their VHDL-AMS
+// sources in place of the hand-written ones.
+TEST_F(VhdlCrosscheck, CompiledInPlaceOfHandWrittenModels)
+{
+    setenv("AMS_MODEL_PATH", AMS_VHDL_MODELS_DIR, 1);
+    for (const char *deck : {"/compiled_model/radiation.cir", "/thermal_network.cir", "/multi_instance.cir"}) {
+        SCOPED_TRACE(deck);
+        check(kExamples + deck);
+    }
+    unsetenv("AMS_MODEL_PATH");
+}
+
+// A thermal mass starting from its .ic temperature, held there for the
+// operating point or, with uic, at t = 0: its charge starts from there.
+TEST_F(VhdlCrosscheck, ThermalMassFromItsInitialTemperature)
+{
+    for (const char *uic : {"", " uic"}) {
+        SCOPED_TRACE(uic);
+        const std::string body = "Thermal mass cooling\n"
+                                 "Iheat 0 j DC 0 PULSE(0 4 5 1 1 5 100)\n"
+                                 "R1 j 0 5\n"
+                                 ".ic V(j)=50\n";
+        const std::string deck = write(std::string("mass") + uic + ".cir",
+                                       body + "N1 j LUMPED-THERMAL_MASS c=2\n.print V(j)\n.tran 0.1 30" + uic + "\n.end\n");
+        check_vhdl(deck, body + "C1 j 0 2\n");
+    }
+}
+
+const char kDiodeTwin[] = "ngspice twin of the diode example\n"
+                          "V1 in 0 DC 0.7 AC 1 SIN(0.3 0.5 10MEG)\n"
+                          "R1 in a 1k\n"
+                          "B1 a 0 I=1e-14*(exp(V(a)/0.025852)-1)\n"
+                          "C1 a 0 20p\n"
+                          ".options reltol=1e-9\n";
+
+TEST_F(VhdlCrosscheck, DiodeExample) { check_vhdl(kExamples + "/vhdl/diode.cir", kDiodeTwin); }
+
+// The junction charge integrated by each method, its truncation error
+// choosing the steps, as ngspice integrates the capacitor.
+TEST_F(VhdlCrosscheck, DiodeChargeWithGearAndEuler)
+{
+    std::ifstream in(kExamples + "/vhdl/diode.cir");
+    std::stringstream deck;
+    deck << in.rdbuf();
+    for (const char *method : {"gear", "euler"}) {
+        SCOPED_TRACE(method);
+        std::string text = deck.str();
+        text.insert(text.find(".print"), std::string(".options method=") + method + "\n");
+        check_vhdl(write(std::string("diode_") + method + ".cir", text), kDiodeTwin);
+    }
 }
 
 // ---- measurements -----------------------------------------------------------------

@@ -117,6 +117,9 @@ private:
         if (a_.uic) {
             p.kind = RealPoint::Kind::UicStart;
             p.uic_conductance = uic_conductance();
+            // A model's charge has no IC of its own: the .ic node values
+            // give it its start, as they give a capacitor without one.
+            p.hold_initial_conditions = !c_.model_charges.empty();
         } else {
             p.hold_nodesets = true;
             p.hold_initial_conditions = true;

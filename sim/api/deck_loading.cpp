@@ -6,6 +6,7 @@
 #include "common/names.h"
 #include "netlist/step_notes.h"
 #include "netlist/temperature.h"
+#include "plugins/hdl_models.h"
 #include "plugins/plugin_loader.h"
 
 namespace ams {
@@ -91,6 +92,11 @@ Expected<std::unique_ptr<LoadedDeck>> load_deck(const DeckInput &input, const De
     if (loaded->netlist.analyses.empty())
         return Error{"netlist '" + input.path + "' has no analysis (.op, .dc, .ac or .tran)"};
     loaded->model_search = model_search_path(loaded->netlist, settings.model_dirs);
+    // The deck's own VHDL-AMS models come first.
+    Expected<std::vector<std::string>> hdl_dirs = hdl_model_dirs(loaded->netlist);
+    if (!hdl_dirs)
+        return hdl_dirs.error();
+    loaded->model_search.insert(loaded->model_search.begin(), hdl_dirs->begin(), hdl_dirs->end());
     // What the deck sets that changes nothing: a temperature nothing uses,
     // a step that no expression sees.
     for (std::vector<std::string> more : {unused_temperature_notes(loaded->netlist, loaded->plan),

@@ -87,14 +87,19 @@ void check_ac_against_real(const CheckBench &bench, const std::vector<cd> &xc, c
 {
     const PluginInstance &pi = *bench.instance;
     const std::vector<JacobianColumn> columns = jacobian_columns(bench);
+    // A charge's term enters the AC system times j omega.
+    const bool charges = pi.has_charges;
     for (size_t l = 0; l < pi.locations.size(); ++l) {
-        if (close(ac.terms[l], cd(real.terms[l], 0.0), kRoundings, kTiny))
+        const cd expected(real.terms[l], charges ? kCheckOmega * real.charge_terms[l] : 0.0);
+        if (close(ac.terms[l], expected, kRoundings, kTiny))
             continue;
         const JacobianLocation &loc = pi.locations[l];
         findings.add("ac term " + std::to_string(l),
                      "the AC term at " + describe(loc, columns[column_of(bench, loc)]) + " is " +
-                         number_text(ac.terms[l]) + " at " + where + ", but the real Jacobian there is " +
-                         number_text(real.terms[l]));
+                         number_text(ac.terms[l]) + " at " + where +
+                         (charges ? ", but the real Jacobian there and j omega (omega " + number_text(kCheckOmega) +
+                                        ") times the charge term give " + number_text(expected)
+                                  : ", but the real Jacobian there is " + number_text(real.terms[l])));
     }
     for (size_t p = 0; p < pi.pin_node.size(); ++p) {
         cd expected = 0.0;
@@ -112,7 +117,7 @@ void check_ac_against_real(const CheckBench &bench, const std::vector<cd> &xc, c
         findings.add("ac flow " + std::to_string(p),
                      "the AC flow of pin " + pin_name(bench, static_cast<int>(p)) + " is " + number_text(ac.flows[p]) +
                          " at " + where + ", but the AC terms applied to the AC values of their columns give " +
-                         number_text(expected) + " (holds for a model without charges)");
+                         number_text(expected));
     }
 }
 

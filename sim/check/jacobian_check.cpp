@@ -27,11 +27,8 @@ Status JacobianCheck::at_point(size_t point, const RealSample &base)
     const std::string &where = bench_.point_names[point];
     for (size_t l = 0; l < base.given.size(); ++l)
         filled_[l] |= base.given[l];
-    const size_t pins = pi.pin_node.size();
-
     for (size_t col = 0; col < columns_.size(); ++col) {
-        const JacobianColumn &column = columns_[col];
-        const size_t u = static_cast<size_t>(column.unknown);
+        const size_t u = static_cast<size_t>(columns_[col].unknown);
         const double h = std::cbrt(DBL_EPSILON) * std::max(std::fabs(x[u]), 1.0);
         std::vector<double> up = x, down = x;
         up[u] += h;
@@ -43,37 +40,55 @@ Status JacobianCheck::at_point(size_t point, const RealSample &base)
         Expected<RealSample> below = probe_.real(down, where);
         if (!below)
             return below.error();
-        for (size_t row = 0; row < pins; ++row) {
-            const double quotient = (above->flows[row] - below->flows[row]) / step;
-            // What rounding of the flows alone makes of the quotient.
-            const double noise = 64.0 * DBL_EPSILON * (std::fabs(above->flows[row]) + std::fabs(below->flows[row])) / step;
-            double entry = 0.0;
-            const JacobianLocation *first = nullptr;
-            for (size_t l = 0; l < pi.locations.size(); ++l) {
-                const JacobianLocation &loc = pi.locations[l];
-                if (static_cast<size_t>(loc.pin) != row || column_of(bench_, loc) != col)
-                    continue;
-                entry += base.terms[l];
-                first = first ? first : &loc;
-            }
-            const std::string derivative = "d flow(" + pin_name(bench_, static_cast<int>(row)) + ")/d " + column.name;
-            const std::string key = "jacobian " + std::to_string(row) + " " + std::to_string(col);
-            if (!first) {
-                if (!close(quotient, 0.0, 0.0, noise))
-                    findings_.add(key, derivative + ": the flows change with " + column.name +
-                                           " (central difference " + number_text(quotient) + " at " + where +
-                                           ") but no Jacobian location is reserved for row 'P' " +
-                                           std::to_string(row + 1) + ", column '" + std::string(1, column.letter) +
-                                           "' " + std::to_string(column.number));
-                continue;
-            }
-            if (!close(entry, quotient, kEntryTolerance, noise))
-                findings_.add(key, derivative + " at " + describe(*first, column) + " is " + number_text(entry) +
-                                       " at " + where + "; central differences of the model's flows give " +
-                                       number_text(quotient));
+        // The flows, and for a model with charges the charges, each
+        // against its own terms.
+        for (const bool charge : {false, true}) {
+            if (charge && !pi.has_charges)
+                break;
+            const std::vector<double> &up_values = charge ? above->charges : above->flows;
+            const std::vector<double> &down_values = charge ? below->charges : below->flows;
+            const std::vector<double> &terms = charge ? base.charge_terms : base.terms;
+            compare_column(col, step, up_values, down_values, terms, charge ? "charge" : "flow", where);
         }
     }
     return ok_status();
+}
+
+void JacobianCheck::compare_column(size_t col, double step, const std::vector<double> &above,
+                                   const std::vector<double> &below, const std::vector<double> &terms,
+                                   const std::string &what, const std::string &where)
+{
+    const PluginInstance &pi = *bench_.instance;
+    const JacobianColumn &column = columns_[col];
+    for (size_t row = 0; row < pi.pin_node.size(); ++row) {
+        const double quotient = (above[row] - below[row]) / step;
+        // What rounding of the values alone makes of the quotient.
+        const double noise = 64.0 * DBL_EPSILON * (std::fabs(above[row]) + std::fabs(below[row])) / step;
+        double entry = 0.0;
+        const JacobianLocation *first = nullptr;
+        for (size_t l = 0; l < pi.locations.size(); ++l) {
+            const JacobianLocation &loc = pi.locations[l];
+            if (static_cast<size_t>(loc.pin) != row || column_of(bench_, loc) != col)
+                continue;
+            entry += terms[l];
+            first = first ? first : &loc;
+        }
+        const std::string derivative = "d " + what + "(" + pin_name(bench_, static_cast<int>(row)) + ")/d " + column.name;
+        const std::string key = what + " jacobian " + std::to_string(row) + " " + std::to_string(col);
+        if (!first) {
+            if (!close(quotient, 0.0, 0.0, noise))
+                findings_.add(key, derivative + ": the " + what + "s change with " + column.name +
+                                       " (central difference " + number_text(quotient) + " at " + where +
+                                       ") but no Jacobian location is reserved for row 'P' " +
+                                       std::to_string(row + 1) + ", column '" + std::string(1, column.letter) +
+                                       "' " + std::to_string(column.number));
+            continue;
+        }
+        if (!close(entry, quotient, kEntryTolerance, noise))
+            findings_.add(key, derivative + " at " + describe(*first, column) + " is " + number_text(entry) +
+                                   " at " + where + "; central differences of the model's " + what + "s give " +
+                                   number_text(quotient));
+    }
 }
 
 void JacobianCheck::unfilled_locations()

@@ -20,6 +20,11 @@ public:
     void unfilled_locations();
 
 private:
+    // d what(row)/d column for every row, from the values a step above and
+    // below, against the terms of the locations at (row, column).
+    void compare_column(size_t col, double step, const std::vector<double> &above, const std::vector<double> &below,
+                        const std::vector<double> &terms, const std::string &what, const std::string &where);
+
     CheckBench &bench_;
     ModelProbe &probe_;
     Findings &findings_;

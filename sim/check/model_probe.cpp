@@ -58,16 +58,16 @@ Expected<RealSample> ModelProbe::real(const std::vector<double> &x, const std::s
     if (Status s = assemble_real(*bench_.circuit, bench_.run, RealPoint{}, x, values_, rhs_); !s)
         return s.error();
     PluginInstance &pi = *bench_.instance;
-    return RealSample{pi.pin_flow, pi.term, pi.term_given, quantities_of<double>(pi)};
+    return RealSample{pi.pin_flow, pi.term, pi.term_given, quantities_of<double>(pi), pi.pin_charge, pi.charge_term};
 }
 
 Expected<AcSample> ModelProbe::ac(const std::vector<std::complex<double>> &x, const std::string &label)
 {
     Label named(bench_.run, label);
-    if (Status s = assemble_ac(*bench_.circuit, bench_.run, 1.0, x, values_ac_, rhs_ac_); !s)
+    if (Status s = assemble_ac(*bench_.circuit, bench_.run, kCheckOmega, x, values_ac_, rhs_ac_); !s)
         return s.error();
     PluginInstance &pi = *bench_.instance;
-    return AcSample{pi.pin_flow_ac, pi.term_ac, pi.term_given, quantities_of<std::complex<double>>(pi)};
+    return AcSample{pi.pin_flow_ac, pi.term_ac, pi.term_given, quantities_of<std::complex<double>>(pi), {}, {}};
 }
 
 void ModelProbe::forget_quantities(bool ac)
@@ -104,7 +104,7 @@ Expected<Recomputed<std::complex<double>>> ModelProbe::end_computed_ac(const std
 {
     using cd = std::complex<double>;
     forget_quantities(true);
-    if (Status s = end_of_computation_ac(*bench_.circuit, bench_.run, x); !s)
+    if (Status s = end_of_computation_ac(*bench_.circuit, bench_.run, kCheckOmega, x); !s)
         return s.error();
     return Recomputed<cd>{quantities_of<cd>(*bench_.instance), pin_fields_of<cd>(*bench_.instance)};
 }

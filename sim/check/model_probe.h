@@ -12,12 +12,18 @@
 
 namespace ams {
 
+// The angular frequency of the AC evaluations.
+constexpr double kCheckOmega = 1.0;
+
 template <class T>
 struct Sample {
     std::vector<T> flows;             // per pin
     std::vector<T> terms;             // per reserved location, in reservation order
     std::vector<unsigned char> given; // per location: a term was added
     std::vector<T> quantities;        // per quantity, as the model left them
+    // A model with charges, real mode: each pin's charge and the charge
+    // terms per location.
+    std::vector<double> charges, charge_terms;
 };
 using RealSample = Sample<double>;
 using AcSample = Sample<std::complex<double>>;

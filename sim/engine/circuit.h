@@ -168,6 +168,18 @@ struct PluginInstance {
     // over: an unset flow would otherwise pass as 0.
     std::vector<unsigned char> flow_given;
     std::vector<unsigned char> term_given;
+    // Models with charges: each pin's charge and the charge terms at the
+    // reserved locations, from the last real-mode evaluation.
+    bool has_charges = false;
+    int first_charge = -1; // index of pin 1's charge in Circuit::model_charges
+    std::vector<double> pin_charge;
+    std::vector<double> charge_term;
+};
+
+// A pin charge that a transient integrates, as it does a capacitor's.
+struct ModelCharge {
+    int instance;
+    int pin; // 0-based
 };
 
 // A node held at a value while an operating point is solved (.ic, .nodeset),
@@ -229,6 +241,7 @@ public:
     std::vector<int> pin_nodes; // ids of the nodes of plug-in pins, each once: the records plug-ins see
     std::vector<std::unique_ptr<PluginInstance>> instances;
     std::vector<EndComputed> end_computed;
+    std::vector<ModelCharge> model_charges; // instances' pins in order, for models with charges
     std::vector<void *> allocations; // vams_calloc blocks, freed with the circuit
 
     SparsePattern pattern;

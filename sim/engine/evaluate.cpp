@@ -47,8 +47,22 @@ void install_ac(Circuit &c, const std::vector<std::complex<double>> &x)
 // One iteration entry per instance: its flows go into the KCL rows and its
 // terms into the Jacobian; rhs gets J x so that solving gives the new
 // estimate rather than a correction.
+// In a transient a model's pin charges join its flows as the integration
+// formula's companion, i = ag0 q + history, their derivatives its terms.
+void add_charge_currents(PluginInstance &pi, const Companion &companion)
+{
+    const double ag0 = companion.ag0;
+    for (size_t p = 0; p < pi.pin_flow.size(); ++p)
+        pi.pin_flow[p] += ag0 * pi.pin_charge[p] + companion.charge_history[static_cast<size_t>(pi.first_charge) + p];
+    for (size_t l = 0; l < pi.term.size(); ++l)
+        pi.term[l] += ag0 * pi.charge_term[l];
+}
+
+// `point` (real mode only) says whether model charges count: only in a
+// transient step.
 template <class T>
-Status evaluate_plugins(Circuit &c, const RunState &run, int slot, const std::vector<T> &x, Stamper<T> &s)
+Status evaluate_plugins(Circuit &c, const RunState &run, int slot, const std::vector<T> &x, Stamper<T> &s,
+                        const RealPoint *point)
 {
     HostContext &ctx = host_context();
     for (size_t i = 0; i < c.instances.size(); ++i) {
@@ -68,6 +82,8 @@ Status evaluate_plugins(Circuit &c, const RunState &run, int slot, const std::ve
         std::fill(flows.begin(), flows.end(), T(0.0));
         std::fill(terms.begin(), terms.end(), T(0.0));
         forget_given(pi);
+        if constexpr (std::is_same_v<T, double>)
+            std::fill(pi.charge_term.begin(), pi.charge_term.end(), 0.0);
 
         ctx.current = static_cast<int>(i);
         pi.model->plugin->iteration(slot)(pi.records->instance(), 1);
@@ -75,6 +91,10 @@ Status evaluate_plugins(Circuit &c, const RunState &run, int slot, const std::ve
             return st;
         if (Status st = check_flows_given(pi, run.point_label, slot == AMS_ITER_AC); !st)
             return st;
+        if constexpr (std::is_same_v<T, double>) {
+            if (pi.has_charges && point && point->kind == RealPoint::Kind::Transient)
+                add_charge_currents(pi, *point->companion);
+        }
 
         s.element(pi.element);
         for (size_t p = 0; p < flows.size(); ++p)
@@ -301,7 +321,7 @@ Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const st
         HostScope scope(c, HostMode::Real, &run);
         host_context().x = &x;
         install_real(c, x);
-        if (Status st = evaluate_plugins<double>(c, run, AMS_ITER_REAL, x, s); !st)
+        if (Status st = evaluate_plugins<double>(c, run, AMS_ITER_REAL, x, s, &point); !st)
             return st;
     }
     // .ic after .nodeset: a node given both keeps its .ic value.
@@ -398,8 +418,9 @@ Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<st
     if (!c.instances.empty()) {
         HostScope scope(c, HostMode::Ac, &run);
         host_context().xc = &x;
+        host_context().omega = omega;
         install_ac(c, x);
-        if (Status st = evaluate_plugins<cd>(c, run, AMS_ITER_AC, x, s); !st)
+        if (Status st = evaluate_plugins<cd>(c, run, AMS_ITER_AC, x, s, nullptr); !st)
             return st;
     }
     if (matrix_finite)
@@ -433,12 +454,13 @@ Status end_of_computation(Circuit &c, RunState &run, const std::vector<double> &
     return run_callbacks(c);
 }
 
-Status end_of_computation_ac(Circuit &c, RunState &run, const std::vector<std::complex<double>> &x)
+Status end_of_computation_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x)
 {
     if (c.instances.empty())
         return ok_status();
     HostScope scope(c, HostMode::Ac, &run);
     host_context().xc = &x;
+    host_context().omega = omega;
     install_ac(c, x);
     return run_callbacks(c);
 }

@@ -177,6 +177,7 @@ void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row, int3
     pi->term.push_back(0.0);
     pi->term_ac.push_back(0.0);
     pi->term_given.push_back(0);
+    pi->charge_term.push_back(0.0);
 }
 
 void sim_update_qexplt(struct ams_quantity *q)
@@ -337,10 +338,40 @@ double cbrt(double x) noexcept
     return ams::correctly_rounded_cbrt(x);
 }
 
-int32_t get_fnz_ac_deriv(int32_t /*term*/, double * /*re*/, double * /*im*/)
+int32_t get_fnz_ac_deriv(int32_t term, double *re, double *im)
 {
-    // No transfer-function terms in this host: nothing stored.
-    return 0;
+    // j omega is the one term this host knows; for others nothing is stored.
+    const HostContext &ctx = host_context();
+    if (term != AMS_AC_TERM_J_OMEGA || ctx.mode != HostMode::Ac || !re || !im)
+        return 0;
+    *re = 0.0;
+    *im = ctx.omega;
+    return 1;
+}
+
+void Set_Qpin_Real(int32_t pin, double charge)
+{
+    PluginInstance *pi = instance_with_pin(pin, "Set_Qpin_Real");
+    if (!pi)
+        return;
+    if (!pi->has_charges) {
+        fault("Set_Qpin_Real: the interface file does not list \"charges\" under \"services\" (" +
+              pi->model->plugin->interface_path() + ")");
+        return;
+    }
+    pi->pin_charge[pin - 1] = charge;
+}
+
+void fas_add_charge_term_index(int32_t location, double term)
+{
+    PluginInstance *pi = current_instance();
+    if (!pi)
+        return;
+    const int slot = reserved_slot(pi, location, "fas_add_charge_term_index");
+    if (slot >= 0) {
+        pi->charge_term[slot] += term;
+        pi->term_given[static_cast<size_t>(slot)] = 1;
+    }
 }
 
 } // extern "C"

@@ -147,6 +147,13 @@ void InstanceBinder::make_records()
         pi.pin_flow.assign(pi.pin_node.size(), 0.0);
         pi.pin_flow_ac.assign(pi.pin_node.size(), 0.0);
         pi.flow_given.assign(pi.pin_node.size(), 0);
+        pi.has_charges = pi.model->interface.charges;
+        if (pi.has_charges) {
+            pi.pin_charge.assign(pi.pin_node.size(), 0.0);
+            pi.first_charge = static_cast<int>(c_.model_charges.size());
+            for (size_t p = 0; p < pi.pin_node.size(); ++p)
+                c_.model_charges.push_back({static_cast<int>(i), static_cast<int>(p)});
+        }
     }
 }
 

@@ -24,7 +24,8 @@ Integrator::Integrator(const Circuit &c, const Options &options)
     : c_(c), method_(options.method),
       max_order_(options.method == Options::Method::Euler ? 1 : std::min(2, std::max(1, options.maxord))),
       reltol_(options.reltol), abstol_(options.abstol), chgtol_(options.chgtol), trtol_(options.trtol),
-      count_(c.capacitors.size() + c.inductors.size()), q_(kKept * count_, 0.0), dq_(2 * count_, 0.0),
+      count_(c.capacitors.size() + c.inductors.size() + c.model_charges.size()), q_(kKept * count_, 0.0),
+      dq_(2 * count_, 0.0),
       history_(count_, 0.0)
 {
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
@@ -34,20 +35,27 @@ Integrator::Integrator(const Circuit &c, const Options &options)
     // x - 0 is x, so the flux comes out as L i exactly.
     for (const Inductor &l : c.inductors)
         storage_.push_back({l.branch, kGround, l.inductance});
+    // A model's charge is what its last evaluation handed the host.
+    for (size_t k = 0; k < c.model_charges.size(); ++k)
+        storage_.push_back({kModelCharge, static_cast<int>(k), 0.0});
 }
 
 inline double Integrator::stored(const std::vector<double> &x, size_t e) const
 {
     const Storage &s = storage_[e];
+    if (s.plus == kModelCharge) {
+        const ModelCharge &m = c_.model_charges[static_cast<size_t>(s.minus)];
+        return c_.instances[static_cast<size_t>(m.instance)]->pin_charge[static_cast<size_t>(m.pin)];
+    }
     return s.scale * across(x, s.plus, s.minus);
 }
 
 void Integrator::start(const std::vector<double> &x, bool uic, double step)
 {
-    const size_t caps = c_.capacitors.size();
+    const size_t caps = c_.capacitors.size(), reactive = caps + c_.inductors.size();
     for (size_t e = 0; e < count_; ++e) {
         double value = stored(x, e);
-        if (uic)
+        if (uic && e < reactive)
             value = e < caps ? c_.capacitors[e].capacitance * c_.capacitors[e].ic
                              : c_.inductors[e - caps].inductance * c_.inductors[e - caps].ic;
         for (int age = 0; age < kKept; ++age)
@@ -56,7 +64,7 @@ void Integrator::start(const std::vector<double> &x, bool uic, double step)
         // at an operating point; with uic only the first formula, backward
         // Euler, could use them, and it does not.
         dq(0, e) = dq(1, e) = 0.0;
-        if (!uic && e >= caps) {
+        if (!uic && e >= caps && e < reactive) {
             const Inductor &l = c_.inductors[e - caps];
             dq(0, e) = dq(1, e) = across(x, l.a, l.b);
         }
@@ -85,12 +93,14 @@ void Integrator::prepare(double h, int order, Companion &out)
         ag1 = -ag0_;
         minus_last_derivative = true;
     }
-    const size_t caps = c_.capacitors.size();
+    const size_t caps = c_.capacitors.size(), reactive = caps + c_.inductors.size();
     out.ag0 = ag0_;
     out.cap_history.resize(caps);
-    out.ind_history.resize(count_ - caps);
+    out.ind_history.resize(reactive - caps);
+    out.charge_history.resize(count_ - reactive);
     // The companion gets each term as it is made, not copied afterwards.
     double *to_caps = out.cap_history.data(), *to_inductors = out.ind_history.data();
+    double *to_charges = out.charge_history.data();
     const double *q1 = q_.data() + q_row(1), *q2 = q_.data() + q_row(2), *dq1 = dq_.data() + dq_row(1);
     for (size_t e = 0; e < count_; ++e) {
         double hist = ag1 * q1[e];
@@ -101,8 +111,10 @@ void Integrator::prepare(double h, int order, Companion &out)
         history_[e] = hist;
         if (e < caps)
             to_caps[e] = hist;
-        else
+        else if (e < reactive)
             to_inductors[e - caps] = hist;
+        else
+            to_charges[e - reactive] = hist;
     }
 }
 

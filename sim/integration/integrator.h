@@ -54,10 +54,13 @@ private:
     // Charge (capacitor) or flux (inductor) of element e at solution x:
     // scale (C or L) times the difference of two unknowns (the inductor's
     // branch current and ground), kept compact for the loops over elements.
+    // A model charge has plus kModelCharge and its index in
+    // Circuit::model_charges as minus.
     struct Storage {
         int plus, minus;
         double scale;
     };
+    static constexpr int kModelCharge = -1000;
     double stored(const std::vector<double> &x, size_t e) const;
 
     // What the bound of every element shares. The spans of the divided

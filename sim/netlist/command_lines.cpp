@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "netlist/deck_lines.h"
 #include "netlist/fields.h"
 #include "netlist/measure_lines.h"
 
@@ -187,6 +188,18 @@ Status temp(const Line &l, NetlistBuilder &out)
 
 } // namespace
 
+// .hdl "model.vhd": its architectures become models of the deck.
+Status hdl(const Line &l, NetlistBuilder &out)
+{
+    if (l.size() < 2 || !l[1].is_word())
+        return error_at(l[0], "expected a VHDL-AMS file name after .hdl");
+    if (l.size() > 2)
+        return error_at(l[2], "unexpected field");
+    const Token &t = l[1];
+    out.netlist().hdl_sources.push_back({beside(t.file, t.text), SourceLocation{t.file, t.line, t.column}});
+    return ok_status();
+}
+
 Status read_command(const Line &l, NetlistBuilder &out)
 {
     const std::string cmd = lower_case(l[0].text);
@@ -208,6 +221,8 @@ Status read_command(const Line &l, NetlistBuilder &out)
         return temp(l, out);
     if (cmd == ".meas" || cmd == ".measure")
         return read_measure(l, out);
+    if (cmd == ".hdl")
+        return hdl(l, out);
     // Read with the study plan before the deck is expanded for a point.
     if (cmd == ".step")
         return ok_status();

@@ -194,6 +194,12 @@ struct NodeValue {
     SourceLocation where;
 };
 
+// A model given by its VHDL-AMS source (.hdl), compiled for the run.
+struct HdlSource {
+    std::string path; // resolved against the file that names it
+    SourceLocation where;
+};
+
 struct Netlist {
     std::string title;
     std::string path; // file the netlist was read from; its folder is on the model path
@@ -206,6 +212,7 @@ struct Netlist {
     std::vector<NodeValue> initial_conditions; // .ic
     std::vector<NodeValue> nodesets;           // .nodeset
     std::vector<Measurement> measurements;     // .meas, in the deck's order
+    std::vector<HdlSource> hdl_sources;         // .hdl
     // Of the values given to the reader for parameters (a study's steps):
     // those no expression named, and those a subcircuit's default of the
     // same name hides (with the default's name token's place).

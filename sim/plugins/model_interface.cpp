@@ -165,6 +165,21 @@ struct Parser {
             }
             mi.quantities.push_back(q);
         }
+        // Host services beyond the basic ones that the model calls: a model
+        // needing one this host lacks is refused here, before its library is
+        // loaded and its symbols fail to bind.
+        if (const json *services = array(root, "services", false)) {
+            for (const json &s : *services) {
+                if (!s.is_string())
+                    return fail("\"services\" must list names");
+                const std::string name = lower_case(s.get<std::string>());
+                if (name == "charges")
+                    mi.charges = true;
+                else
+                    return fail("the model needs host service '" + s.get<std::string>() +
+                                "', which this host lacks (it has: charges)");
+            }
+        }
         return true;
     }
 };

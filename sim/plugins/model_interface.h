@@ -34,6 +34,7 @@ struct ModelInterface {
     std::vector<InterfacePin> pins;
     std::vector<InterfaceGeneric> generics;
     std::vector<InterfaceQuantity> quantities;
+    bool charges = false; // "services": ["charges"]: the model hands the host pin charges
 
     int find_pin(const std::string &lower_name) const;
     int find_generic(const std::string &lower_name) const;
