@@ -78,6 +78,21 @@ int reserved_slot(PluginInstance *pi, int32_t location, const char *service)
     return it->second;
 }
 
+// A term added at a reserved location of the current instance, into one of
+// its term arrays; the location is marked as filled.
+template <class T>
+void add_term(int32_t location, const char *service, std::vector<T> PluginInstance::*terms, const T &term)
+{
+    PluginInstance *pi = current_instance();
+    if (!pi)
+        return;
+    const int slot = reserved_slot(pi, location, service);
+    if (slot < 0)
+        return;
+    ((*pi).*terms)[static_cast<size_t>(slot)] += term;
+    pi->term_given[static_cast<size_t>(slot)] = 1;
+}
+
 constexpr int32_t kMaxLocations = 1 << 20; // no model needs more; stops runaway numbers
 // A model's blocks are a few bytes; a larger request is a bad argument, and
 // refusing it beats an allocator that aborts or a host that swaps.
@@ -296,26 +311,12 @@ void Set_Ipin_Complex(int32_t pin, ac_complex flow)
 
 void fas_add_mat_term_index(int32_t location, double term)
 {
-    PluginInstance *pi = current_instance();
-    if (!pi)
-        return;
-    const int slot = reserved_slot(pi, location, "fas_add_mat_term_index");
-    if (slot >= 0) {
-        pi->term[slot] += term;
-        pi->term_given[static_cast<size_t>(slot)] = 1;
-    }
+    add_term(location, "fas_add_mat_term_index", &PluginInstance::term, term);
 }
 
 void fas_add_mat_term_index_cmplx(int32_t location, ac_complex term)
 {
-    PluginInstance *pi = current_instance();
-    if (!pi)
-        return;
-    const int slot = reserved_slot(pi, location, "fas_add_mat_term_index_cmplx");
-    if (slot >= 0) {
-        pi->term_ac[slot] += std::complex<double>(term.re, term.im);
-        pi->term_given[static_cast<size_t>(slot)] = 1;
-    }
+    add_term(location, "fas_add_mat_term_index_cmplx", &PluginInstance::term_ac, std::complex<double>(term.re, term.im));
 }
 
 void ac_gcc_error_message(int32_t /*word*/, const char *message)
@@ -364,14 +365,7 @@ void Set_Qpin_Real(int32_t pin, double charge)
 
 void fas_add_charge_term_index(int32_t location, double term)
 {
-    PluginInstance *pi = current_instance();
-    if (!pi)
-        return;
-    const int slot = reserved_slot(pi, location, "fas_add_charge_term_index");
-    if (slot >= 0) {
-        pi->charge_term[slot] += term;
-        pi->term_given[static_cast<size_t>(slot)] = 1;
-    }
+    add_term(location, "fas_add_charge_term_index", &PluginInstance::charge_term, term);
 }
 
 } // extern "C"
