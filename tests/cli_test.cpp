@@ -326,6 +326,45 @@ TEST_F(HostTest, LongTransientWithoutFilesPrintsASummary)
         << r.out;
 }
 
+// par() columns of .print, in dc and tran: each value the expression of the
+// plain columns beside it and the deck's parameters, bit for bit, the columns in the deck's order in
+// every writer, and an input that is not printed not written.
+TEST_F(HostTest, PrintParColumnsAreTheExpressionOfThePlainColumns)
+{
+    const std::string deck = write("par.cir", "RC\nIp 0 j PULSE(0 150 1m 1u 1u 5m 20m)\nRj j c 0.8\nCj j 0 10m\n"
+                                              "Rc c 0 0.2\nCc c 0 50m\n.dc Ip 0 100 12.5\n.tran 0.1m 10m\n.param Tlim=40\n"
+                                              ".print V(j) par('V(j) - V(c)') par(\"V(j)*V(c)\") par('V(j)>tlim') V(c)\n");
+    const ProcessResult r = host({"-q", "-o", "out.csv", "-r", "out.raw", deck});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const char *kind : {"dc", "tran"}) {
+        const auto rows = csv(dir_ + "/out." + std::string(kind) + ".csv");
+        ASSERT_GT(rows.size(), 8u) << kind;
+        EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 1, rows[0].end()),
+                  (std::vector<std::string>{"V(j)", "par('V(j)-V(c)')", "par('V(j)*V(c)')", "par('V(j)>tlim')", "V(c)"}))
+            << kind;
+        size_t above = 0;
+        for (size_t p = 1; p < rows.size(); ++p) {
+            ASSERT_EQ(rows[p].size(), 6u) << kind << " row " << p;
+            const double j = std::stod(rows[p][1]), c = std::stod(rows[p][5]);
+            EXPECT_EQ(std::stod(rows[p][2]), j - c) << kind << " row " << p;
+            EXPECT_EQ(std::stod(rows[p][3]), j * c) << kind << " row " << p;
+            EXPECT_EQ(std::stod(rows[p][4]), j > 40 ? 1.0 : 0.0) << kind << " row " << p;
+            above += j > 40;
+        }
+        EXPECT_GT(above, 0u) << kind; // the comparison is seen both ways
+        EXPECT_LT(above, rows.size() - 1) << kind;
+        const std::string raw = read_file(dir_ + "/out." + std::string(kind) + ".raw");
+        EXPECT_NE(raw.find("\t2\tpar('V(j)-V(c)')\tnotype\n\t3\tpar('V(j)*V(c)')\tnotype\n"), std::string::npos) << raw;
+    }
+    const std::string only = write("only.cir", "RC\nIp 0 j 10\nRj j c 0.8\nRc c 0 0.2\n.op\n.print par('V(j)-V(c)')\n");
+    const ProcessResult table = host({"-q", "-o", "only.csv", only});
+    ASSERT_EQ(table.exit_code, 0) << table.err;
+    EXPECT_EQ(csv(dir_ + "/only.csv"), (std::vector<std::vector<std::string>>{{"par('V(j)-V(c)')"}, {"8"}}));
+    const ProcessResult shown = host({"-q", only});
+    EXPECT_NE(shown.out.find("par('V(j)-V(c)')"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("\n  V(c)"), std::string::npos) << shown.out; // an input only
+}
+
 TEST_F(HostTest, MeasurementsPrintedAndWrittenBesideTheCsv)
 {
     const std::string deck = write("meas.cir", "RC\nV1 a 0 PULSE(0 1 1m 1u 1u 5m 20m)\nR1 a b 1k\nC1 b 0 1u\n"

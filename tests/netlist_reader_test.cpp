@@ -213,6 +213,24 @@ TEST(NetlistReader, ReadsAnalysesOptionsAndOutputs)
     EXPECT_EQ(n.outputs, (std::vector<std::string>{"V(a)", "V(a,b)", "I(V1)", "N1.through", "N1.flow(p)"}));
 }
 
+// par() in .print: a column in its place among the outputs, named as
+// written without blanks, its V() and I() inputs named as the analyses name
+// them and numbered _s<k> in the expression; '' and "" quote alike.
+TEST(NetlistReader, PrintParIsAComputedColumnInItsPlace)
+{
+    const ams::Netlist n = parse_ok("t\nV1 a 0 1\nR1 a b 1\nR2 b 0 1\n.tran 1u 1m\n"
+                                    ".print V(b) par('V(A) - v(a,B)*2') par(\"i(v1)/(V(b)-1)\") V(a)\n");
+    EXPECT_EQ(n.outputs,
+              (std::vector<std::string>{"V(b)", "par('V(A)-v(a,B)*2')", "par('i(v1)/(V(b)-1)')", "V(a)"}));
+    ASSERT_EQ(n.computed_outputs.size(), 2u);
+    EXPECT_EQ(n.computed_outputs[0].name, "par('V(A)-v(a,B)*2')");
+    EXPECT_EQ(n.computed_outputs[0].expression, "_s0 - _s1*2");
+    EXPECT_EQ(n.computed_outputs[0].inputs, (std::vector<std::string>{"V(a)", "V(a,b)"}));
+    EXPECT_EQ(n.computed_outputs[1].expression, "_s0/(_s1-1)"); // infinite at V(b)=1: no error when read
+    EXPECT_EQ(n.computed_outputs[1].inputs, (std::vector<std::string>{"I(V1)", "V(b)"}));
+    EXPECT_EQ(n.computed_outputs[1].where.line, 6);
+}
+
 TEST(NetlistReader, ReadsDependentSourcesNestedSweepsAndStartValues)
 {
     Netlist n = parse_ok("title\n"
@@ -397,6 +415,16 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {".print W(a)", "deck.cir:2:8: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'W'"},
         {".print V(nowhere)", "deck.cir:2:10: error: unknown node: 'nowhere'"},
         {"R1 a 0 1\n.print I(R1)", "deck.cir:3:10: error: I() takes a V, E or H source or an inductor: 'R1'"},
+        // par(): each mistake at its place in the expression
+        {"R1 a 0 1\n.print par('V(a)+tamb')", "deck.cir:3:18: error: unknown name (par() takes V(), I(), parameters, numbers and functions): 'tamb'"},
+        {"R1 a 0 1\n.print par('V(a) +* 2')", "deck.cir:3:19: error: syntax error in the expression: 'V(a) +* 2'"},
+        {"R1 a 0 1\n.print par('sqr(V(a))')", "deck.cir:3:13: error: unknown function: 'sqr'"},
+        {"R1 a 0 1\n.print par('2*V(a')", "deck.cir:3:15: error: missing ')': 'V(a'"},
+        {"R1 a 0 1\n.print par('1+V(x)')", "deck.cir:3:17: error: unknown node: 'x'"},
+        {"R1 a 0 1\n.print par('I(R1)')", "deck.cir:3:15: error: I() takes a V, E or H source or an inductor: 'R1'"},
+        {"R1 a 0 1\n.op\n.ac dec 1 1 10\n.print V(a) par('V(a)*2')",
+         "deck.cir:5:17: error: par('V(a)*2'): .print takes par() in op, dc and tran analyses; this deck has an .ac, "
+         "whose signals are complex"},
         {"V1 a 0 1\nF1 a 0 R1 2\nR1 a 0 1", "deck.cir:3:8: error: the controlling source must be a V, E or H source: 'R1'"},
         {"F1 a 0 Vx 2", "deck.cir:2:8: error: unknown controlling source: 'Vx'"},
         {"F1 a 0 V1", "deck.cir:2:1: error: too few fields; expected F<name> n+ n- vcontrol gain: 'F1'"},

@@ -369,6 +369,17 @@ std::vector<Expectation> expectations(const ams::Netlist &n, const ams::Analysis
             outer.reference.push_back(a.dc_start2 + static_cast<double>(p / inner) * a.dc_step2);
         out.push_back(outer);
     }
+    // ngspice computes the k-th par() of a .print as the node pa_<k>.
+    for (size_t k = 0; k < n.computed_outputs.size(); ++k) {
+        char node[32];
+        std::snprintf(node, sizeof node, "v(pa_%02zu)", k);
+        const int i = ng.index(node);
+        if (i < 0) {
+            problem = std::string("ngspice result lacks ") + node + " for " + n.computed_outputs[k].name;
+            return {};
+        }
+        out.push_back({lower(n.computed_outputs[k].name), ng.values[static_cast<size_t>(i)]});
+    }
     for (const ams::Element &e : n.elements) {
         if (is_radiation(e)) {
             const std::string name = lower(e.name);
@@ -780,6 +791,19 @@ TEST_F(Crosscheck, MeasurementsOfExpressions)
         ++compared;
     }
     EXPECT_EQ(compared, 6u);
+}
+
+// par() columns of .print in a transient and a DC sweep, ngspice reading
+// the same .print line.
+TEST_F(Crosscheck, PrintedExpressionsInTranAndDc)
+{
+    check_as_written(write("printed.cir", "junction and case\n"
+                                          "Ip 0 j PULSE(0 150 1m 1u 1u 50m 100m)\n"
+                                          "Rj j c 0.8\nCj j 0 10m\nRc c 0 0.2\nCc c 0 50m\n"
+                                          ".tran 0.1m 100m\n"
+                                          ".dc Ip 0 150 10\n"
+                                          ".print tran V(j) par('V(j)-V(c)') par('V(j)*V(c)/100') par('exp(-V(c)/50)')\n"
+                                          ".end\n"));
 }
 
 // ---- the netlist language, read by both simulators ----------------------------

@@ -3,7 +3,7 @@ import numpy as np
 import pytest
 
 import ams
-from conftest import EXAMPLES
+from conftest import EXAMPLES, assert_same_bits
 
 
 @pytest.fixture(scope="module")
@@ -38,3 +38,10 @@ def test_plot_draws_every_signal(thermal, tmp_path):
     db = magnitude.get_lines()[0].get_ydata()
     assert np.allclose(db, 20 * np.log10(np.abs(thermal.ac["V(j)"])))
     magnitude.figure.savefig(tmp_path / "ac.png")
+
+
+def test_print_par_is_a_signal_in_its_place():
+    r = ams.run("t\nIp 0 j PULSE(0 150 1m 1u 1u 5m 20m)\nRj j c 0.8\nCj j 0 10m\nRc c 0 0.2\nCc c 0 50m\n"
+                ".tran 0.1m 10m\n.print V(j) par('V(j) * V(c)') V(c)\n")
+    assert list(r.tran.to_dict()) == ["time", "V(j)", "par('V(j)*V(c)')", "V(c)"]
+    assert_same_bits(r.tran["par('V(j)*V(c)')"], r.tran["V(j)"] * r.tran["V(c)"], "par() column")

@@ -14,6 +14,7 @@ ERROR_DECKS = [
     ("t\nR1 a 0 {nope*2}\n.op\n", ams.NetlistError, 2, 9),
     ("t\nV1 a 0 1\nN1 a 0 NOSUCH K=1 q=V(a)\n.op\n", ams.SimulationError, 3, 1),
     ("t\nV1 a 0 1\nR1 a 0 1\n.print V(zz)\n.op\n", ams.NetlistError, 4, 10),
+    ("t\nV1 a 0 1\nR1 a 0 1\n.print par('V(a)+x')\n.op\n", ams.NetlistError, 4, 18),
     ("t\nV1 a 0 1\nV2 a 0 2\n.op\n.end\n", ams.SimulationError, None, None),
 ]
 

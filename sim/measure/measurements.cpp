@@ -8,8 +8,8 @@
 #include "measure/crossing_finder.h"
 #include "measure/measured_params.h"
 #include "measure/window_stats.h"
-#include "netlist/expression.h"
 #include "netlist/lexer.h"
+#include "netlist/signal_expression.h"
 #include "common/number_text.h"
 
 namespace ams {
@@ -123,39 +123,8 @@ public:
 private:
     static constexpr size_t kComputed = static_cast<size_t>(-1); // a par() signal
 
-    // par('expression') from the signals before it at this point; a value
-    // that cannot be computed (a division by zero) is NaN.
-    class Values : public ExpressionContext {
-    public:
-        explicit Values(const std::vector<double> &cur) : cur_(cur) {}
-        bool has_parameter(const std::string &name) override { return index(name) < cur_.size(); }
-        Expected<double> parameter(const std::string &name, size_t) override
-        {
-            if (index(name) < cur_.size())
-                return cur_[index(name)];
-            return Error{"unknown name '" + name + "'"};
-        }
-        Error fault(size_t, const std::string &message, const std::string &culprit) override
-        {
-            return Error{message + ": '" + culprit + "'"};
-        }
-
-    private:
-        size_t index(const std::string &name) const
-        {
-            if (name.size() < 3 || name.compare(0, 2, "_s") != 0 ||
-                name.find_first_not_of("0123456789", 2) != std::string::npos || name.size() > 12)
-                return cur_.size();
-            return static_cast<size_t>(std::stoull(name.substr(2)));
-        }
-        const std::vector<double> &cur_;
-    };
-    double computed(size_t k)
-    {
-        Values values(cur_);
-        Expected<double> v = evaluator_.evaluate(m_.signals[k].expression, values);
-        return v ? *v : std::nan("");
-    }
+    // par('expression') from the signals before it at this point.
+    double computed(size_t k) { return expression_.value(m_.signals[k].expression, cur_); }
 
     double level(const MeasureEvent &e, const std::vector<double> &v) const
     {
@@ -225,7 +194,7 @@ private:
     double first_x_ = 0.0, last_x_ = 0.0;
     std::unique_ptr<CrossingFinder> when_, targ_;
     std::unique_ptr<WindowStats> window_;
-    ExpressionEvaluator evaluator_;
+    SignalExpression expression_;
     bool found_ = false; // FIND ... AT, DERIV ... AT
     std::optional<double> left_slope_; // DERIV at a point: the segment that ends there
     double value_ = 0.0; // FIND's value

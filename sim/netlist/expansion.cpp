@@ -65,7 +65,7 @@ private:
                 evaluated = *statement;
                 if (measured_param) // its names are measurements: evaluated after the analysis
                     evaluated[measured_param_value(evaluated)].kind = Token::Kind::Raw;
-                if (is_measure(evaluated)) // par('...') names signals
+                if (is_measure(evaluated) || is_output_list(evaluated)) // par('...') names signals
                     for (size_t k = 0; k < evaluated.size(); ++k)
                         if (is_par(evaluated, k))
                             evaluated[k + 2].kind = Token::Kind::Raw;
@@ -73,6 +73,8 @@ private:
                     return s;
             }
             const Line &l = has_expressions ? evaluated : *statement;
+            if (is_output_list(l) && has_par(l)) // par() of a .print may name the deck's parameters
+                out_.set_print_parameters(scope.known_values());
             const char kind = static_cast<char>(std::tolower(static_cast<unsigned char>(l[0].text[0])));
             const Status s = kind == '.'   ? read_command(l, out_)
                              : kind == 'x' ? instantiate(l, body, scope, names)
@@ -94,6 +96,14 @@ private:
                    : 0;
     }
     static bool is_measure(const Line &l) { return l[0].is_word(".meas") || l[0].is_word(".measure"); }
+    static bool is_output_list(const Line &l) { return l[0].is_word(".print") || l[0].is_word(".save"); }
+    static bool has_par(const Line &l)
+    {
+        for (size_t k = 0; k < l.size(); ++k)
+            if (is_par(l, k))
+                return true;
+        return false;
+    }
     static bool is_measured_param(const Line &l) { return is_measure(l) && measured_param_value(l) > 0; }
 
     // X<name> node... subckt [params:] [name=value ...]

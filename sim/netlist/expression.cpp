@@ -128,6 +128,8 @@ ExpressionEvaluator::ExpressionEvaluator() : parser_(std::make_unique<mu::Parser
 
 ExpressionEvaluator::~ExpressionEvaluator() = default;
 
+const char *const ExpressionEvaluator::kNotFinite = "the expression's value is not finite (division by zero or overflow)";
+
 void ExpressionEvaluator::define(const std::string &name, Function1 f)
 {
     functions1_.push_back(std::move(f));
@@ -260,7 +262,7 @@ Expected<double> ExpressionEvaluator::evaluate(const std::string &text, Expressi
         return context.fault(at, parser_message(e), text);
     }
     if (!std::isfinite(result))
-        return context.fault(0, "the expression's value is not finite (division by zero or overflow)", text);
+        return context.fault(0, kNotFinite, text);
     return result;
 }
 

@@ -46,6 +46,7 @@ public:
 
 class ExpressionEvaluator {
 public:
+    static const char *const kNotFinite;
     using Function1 = std::function<double(double)>;
     using Function2 = std::function<double(double, double)>;
     using Function3 = std::function<double(double, double, double)>;
@@ -63,7 +64,7 @@ public:
     void define(const std::string &name, Function3 f);
 
     // The value of `text`; a non-finite result (division by zero, overflow)
-    // is an error. Parameters are resolved through `context` before
+    // is an error, the fault kNotFinite. Parameters are resolved through `context` before
     // muparser runs, so the context may evaluate other expressions.
     Expected<double> evaluate(const std::string &text, ExpressionContext &context) const;
 

@@ -8,15 +8,18 @@
 #include <set>
 
 #include "netlist/fields.h"
+#include "netlist/signal_expression.h"
 #include "netlist/signal_field.h"
 
 namespace ams {
 
 bool is_par(const Line &l, size_t i)
 {
-    return i + 3 < l.size() && l[i].is_word("par") && l[i + 1].kind == Token::Kind::Open &&
-           (l[i + 2].kind == Token::Kind::Expression || l[i + 2].kind == Token::Kind::Raw) &&
-           l[i + 3].kind == Token::Kind::Close;
+    if (!(i + 3 < l.size() && l[i].is_word("par") && l[i + 1].kind == Token::Kind::Open &&
+          l[i + 3].kind == Token::Kind::Close))
+        return false;
+    const Token &e = l[i + 2]; // par('...'), or par("...") as a quoted name
+    return e.kind == Token::Kind::Expression || e.kind == Token::Kind::Raw || (e.is_word() && e.quoted);
 }
 
 namespace {
@@ -206,7 +209,7 @@ private:
     Expected<int> par()
     {
         const Token &e = l_[i_ + 2];
-        Expected<ParSignals> split = split_par(e);
+        Expected<SplitExpression> split = split_signal_expression(e, m_.signals.size());
         if (!split)
             return split.error();
         MeasureSignal s;
@@ -219,55 +222,6 @@ private:
         m_.signals.push_back(s);
         i_ += 4;
         return static_cast<int>(m_.signals.size() - 1);
-    }
-
-    // V(a[,b]) and I(x) in the text, each replaced by _s<its index>.
-    struct ParSignals {
-        std::string expression;
-        std::vector<PendingSignal> signals;
-    };
-    Expected<ParSignals> split_par(const Token &e) const
-    {
-        ParSignals out;
-        const std::string &t = e.text;
-        auto name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-        for (size_t k = 0; k < t.size();) {
-            const bool starts = name_char(t[k]) && (k == 0 || !name_char(t[k - 1]));
-            const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(t[k])));
-            if (starts && (lower == 'v' || lower == 'i') && k + 1 < t.size() && t[k + 1] == '(') {
-                const size_t close = t.find(')', k);
-                if (close == std::string::npos)
-                    return error_at(SourceLocation{e.file, e.line, e.column + 1 + static_cast<int>(k)},
-                                    "missing ')'", t.substr(k));
-                PendingSignal p{lower, {}, "", ""};
-                for (size_t a = k + 2; a < close;) {
-                    while (a < close && (t[a] == ' ' || t[a] == ','))
-                        ++a;
-                    size_t b = a;
-                    while (b < close && t[b] != ' ' && t[b] != ',')
-                        ++b;
-                    if (b > a) {
-                        Token ref = e;
-                        ref.kind = Token::Kind::Word;
-                        ref.text = t.substr(a, b - a);
-                        ref.column = e.column + 1 + static_cast<int>(a);
-                        p.refs.push_back(ref);
-                    }
-                    a = b;
-                }
-                const size_t count = p.refs.size();
-                if (lower == 'v' ? (count < 1 || count > 2) : count != 1)
-                    return error_at(SourceLocation{e.file, e.line, e.column + 1 + static_cast<int>(k)},
-                                    lower == 'v' ? "V() takes one or two nodes" : "I() takes one voltage source",
-                                    t.substr(k, close + 1 - k));
-                out.expression += "_s" + std::to_string(m_.signals.size() + out.signals.size());
-                out.signals.push_back(std::move(p));
-                k = close + 1;
-                continue;
-            }
-            out.expression += t[k++];
-        }
-        return out;
     }
 
     // DERIV sig AT=x

@@ -18,7 +18,7 @@ namespace ams {
 // note.
 Status read_measure(const Line &l, NetlistBuilder &out);
 
-// l[i] starts par('expression'), whose text the expansion must leave as
+// l[i] starts par('expression') (or par("expression")), whose text the expansion must leave as
 // written: its names are signals.
 bool is_par(const Line &l, size_t i);
 

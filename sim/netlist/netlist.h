@@ -194,6 +194,16 @@ struct NodeValue {
     SourceLocation where;
 };
 
+// A .print par('expression'): a column computed at each point from the
+// `inputs` signals, named _s0, _s1, ... in `expression`.
+struct ComputedOutput {
+    std::string name; // par('...') as written, without blanks: also its place in Netlist::outputs
+    std::string expression;
+    std::vector<std::string> inputs; // as the analyses name them
+    std::map<std::string, double> parameters; // the deck's, by lower-case name, where the .print is
+    SourceLocation where;
+};
+
 // A model given by its VHDL-AMS source (.hdl), compiled for the run.
 struct HdlSource {
     std::string path; // resolved against the file that names it
@@ -209,6 +219,7 @@ struct Netlist {
     SourceLocation temp_where = {}; // the .temp or .options temp= that set it; line 0: none
     // .print / .save signal names as written, e.g. "V(out)", "N1.through"; empty: all
     std::vector<std::string> outputs;
+    std::vector<ComputedOutput> computed_outputs; // the par() among the outputs
     std::vector<NodeValue> initial_conditions; // .ic
     std::vector<NodeValue> nodesets;           // .nodeset
     std::vector<Measurement> measurements;     // .meas, in the deck's order

@@ -141,6 +141,9 @@ Status NetlistBuilder::resolve_nodes_and_signals()
     for (const PendingMeasurement &m : measurements_)
         for (const PendingSignal &p : m.signals)
             ask(p);
+    for (const std::vector<PendingSignal> &inputs : computed_inputs_)
+        for (const PendingSignal &p : inputs)
+            ask(p);
     nodes.look_through(netlist_.elements);
     const NodeKnown known = [&nodes](const std::string &key) { return nodes.found(key); };
     for (const Token &t : node_values_)
@@ -154,6 +157,8 @@ Status NetlistBuilder::resolve_nodes_and_signals()
         if (seen.insert(*name).second)
             netlist_.outputs.push_back(*name);
     }
+    if (Status s = resolve_computed_outputs(known); !s)
+        return s;
     for (const PendingMeasurement &m : measurements_) {
         Measurement &made = netlist_.measurements[m.index];
         for (size_t k = 0; k < m.signals.size(); ++k) {
@@ -198,6 +203,35 @@ Expected<std::string> NetlistBuilder::signal_name(const PendingSignal &p, const 
     return p.kind == 'i'   ? "I(" + e->name + ")"
            : p.kind == 'q' ? e->name + "." + p.member
                            : e->name + ".flow(" + p.member + ")";
+}
+
+// An AC analysis's signals are complex, and an expression of them is not
+// what ngspice prints there (the linearised expression at the operating
+// point), so a deck with .ac prints no par().
+Status NetlistBuilder::resolve_computed_outputs(const NodeKnown &known)
+{
+    for (size_t c = 0; c < netlist_.computed_outputs.size(); ++c) {
+        ComputedOutput &out = netlist_.computed_outputs[c];
+        for (const Analysis &a : netlist_.analyses)
+            if (a.kind == Analysis::Kind::Ac)
+                return Error{location_text(out.where) + ": error: " + out.name +
+                             ": .print takes par() in op, dc and tran analyses; this deck has an .ac, "
+                             "whose signals are complex"};
+        for (const PendingSignal &p : computed_inputs_[c]) {
+            Expected<std::string> name = signal_name(p, known);
+            if (!name)
+                return name.error();
+            out.inputs.push_back(*name);
+        }
+    }
+    return ok_status();
+}
+
+void NetlistBuilder::add_computed_output(ComputedOutput c, std::vector<PendingSignal> inputs)
+{
+    signals_.push_back(PendingSignal{'e', {}, "", c.name});
+    netlist_.computed_outputs.push_back(std::move(c));
+    computed_inputs_.push_back(std::move(inputs));
 }
 
 Status NetlistBuilder::add_measurement(Measurement m, std::vector<PendingSignal> signals, const Token &name)

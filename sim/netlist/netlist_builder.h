@@ -43,6 +43,11 @@ public:
     }
     void add_node_value(const Token &node) { node_values_.push_back(node); }
     void add_signal(PendingSignal s) { signals_.push_back(std::move(s)); }
+    // A par() output: `c` with its inputs named once the deck is read.
+    void add_computed_output(ComputedOutput c, std::vector<PendingSignal> inputs);
+    // The parameters in scope at the .print line being read, for its par().
+    void set_print_parameters(std::map<std::string, double> values) { print_parameters_ = std::move(values); }
+    const std::map<std::string, double> &print_parameters() const { return print_parameters_; }
     // A measurement whose signals are named once the deck is read: the
     // k-th pending signal becomes m.signals[k].
     Status add_measurement(Measurement m, std::vector<PendingSignal> signals, const Token &name);
@@ -76,6 +81,8 @@ private:
     // Whether an element has the node of this (lower-case) name.
     using NodeKnown = std::function<bool(const std::string &)>;
     Expected<std::string> signal_name(const PendingSignal &p, const NodeKnown &known) const;
+    // Their inputs named; refused in a deck with an AC analysis.
+    Status resolve_computed_outputs(const NodeKnown &known);
 
     Netlist netlist_;
     NameIndex element_index_; // position in elements by name
@@ -84,6 +91,8 @@ private:
     std::vector<Token> node_values_;
     std::vector<PendingSignal> signals_;
     std::vector<PendingMeasurement> measurements_;
+    std::vector<std::vector<PendingSignal>> computed_inputs_; // of netlist_.computed_outputs
+    std::map<std::string, double> print_parameters_;
     std::set<std::string> measurement_names_; // lower-case
     std::set<std::string> noted_;
 };

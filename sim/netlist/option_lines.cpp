@@ -1,4 +1,5 @@
 // .options, and the .print/.save signal lists.
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -6,6 +7,8 @@
 
 #include "netlist/command_lines.h"
 #include "netlist/fields.h"
+#include "netlist/measure_lines.h"
+#include "netlist/signal_expression.h"
 #include "netlist/signal_field.h"
 
 namespace ams {
@@ -167,7 +170,33 @@ Status read_options(const Line &l, NetlistBuilder &out)
     return ok_status();
 }
 
-// Signals: V(a), V(a,b), I(element), inst.quantity, inst.flow(pin).
+namespace {
+
+// par('expression'): a column named as written, blanks left out, since the
+// files' formats separate names by them.
+Status computed_output(const Token &e, NetlistBuilder &out)
+{
+    Expected<SplitExpression> split = split_signal_expression(e, 0);
+    if (!split)
+        return split.error();
+    if (Status s = check_signal_expression(e, *split, out.print_parameters()); !s)
+        return s;
+    ComputedOutput c;
+    c.parameters = out.print_parameters();
+    for (char ch : e.text)
+        if (!std::isspace(static_cast<unsigned char>(ch)))
+            c.name += ch;
+    c.name = "par('" + c.name + "')";
+    c.expression = split->expression;
+    c.where = e.where();
+    out.add_computed_output(std::move(c), std::move(split->signals));
+    return ok_status();
+}
+
+} // namespace
+
+// Signals: V(a), V(a,b), I(element), inst.quantity, inst.flow(pin), and
+// par('expression') of them.
 Status read_outputs(const Line &l, NetlistBuilder &out)
 {
     size_t i = 1;
@@ -176,6 +205,12 @@ Status read_outputs(const Line &l, NetlistBuilder &out)
     if (i + 1 == l.size() && l[i].is_word("all"))
         return ok_status();
     while (i < l.size()) {
+        if (is_par(l, i)) {
+            if (Status s = computed_output(l[i + 2], out); !s)
+                return s;
+            i += 4;
+            continue;
+        }
         Expected<PendingSignal> signal = read_signal(l, i);
         if (!signal)
             return signal.error();

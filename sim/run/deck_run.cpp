@@ -1,7 +1,10 @@
 #include "run/deck_run.h"
 
+#include <memory>
+
 #include "engine/run_state.h"
 #include "output/sinks.h"
+#include "results/computed_columns.h"
 #include "run/simulator.h"
 
 namespace ams {
@@ -21,8 +24,14 @@ Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestinati
             all.attach(*points);
         if (!measurements.empty())
             all.attach(measurements);
-        const Expected<RunReport> run =
-            run_analysis(circuit, state, a, netlist.options, netlist.outputs, measurements.watched(), all, progress);
+        // par() outputs are computed from the columns the analysis samples.
+        std::unique_ptr<ComputedColumns> computed;
+        if (!netlist.computed_outputs.empty())
+            computed = std::make_unique<ComputedColumns>(netlist.outputs, netlist.computed_outputs, all);
+        ResultSink &sink = computed ? static_cast<ResultSink &>(*computed) : all;
+        const Expected<RunReport> run = run_analysis(circuit, state, a, netlist.options,
+                                                     computed ? computed->sampled() : netlist.outputs,
+                                                     measurements.watched(), sink, progress);
         if (Status s = destination.end_analysis(i, run, measurements.results()); !s)
             return s;
         if (!run)
