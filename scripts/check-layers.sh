@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 sim="${1:-$root/sim}"
 
 # Bottom first; the same order as the libraries in sim/CMakeLists.txt.
-layers=(common thermal netlist results measure output plugins linear engine solver integration analyses run thermal_run study api cli)
+layers=(common thermal netlist results measure output plugins linear engine solver integration analyses run check thermal_run study api cli)
 # Top-level libraries that sim/ builds on and that include nothing of it:
 # below every layer.
 foundations=(symbolic)

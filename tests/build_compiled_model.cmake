@@ -2,7 +2,8 @@
 # examples/compiled_model against that prefix alone, installs it there
 # beside the installed ams-host, builds the VHDL-AMS models of examples/vhdl
 # with the installed ams-vhdl through the package's CMake function, and checks that ams-host --version, the
-# CMake package and the pkg-config file give the same version.
+# CMake package and the pkg-config file give the same version; the
+# installed ams-host's check-model finds nothing in the installed models.
 # -DBUILD_DIR= -DEXAMPLE_DIR= -DWORK_DIR= -DCXX=
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -38,11 +39,14 @@ string(STRIP "${host_version}" host_version)
 if(NOT host_version STREQUAL "ams-host ${PACKAGE_VERSION}" OR NOT pc_version STREQUAL "Version: ${PACKAGE_VERSION}")
   message(FATAL_ERROR "versions disagree: '${host_version}', package ${PACKAGE_VERSION}, '${pc_version}'")
 endif()
-foreach(file bin/ams-host lib/ams-models/GREY-RADIATION_EXCHANGE.so lib/ams-models/GREY-RADIATION_EXCHANGE.json)
+foreach(file bin/ams-host lib/ams-models/GREY-RADIATION_EXCHANGE.so lib/ams-models/GREY-RADIATION_EXCHANGE.json
+    share/doc/ams_models/model-interface.md)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "${prefix}/${file} was not installed")
   endif()
 endforeach()
+run(${prefix}/bin/ams-host check-model GREY-RADIATION_EXCHANGE eps=0.85 area=0.05)
+run(${prefix}/bin/ams-host check-model IDEAL-Q_TO_HEAT_FLOW K=0.8)
 
 # The VHDL-AMS examples, compiled by the installed ams-vhdl.
 run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR}/../vhdl -B ${WORK_DIR}/vhdl-build
@@ -59,4 +63,5 @@ foreach(model IDEAL-Q_TO_HEAT_FLOW NATURAL-CONVECTION ELECTROTHERMAL-HEATED_RESI
       message(FATAL_ERROR "ams-vhdl of the installed package made no ${model}.${ext}")
     endif()
   endforeach()
+  run(${prefix}/bin/ams-host check-model ${model} --models ${WORK_DIR}/vhdl-build/vhdl_examples)
 endforeach()

@@ -67,21 +67,36 @@ INSTANTIATE_TEST_SUITE_P(
                "the model uses quantity 2 as a branch quantity, its interface file declares it an input"}),
     [](const auto &info) { return test_name(info.param.what); });
 
-// More than the model uses is harmless: the extra pin and generic are never
-// read, and the result is the converter's.
-TEST(EngineInterfaceFit, AFileDeclaringMoreStillWorks)
+// A generic more than the model reads is harmless; a pin more is not,
+// since nothing would hand over its flow.
+TEST(EngineInterfaceFit, AFileDeclaringMoreGenericsStillWorks)
+{
+    ams_test::TempDir dir("interface_fit");
+    fs::create_symlink(AMS_PLUGIN_PATH, dir.file(kModel + ".so"));
+    dir.write(kModel + ".json", R"({"pins":[{"name":"p"},{"name":"m"}],)"
+                                R"("generics":[{"name":"k"},{"name":"unused","default":7}],"quantities":[)" +
+                                    kInput + "," + kAcross + "," + kThrough + "]}");
+    Deck d;
+    d.V("Vq", "in", "0", 3).R("R1", "t", "0", 1);
+    d.N("N1", kModel, {"t", "0"}, {{"k", 2}}, {bind_v("q", "in")});
+    auto r = simulate(d.netlist(), op(), {}, {}, {dir.path()});
+    ASSERT_TRUE(r) << error_of(r);
+    EXPECT_EQ(real_at(*r, 0, "V(t)"), -6.0);
+}
+
+TEST(EngineInterfaceFit, APinTheModelNeverSetsIsAnError)
 {
     ams_test::TempDir dir("interface_fit");
     fs::create_symlink(AMS_PLUGIN_PATH, dir.file(kModel + ".so"));
     dir.write(kModel + ".json", R"({"pins":[{"name":"p"},{"name":"m"},{"name":"spare"}],)"
-                                R"("generics":[{"name":"k"},{"name":"unused","default":7}],"quantities":[)" +
+                                R"("generics":[{"name":"k"}],"quantities":[)" +
                                     kInput + "," + kAcross + "," + kThrough + "]}");
     Deck d;
     d.V("Vq", "in", "0", 3).R("R1", "t", "0", 1).R("R2", "s", "0", 1);
     d.N("N1", kModel, {"t", "0", "s"}, {{"k", 2}}, {bind_v("q", "in")});
     auto r = simulate(d.netlist(), op(), {}, {}, {dir.path()});
-    ASSERT_TRUE(r) << error_of(r);
-    EXPECT_EQ(real_at(*r, 0, "V(t)"), -6.0);
+    EXPECT_EQ(error_of(r), "deck.cir:4:1: N1 at operating point: the model did not set the flow of pin 3 (spare) "
+                           "in its real-mode evaluation (Set_Ipin_Real was not called for it)");
 }
 
 // A model that only compares a generic it is not given (FAULTY_PROBE mode

@@ -70,7 +70,7 @@ Status run_ac(const AnalysisJob &job)
         return point_context(job);
     };
     auto done = [&](size_t i, const std::vector<std::complex<double>> &x) -> Status {
-        if (Status s = end_of_computation_ac(c, job.run, x); !s)
+        if (Status s = end_of_computation_ac(c, job.run, kTwoPi * f[i], x); !s)
             return s;
         if (Status s = emit(job, f[i], 0.0, sample(c, job.signals, x)); !s)
             return s;

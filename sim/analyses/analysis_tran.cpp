@@ -16,6 +16,7 @@
 #include "integration/breakpoints.h"
 #include "integration/integrator.h"
 #include "analyses/tran_output.h"
+#include "engine/blame.h"
 #include "solver/newton.h"
 
 namespace ams {
@@ -231,7 +232,7 @@ private:
     Status shorter_step(bool at_smallest, double &delta, const char *why) const
     {
         if (at_smallest)
-            return fail("time step too small at " + run_.point_label + " (" + why + ")");
+            return fail("time step too small at " + run_.point_label + " (" + why + ")" + check_model_hint(c_));
         delta = std::max(delta, smallest(t_));
         return ok_status();
     }

@@ -38,6 +38,10 @@ part file, which 'ams-host merge' joins into what the whole study writes:
 Thermal impedance tools (Zth of a deck, Foster fits, Foster <-> Cauer,
 structure functions, pulse charts): ams-host zth --help.
 
+A model plug-in is checked on its own (its Jacobian, flows, quantities and
+callback; see ams-host check-model --help) with
+  ams-host check-model MODEL [--models DIR] [name=value]...
+
 Exit status: 0 on success, 1 on a netlist or simulation error or when a
 point of a study failed, 2 on a command-line error, 128+N when a study was
 stopped by signal N (the files then hold the points that finished).
@@ -113,6 +117,9 @@ struct CommandLine {
         app.add_option("--part", o.part_path, "the part file of --shard (default: NETLIST-NAME.part-K-of-N)")
             ->type_name("FILE")
             ->take_last();
+        app.add_flag("--fatal-model-errors", o.fatal_model_errors,
+                     "a model's runtime error message ends the run\n"
+                     "(as .options modelerrors=fatal) instead of being a warning");
         app.add_flag("-q,--quiet", o.quiet, "no progress bar and no notes on stderr");
         app.add_flag("-h,--help", o.help, "show this help");
         app.add_flag("--version", o.version, "show the version");

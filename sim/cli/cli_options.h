@@ -25,6 +25,7 @@ struct CliOptions {
     size_t shard_k = 1, shard_n = 1;
     std::string part_path;               // --part; empty: the default name
     bool quiet = false;
+    bool fatal_model_errors = false; // --fatal-model-errors
     bool help = false;
     bool version = false;
 };

@@ -1,12 +1,14 @@
 // ams-host: reads a netlist, loads its plug-ins, runs every analysis (at
 // every point of a study) and writes the results; `ams-host merge` joins
 // the parts of a sharded study; `ams-host zth` holds the thermal impedance
-// tools. The only part of the program that prints.
+// tools, `ams-host check-model` checks a plug-in. The only part of the
+// program that prints.
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/check_command.h"
 #include "cli/cli_options.h"
 #include "cli/merge_command.h"
 #include "cli/messages.h"
@@ -19,6 +21,8 @@ int run(const std::vector<std::string> &args)
 {
     if (!args.empty() && args.front() == "merge")
         return ams::run_merge(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args.front() == "check-model")
+        return ams::run_check_model(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args.front() == "zth")
         return ams::run_zth(std::vector<std::string>(args.begin() + 1, args.end()));
     ams::Expected<ams::CliOptions> parsed = ams::parse_cli(args);

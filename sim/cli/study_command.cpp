@@ -10,6 +10,7 @@
 #include "netlist/study_plan.h"
 #include "output/progress_bar.h"
 #include "output/sinks.h"
+#include "plugins/host_context.h"
 #include "study/part_file.h"
 #include "output/plain_output.h"
 #include "run/deck_run.h"
@@ -164,6 +165,7 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
 
 int run_deck(const CliOptions &cli)
 {
+    host_settings().model_errors_fatal = cli.fatal_model_errors;
     const Shard shard{cli.shard_k, cli.shard_n};
     auto own = [&](size_t i) { return !cli.sharded || shard.holds(i); };
     Expected<std::unique_ptr<LoadedDeck>> loaded =

@@ -14,10 +14,27 @@ std::string row_label(const Circuit &c, int row) { return c.label(row); }
 Error at_element(const Circuit &c, const std::string &point, int element, const std::string &message)
 {
     const ElementRef &e = c.elements[static_cast<size_t>(element)];
-    return Error{located(e.where, e.name + ": " + message + " (" + point + ")")};
+    return Error{located(e.where, e.name + ": " + message + " (" + point + ")" +
+                                      (e.type == 'N' ? check_model_hint(c) : ""))};
 }
 
 } // namespace
+
+std::string check_model_hint(const Circuit &c)
+{
+    std::vector<std::string> models;
+    for (const auto &pi : c.instances) {
+        const std::string &name = pi->model->plugin->model();
+        if (std::find(models.begin(), models.end(), name) == models.end())
+            models.push_back(name);
+    }
+    if (models.empty())
+        return {};
+    std::string commands;
+    for (const std::string &m : models)
+        commands += (commands.empty() ? "`ams-host check-model " : "`, `ams-host check-model ") + m;
+    return "; if a model's Jacobian or flows are wrong, " + commands + "` shows it";
+}
 
 std::optional<Error> blame_non_finite(const Circuit &c, const std::string &point, const StampLog &log, bool in_matrix, int slot,
                                       const std::string &what)

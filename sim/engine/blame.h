@@ -26,6 +26,11 @@ std::optional<Error> blame_non_finite(const Circuit &c, const std::string &point
 std::optional<Error> blame_out_of_scale(const Circuit &c, const std::string &point, const StampLog &log, const std::vector<double> &magnitudes,
                                         const std::string &complaint);
 
+// For a solver failure in a circuit with plug-ins: "; if a model's
+// Jacobian is wrong, `ams-host check-model NAME` shows it", naming each
+// model once; empty without plug-ins.
+std::string check_model_hint(const Circuit &c);
+
 } // namespace ams
 
 #endif

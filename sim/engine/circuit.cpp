@@ -100,6 +100,7 @@ public:
     Status build()
     {
         c_.title = nl_.title;
+        c_.model_errors_fatal = nl_.options.model_errors_fatal;
         NameIndex names;
         for (size_t k = 0; k < nl_.elements.size(); ++k)
             if (Status s = check_element(static_cast<int>(k), names); !s)
@@ -125,6 +126,8 @@ public:
         if (Status s = check_bound_nodes(nl_, nodes_); !s)
             return s;
         if (Status s = check_dc_paths(nl_, c_, nodes_); !s)
+            return s;
+        if (Status s = check_pin_natures(c_); !s)
             return s;
         assign_natures(nl_, c_, nodes_);
         if (Status s = hold_nodes(nl_.initial_conditions, ".ic", c_.initial_conditions); !s)

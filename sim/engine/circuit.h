@@ -165,6 +165,10 @@ struct PluginInstance {
     std::vector<std::complex<double>> pin_flow_ac;
     std::vector<double> term;
     std::vector<std::complex<double>> term_ac;
+    // Which pins' flows and which locations' terms the evaluation handed
+    // over: an unset flow would otherwise pass as 0.
+    std::vector<unsigned char> flow_given;
+    std::vector<unsigned char> term_given;
     // Models with charges: each pin's charge and the charge terms at the
     // reserved locations, from the last real-mode evaluation.
     bool has_charges = false;
@@ -248,6 +252,8 @@ public:
     // factors and solves afresh and AC points iterate like DC ones; the
     // results are the same, only slower.
     bool shortcuts = true;
+
+    bool model_errors_fatal = false; // .options modelerrors=fatal
 
     int size() const { return static_cast<int>(unknowns.size()); }
     // For messages: "node out", "current of V1".

@@ -88,6 +88,36 @@ Status check_dc_paths(const Netlist &netlist, const Circuit &c, const NodeTable 
     return ok_status();
 }
 
+Status check_pin_natures(const Circuit &c)
+{
+    struct FirstPin {
+        const PluginInstance *instance = nullptr;
+        size_t pin = 0;
+    };
+    std::vector<FirstPin> first(c.node_names.size());
+    for (const auto &pi : c.instances) {
+        const ModelInterface &mi = pi->model->interface;
+        for (size_t p = 0; p < pi->pin_node.size(); ++p) {
+            const int id = pi->pin_node[p];
+            if (id <= 0)
+                continue; // ground is every nature's reference
+            FirstPin &seen = first[static_cast<size_t>(id)];
+            if (!seen.instance) {
+                seen = {pi.get(), p};
+                continue;
+            }
+            const InterfacePin &other = seen.instance->model->interface.pins[seen.pin];
+            if (other.nature == mi.pins[p].nature)
+                continue;
+            return Error{located(pi->where, "node " + c.node_names[static_cast<size_t>(id)] +
+                                                " joins pins of different natures: " + seen.instance->name + "." +
+                                                other.name + " (" + other.nature + ") and " + pi->name + "." +
+                                                mi.pins[p].name + " (" + mi.pins[p].nature + ")")};
+        }
+    }
+    return ok_status();
+}
+
 void assign_natures(const Netlist &netlist, Circuit &c, const NodeTable &nodes)
 {
     const size_t n = c.node_names.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "engine/evaluation_checks.h"
 #include "engine/stamper.h"
 #include "plugins/host_context.h"
 
@@ -60,7 +61,8 @@ void add_charge_currents(PluginInstance &pi, const Companion &companion)
 // `point` (real mode only) says whether model charges count: only in a
 // transient step.
 template <class T>
-Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, Stamper<T> &s, const RealPoint *point)
+Status evaluate_plugins(Circuit &c, const RunState &run, int slot, const std::vector<T> &x, Stamper<T> &s,
+                        const RealPoint *point)
 {
     HostContext &ctx = host_context();
     for (size_t i = 0; i < c.instances.size(); ++i) {
@@ -79,12 +81,15 @@ Status evaluate_plugins(Circuit &c, int slot, const std::vector<T> &x, Stamper<T
         }();
         std::fill(flows.begin(), flows.end(), T(0.0));
         std::fill(terms.begin(), terms.end(), T(0.0));
+        forget_given(pi);
         if constexpr (std::is_same_v<T, double>)
             std::fill(pi.charge_term.begin(), pi.charge_term.end(), 0.0);
 
         ctx.current = static_cast<int>(i);
         pi.model->plugin->iteration(slot)(pi.records->instance(), 1);
         if (Status st = take_fault(); !st)
+            return st;
+        if (Status st = check_flows_given(pi, run.point_label, slot == AMS_ITER_AC); !st)
             return st;
         if constexpr (std::is_same_v<T, double>) {
             if (pi.has_charges && point && point->kind == RealPoint::Kind::Transient)
@@ -321,7 +326,7 @@ Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const st
         HostScope scope(c, HostMode::Real, &run);
         host_context().x = &x;
         install_real(c, x);
-        if (Status st = evaluate_plugins<double>(c, AMS_ITER_REAL, x, s, &point); !st)
+        if (Status st = evaluate_plugins<double>(c, run, AMS_ITER_REAL, x, s, &point); !st)
             return st;
     }
     // .ic after .nodeset: a node given both keeps its .ic value.
@@ -421,7 +426,7 @@ Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<st
         host_context().xc = &x;
         host_context().omega = omega;
         install_ac(c, x);
-        if (Status st = evaluate_plugins<cd>(c, AMS_ITER_AC, x, s, nullptr); !st)
+        if (Status st = evaluate_plugins<cd>(c, run, AMS_ITER_AC, x, s, nullptr); !st)
             return st;
     }
     if (matrix_finite)
@@ -455,12 +460,13 @@ Status end_of_computation(Circuit &c, RunState &run, const std::vector<double> &
     return run_callbacks(c);
 }
 
-Status end_of_computation_ac(Circuit &c, RunState &run, const std::vector<std::complex<double>> &x)
+Status end_of_computation_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x)
 {
     if (c.instances.empty())
         return ok_status();
     HostScope scope(c, HostMode::Ac, &run);
     host_context().xc = &x;
+    host_context().omega = omega;
     install_ac(c, x);
     return run_callbacks(c);
 }

@@ -76,9 +76,10 @@ Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<st
                    StampLog *log = nullptr, bool *matrix_finite = nullptr);
 
 // A point has converged at x: install it and run every end-of-computation
-// callback, so the instances' quantities hold their final values.
+// callback, so the instances' quantities hold their final values. In AC the
+// callbacks see the point's angular frequency, as the evaluations did.
 Status end_of_computation(Circuit &c, RunState &run, const std::vector<double> &x);
-Status end_of_computation_ac(Circuit &c, RunState &run, const std::vector<std::complex<double>> &x);
+Status end_of_computation_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x);
 
 } // namespace ams
 

@@ -78,6 +78,21 @@ int reserved_slot(PluginInstance *pi, int32_t location, const char *service)
     return it->second;
 }
 
+// A term added at a reserved location of the current instance, into one of
+// its term arrays; the location is marked as filled.
+template <class T>
+void add_term(int32_t location, const char *service, std::vector<T> PluginInstance::*terms, const T &term)
+{
+    PluginInstance *pi = current_instance();
+    if (!pi)
+        return;
+    const int slot = reserved_slot(pi, location, service);
+    if (slot < 0)
+        return;
+    ((*pi).*terms)[static_cast<size_t>(slot)] += term;
+    pi->term_given[static_cast<size_t>(slot)] = 1;
+}
+
 constexpr int32_t kMaxLocations = 1 << 20; // no model needs more; stops runaway numbers
 // A model's blocks are a few bytes; a larger request is a bad argument, and
 // refusing it beats an allocator that aborts or a host that swaps.
@@ -176,6 +191,7 @@ void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row, int3
     pi->locations.push_back(loc);
     pi->term.push_back(0.0);
     pi->term_ac.push_back(0.0);
+    pi->term_given.push_back(0);
     pi->charge_term.push_back(0.0);
 }
 
@@ -279,34 +295,28 @@ void VPin_Complex(ac_complex *value, int32_t pin)
 
 void Set_Ipin_Real(int32_t pin, double flow)
 {
-    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Real"))
+    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Real")) {
         pi->pin_flow[pin - 1] = flow;
+        pi->flow_given[pin - 1] = 1;
+    }
 }
 
 void Set_Ipin_Complex(int32_t pin, ac_complex flow)
 {
-    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Complex"))
+    if (PluginInstance *pi = instance_with_pin(pin, "Set_Ipin_Complex")) {
         pi->pin_flow_ac[pin - 1] = {flow.re, flow.im};
+        pi->flow_given[pin - 1] = 1;
+    }
 }
 
 void fas_add_mat_term_index(int32_t location, double term)
 {
-    PluginInstance *pi = current_instance();
-    if (!pi)
-        return;
-    const int slot = reserved_slot(pi, location, "fas_add_mat_term_index");
-    if (slot >= 0)
-        pi->term[slot] += term;
+    add_term(location, "fas_add_mat_term_index", &PluginInstance::term, term);
 }
 
 void fas_add_mat_term_index_cmplx(int32_t location, ac_complex term)
 {
-    PluginInstance *pi = current_instance();
-    if (!pi)
-        return;
-    const int slot = reserved_slot(pi, location, "fas_add_mat_term_index_cmplx");
-    if (slot >= 0)
-        pi->term_ac[slot] += std::complex<double>(term.re, term.im);
+    add_term(location, "fas_add_mat_term_index_cmplx", &PluginInstance::term_ac, std::complex<double>(term.re, term.im));
 }
 
 void ac_gcc_error_message(int32_t /*word*/, const char *message)
@@ -315,8 +325,13 @@ void ac_gcc_error_message(int32_t /*word*/, const char *message)
     // While elaborating there is no run to keep the message.
     if (!ctx.circuit || !ctx.run || ctx.quiet)
         return;
+    const std::string text = message ? message : "(no message)";
+    if (ctx.circuit->model_errors_fatal || host_settings().model_errors_fatal) {
+        fault("the model reports: " + text);
+        return;
+    }
     const PluginInstance *pi = current_instance();
-    ctx.run->warnings.add(pi ? pi->name : "model plug-in", ctx.run->point_label, message ? message : "(no message)");
+    ctx.run->warnings.add(pi ? pi->name : "model plug-in", ctx.run->point_label, text);
 }
 
 double cbrt(double x) noexcept
@@ -350,12 +365,7 @@ void Set_Qpin_Real(int32_t pin, double charge)
 
 void fas_add_charge_term_index(int32_t location, double term)
 {
-    PluginInstance *pi = current_instance();
-    if (!pi)
-        return;
-    const int slot = reserved_slot(pi, location, "fas_add_charge_term_index");
-    if (slot >= 0)
-        pi->charge_term[slot] += term;
+    add_term(location, "fas_add_charge_term_index", &PluginInstance::charge_term, term);
 }
 
 } // extern "C"

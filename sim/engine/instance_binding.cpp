@@ -146,6 +146,7 @@ void InstanceBinder::make_records()
         pi.records = std::make_unique<InstanceRecords>(pi.model->interface, pin_nodes, generic_values_[i]);
         pi.pin_flow.assign(pi.pin_node.size(), 0.0);
         pi.pin_flow_ac.assign(pi.pin_node.size(), 0.0);
+        pi.flow_given.assign(pi.pin_node.size(), 0);
         pi.has_charges = pi.model->interface.charges;
         if (pi.has_charges) {
             pi.pin_charge.assign(pi.pin_node.size(), 0.0);

@@ -153,6 +153,9 @@ struct Options {
     // .options seed=: with the run number, keys the draws of gauss(), unif()
     // and limit()
     long long seed = 1;
+    // .options modelerrors=fatal: a model's runtime error message ends the
+    // run instead of being a warning (modelerrors=warn)
+    bool model_errors_fatal = false;
 };
 
 // A signal as a measurement reads it. In AC, V() and I() are the real

@@ -59,8 +59,8 @@ const std::map<std::string, int Options::*> &whole_options()
 // Options this host acts on.
 bool applies(const std::string &name)
 {
-    return name == "temp" || name == "tnom" || name == "method" || name == "seed" || real_options().count(name) ||
-           whole_options().count(name);
+    return name == "temp" || name == "tnom" || name == "method" || name == "seed" || name == "modelerrors" ||
+           real_options().count(name) || whole_options().count(name);
 }
 
 Status whole_option(const Token &val, const std::string &name, double v, int &into)
@@ -88,6 +88,13 @@ Status valued_option(const Line &l, size_t &i, NetlistBuilder &out)
             o.method = Options::Method::Gear;
         else
             return error_at(val, "unsupported integration method (use trap, gear or euler)");
+        return ok_status();
+    }
+    if (name == "modelerrors") {
+        if (val.is_word("fatal") || val.is_word("warn"))
+            o.model_errors_fatal = val.is_word("fatal");
+        else
+            return error_at(val, "option modelerrors is fatal or warn");
         return ok_status();
     }
     const bool known = applies(name);

@@ -8,6 +8,12 @@ HostContext &host_context()
     return context;
 }
 
+HostSettings &host_settings()
+{
+    static HostSettings settings;
+    return settings;
+}
+
 HostScope::HostScope(Circuit &circuit, HostMode mode, RunState *run) : saved_(host_context())
 {
     HostContext &ctx = host_context();

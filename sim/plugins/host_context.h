@@ -33,6 +33,13 @@ struct HostContext {
 
 HostContext &host_context();
 
+// What the command line sets for every circuit of the process.
+struct HostSettings {
+    bool model_errors_fatal = false; // a model's runtime error message ends the run
+};
+
+HostSettings &host_settings();
+
 // Installs a circuit (and the run on it) for one span and puts back what was
 // there before.
 class HostScope {

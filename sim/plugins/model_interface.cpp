@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/names.h"
+#include "plugins/natures.h"
 
 namespace ams {
 
@@ -101,8 +102,17 @@ struct Parser {
             if (auto it = (*pins)[i].find("nature"); it != (*pins)[i].end()) {
                 if (!it->is_string())
                     return fail(where + ": \"nature\" must be a string");
-                pin.nature = it->get<std::string>();
+                pin.nature = lower_case(it->get<std::string>());
+                if (!is_known_nature(pin.nature)) {
+                    std::string known;
+                    for (const std::string &n : known_natures())
+                        known += (known.empty() ? "" : ", ") + n;
+                    return fail(where + " '" + pin.name + "': unknown nature '" + it->get<std::string>() +
+                                "' (did you mean '" + closest_nature(pin.nature) + "'? known: " + known + ")");
+                }
             }
+            if (pin.nature.empty())
+                pin.nature = default_nature();
             mi.pins.push_back(pin);
         }
 

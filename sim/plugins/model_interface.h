@@ -13,7 +13,7 @@ namespace ams {
 
 struct InterfacePin {
     std::string name; // lower-cased
-    std::string nature;
+    std::string nature; // lower-cased, one of known_natures(); electrical when the file names none
 };
 
 struct InterfaceGeneric {

@@ -148,7 +148,7 @@ Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const std:
     if (no_convergence)
         *no_convergence = true;
     return Error{context + ": no convergence after " + std::to_string(limits.max_iterations) +
-                 " iterations (worst at " + c.label(worst) + ")"};
+                 " iterations (worst at " + c.label(worst) + ")" + check_model_hint(c)};
 }
 
 } // namespace

@@ -63,7 +63,7 @@ Status check_assembled(const Circuit &c, const std::string &point, const std::st
     if (logged(log))
         if (auto blamed = blame_non_finite(c, point, log, in_matrix, slot, what))
             return *blamed;
-    return Error{context + ": " + what + " in the equation of " + c.label(row)};
+    return Error{context + ": " + what + " in the equation of " + c.label(row) + check_model_hint(c)};
 }
 
 // The solver's complaint about `values`, at the element out of scale with
@@ -80,7 +80,7 @@ Error factor_failure(const Circuit &c, const std::string &point, const std::stri
     if (logged(log))
         if (auto blamed = blame_out_of_scale(c, point, log, magnitudes, complaint.message))
             return *blamed;
-    return Error{context + ": " + complaint.message};
+    return Error{context + ": " + complaint.message + check_model_hint(c)};
 }
 
 template <class T>
@@ -90,7 +90,7 @@ Status check_solution(const Circuit &c, const std::string &context, const std::v
         return ok_status();
     for (size_t i = 0; i < x.size(); ++i)
         if (!finite(x[i]))
-            return Error{context + ": solution is not finite at " + c.label(static_cast<int>(i))};
+            return Error{context + ": solution is not finite at " + c.label(static_cast<int>(i)) + check_model_hint(c)};
     return ok_status();
 }
 
