@@ -70,10 +70,7 @@ ac_complex ac_real_div(ac_complex x, double a) { return ac_inline::div_by_real(x
 ac_complex ac_div(ac_complex x, ac_complex y) { return ac_inline::div(x, y); }
 
 // floor(p * a)
-int64_t phys_ac_mul(int64_t p, double a)
-{
-    return floor_to_int64(static_cast<double>(p) * a);
-}
+int64_t phys_ac_mul(int64_t p, double a) { return floor_to_int64(static_cast<double>(p) * a); }
 
 // floor(p / a); a zero divisor is reported, then the division goes on
 int64_t phys_ac_div(int64_t p, double a)

@@ -49,10 +49,7 @@ inline ac_complex log_pow_real(ac_complex x, double y)
 }
 
 // exp(y log x)
-inline ac_complex log_pow(ac_complex x, ac_complex y)
-{
-    return ac_inline::exp(ac_inline::mul(y, ac_inline::log_n(x)));
-}
+inline ac_complex log_pow(ac_complex x, ac_complex y) { return ac_inline::exp(ac_inline::mul(y, ac_inline::log_n(x))); }
 
 } // namespace
 

@@ -59,10 +59,7 @@ static inline CircularFactors circular_factors(ac_complex z)
 }
 
 // sin x cosh y + i cos x sinh y
-static inline ac_complex sine_of(const CircularFactors &f)
-{
-    return ac_make(f.sin_x * f.cosh_y, f.cos_x * f.sinh_y);
-}
+static inline ac_complex sine_of(const CircularFactors &f) { return ac_make(f.sin_x * f.cosh_y, f.cos_x * f.sinh_y); }
 
 // cos x cosh y - i sin x sinh y
 static inline ac_complex cosine_of(const CircularFactors &f)
@@ -93,8 +90,7 @@ static inline ac_complex ach_of(ac_complex z)
 // log((1 + z) / (1 - z)) / 2
 static inline ac_complex ath_of(ac_complex z)
 {
-    const ac_complex l =
-        ac_inline::log_n(ac_inline::div(ac_make(z.re + 1.0, z.im), ac_make(1.0 - z.re, -z.im)));
+    const ac_complex l = ac_inline::log_n(ac_inline::div(ac_make(z.re + 1.0, z.im), ac_make(1.0 - z.re, -z.im)));
     return ac_make(0.5 * l.re, 0.5 * l.im);
 }
 

@@ -13,10 +13,7 @@ void __libc_free(void *block);
 
 static atomic_uint_fast64_t allocation_count;
 
-uint64_t bench_allocations_so_far(void)
-{
-    return atomic_load_explicit(&allocation_count, memory_order_relaxed);
-}
+uint64_t bench_allocations_so_far(void) { return atomic_load_explicit(&allocation_count, memory_order_relaxed); }
 
 static void count_one(void) { atomic_fetch_add_explicit(&allocation_count, 1, memory_order_relaxed); }
 

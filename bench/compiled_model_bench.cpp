@@ -81,10 +81,18 @@ struct ModelPair {
 };
 
 const ModelPair kPairs[] = {
-    {"converter", AMS_PLUGIN_PATH, AMS_VHDL_MODELS_DIR "/IDEAL-Q_TO_HEAT_FLOW.so",
-     AMS_VHDL_FORWARD_MODELS_DIR "/IDEAL-Q_TO_HEAT_FLOW.so", {0.8}, {{0, 1}, {0, 1}, {0, 1}}},
-    {"radiation", AMS_RADIATION_PLUGIN_PATH, AMS_VHDL_MODELS_DIR "/GREY-RADIATION_EXCHANGE.so",
-     AMS_VHDL_FORWARD_MODELS_DIR "/GREY-RADIATION_EXCHANGE.so", {0.85, 0.05}, {{0, -1}, {1, -1}, {0, 1}}},
+    {"converter",
+     AMS_PLUGIN_PATH,
+     AMS_VHDL_MODELS_DIR "/IDEAL-Q_TO_HEAT_FLOW.so",
+     AMS_VHDL_FORWARD_MODELS_DIR "/IDEAL-Q_TO_HEAT_FLOW.so",
+     {0.8},
+     {{0, 1}, {0, 1}, {0, 1}}},
+    {"radiation",
+     AMS_RADIATION_PLUGIN_PATH,
+     AMS_VHDL_MODELS_DIR "/GREY-RADIATION_EXCHANGE.so",
+     AMS_VHDL_FORWARD_MODELS_DIR "/GREY-RADIATION_EXCHANGE.so",
+     {0.85, 0.05},
+     {{0, -1}, {1, -1}, {0, 1}}},
 };
 
 void iterate(benchmark::State &state, const ModelPair &pair, const char *path, int mode)
@@ -105,8 +113,8 @@ void iterate(benchmark::State &state, const ModelPair &pair, const char *path, i
         fn(&r.inst, flag);
         benchmark::ClobberMemory();
     }
-    state.counters["allocations"] = benchmark::Counter(static_cast<double>(bench_allocations_so_far() - start),
-                                                       benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(bench_allocations_so_far() - start), benchmark::Counter::kAvgIterations);
 }
 
 const bool registered = [] {
@@ -118,8 +126,10 @@ const bool registered = [] {
                     const std::string op = std::string("compiled ") + pair.name +
                                            (mode == AMS_ITER_AC ? " AC" : " real") + " iteration, flag " +
                                            std::to_string(flag) + (compiled == &pair.forward ? ", forward" : "");
-                    for (const auto &[role, path] : {std::make_pair("/ours", *compiled), std::make_pair("/hand", pair.hand)})
-                        benchmark::RegisterBenchmark((op + role).c_str(), [&pair, mode, path = path](benchmark::State &s) {
+                    for (const auto &[role, path] :
+                         {std::make_pair("/ours", *compiled), std::make_pair("/hand", pair.hand)})
+                        benchmark::RegisterBenchmark((op + role).c_str(), [&pair, mode,
+                                                                           path = path](benchmark::State &s) {
                             iterate(s, pair, path, mode);
                         })->Arg(flag);
                 }

@@ -243,8 +243,7 @@ int main(int argc, char **argv)
         std::perror("mkdtemp");
         return 1;
     }
-    std::printf("RC ladder, N stages of 1k and 1n driven by one converter; median of %d alternating runs\n",
-                s.repeat);
+    std::printf("RC ladder, N stages of 1k and 1n driven by one converter; median of %d alternating runs\n", s.repeat);
     std::printf("%8s  %-4s  %10s  %10s  %7s  %11s  %10s  %s\n", "N", "", "ams-host s", "ngspice s", "ratio",
                 "ams-host MB", "ngspice MB", "same result");
     std::map<std::string, std::map<long, Row>> table;
@@ -278,8 +277,8 @@ int main(int argc, char **argv)
             if (!row.agree)
                 status = 1;
             table[an][n] = row;
-            std::printf("%8ld  %-4s  %10.3f  %10.3f  %6.1fx  %11.1f  %10.1f  %s\n", n, an.c_str(), row.ams_s,
-                        row.ng_s, row.ng_s / row.ams_s, row.ams_mb, row.ng_mb, row.agree ? "yes" : "NO");
+            std::printf("%8ld  %-4s  %10.3f  %10.3f  %6.1fx  %11.1f  %10.1f  %s\n", n, an.c_str(), row.ams_s, row.ng_s,
+                        row.ng_s / row.ams_s, row.ams_mb, row.ng_mb, row.agree ? "yes" : "NO");
             std::fflush(stdout);
         }
     }

@@ -65,8 +65,7 @@ void *load(const char *path)
 
 const ams_descriptor *descriptor()
 {
-    static const ams_descriptor *desc =
-        static_cast<const ams_descriptor *>(dlsym(load(AMS_PLUGIN_PATH), "elab_funcs"));
+    static const ams_descriptor *desc = static_cast<const ams_descriptor *>(dlsym(load(AMS_PLUGIN_PATH), "elab_funcs"));
     return desc;
 }
 
@@ -92,8 +91,8 @@ public:
     explicit AllocationCount(benchmark::State &state) : state_(state), start_(bench_allocations_so_far()) {}
     ~AllocationCount()
     {
-        state_.counters["allocations"] = benchmark::Counter(
-            static_cast<double>(bench_allocations_so_far() - start_), benchmark::Counter::kAvgIterations);
+        state_.counters["allocations"] = benchmark::Counter(static_cast<double>(bench_allocations_so_far() - start_),
+                                                            benchmark::Counter::kAvgIterations);
     }
 
 private:
@@ -111,14 +110,16 @@ void time_calls(benchmark::State &state, ams_iter_fn iter, ams_instance *inst)
     }
 }
 
-template <int Mode> void time_model(benchmark::State &state)
+template <int Mode>
+void time_model(benchmark::State &state)
 {
     Records r;
     elaborate(r);
     time_calls(state, descriptor()->each_iter->fn[Mode], &r.inst);
 }
 
-template <int Mode> void time_floor(benchmark::State &state)
+template <int Mode>
+void time_floor(benchmark::State &state)
 {
     Records r;
     time_calls(state, host_call_floor()->fn[Mode], &r.inst);

@@ -110,10 +110,10 @@ void RatioReporter::Finalize()
     std::vector<std::pair<double, std::string>> by_floor, by_clib, by_hand;
     for (const Row &r : rows) {
         std::snprintf(line, sizeof line, "%-52s %8s %9s %8s %8s %11s %8s %10s %7s\n", r.operation.c_str(),
-                      format("%.2f", r.ours).c_str(), format("%.2f", r.clib).c_str(),
-                      format("%.2f", r.floor).c_str(), format("%.2f", r.hand).c_str(),
-                      format("%.2f", r.over_floor()).c_str(), format("%.2f", r.over_clib()).c_str(),
-                      format("%.2f", r.over_hand()).c_str(), format("%.0f", r.allocations).c_str());
+                      format("%.2f", r.ours).c_str(), format("%.2f", r.clib).c_str(), format("%.2f", r.floor).c_str(),
+                      format("%.2f", r.hand).c_str(), format("%.2f", r.over_floor()).c_str(),
+                      format("%.2f", r.over_clib()).c_str(), format("%.2f", r.over_hand()).c_str(),
+                      format("%.0f", r.allocations).c_str());
         out << line;
         if (r.over_floor() >= 0.0)
             by_floor.emplace_back(r.over_floor(), r.operation);

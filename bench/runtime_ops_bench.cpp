@@ -48,17 +48,21 @@ const OperandPool &operands()
     return *pool;
 }
 
-template <typename T> struct Draw;
-template <> struct Draw<ac_complex> {
+template <typename T>
+struct Draw;
+template <>
+struct Draw<ac_complex> {
     static ac_complex at(const OperandPool &p, size_t position, size_t i)
     {
         return position == 0 ? p.first[i] : p.second[i];
     }
 };
-template <> struct Draw<double> {
+template <>
+struct Draw<double> {
     static double at(const OperandPool &p, size_t, size_t i) { return p.real[i]; }
 };
-template <> struct Draw<int64_t> {
+template <>
+struct Draw<int64_t> {
     static int64_t at(const OperandPool &p, size_t, size_t i) { return p.integer[i]; }
 };
 
@@ -68,12 +72,14 @@ inline R call_on(R (*fn)(A...), const OperandPool &p, size_t i, std::index_seque
     return fn(Draw<A>::at(p, K, i)...);
 }
 
-template <typename R, typename... A> inline R call_on(R (*fn)(A...), const OperandPool &p, size_t i)
+template <typename R, typename... A>
+inline R call_on(R (*fn)(A...), const OperandPool &p, size_t i)
 {
     return call_on(fn, p, i, std::index_sequence_for<A...>{});
 }
 
-template <auto Fn> void time_calls(benchmark::State &state)
+template <auto Fn>
+void time_calls(benchmark::State &state)
 {
     const OperandPool &p = operands();
     size_t i = 0;
@@ -85,10 +91,10 @@ template <auto Fn> void time_calls(benchmark::State &state)
 }
 
 // The three roles of one operation; the report pairs them by name.
-template <auto Ours, auto CLibrary, auto Floor> void add(const char *name)
+template <auto Ours, auto CLibrary, auto Floor>
+void add(const char *name)
 {
-    static_assert(std::is_same_v<decltype(Ours), decltype(CLibrary)> &&
-                      std::is_same_v<decltype(Ours), decltype(Floor)>,
+    static_assert(std::is_same_v<decltype(Ours), decltype(CLibrary)> && std::is_same_v<decltype(Ours), decltype(Floor)>,
                   "the three roles take the same operands");
     const std::string base(name);
     benchmark::RegisterBenchmark((base + "/ours").c_str(), time_calls<Ours>);

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A new name each time: the system loader knows a library by its file.
     static unsigned long count = 0;
     const std::string path = ams_fuzz::scratch_dir() + "/M" + std::to_string(++count) + ".so";
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
     (void)ams::load_plugin(path); // closed again when the result goes
     unlink(path.c_str());
     return 0;

@@ -38,15 +38,14 @@ AMS_HOST_API int32_t IS_AC_MODE(void);
 /* Number of Jacobian locations the current instance will reserve (numbers 1..count). */
 AMS_HOST_API void Set_Deriv(int32_t count);
 /* Elaboration only: location number -> row 'P' pin, column 'P' pin or 'C' input (all from 1). */
-AMS_HOST_API void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row,
-                                      int32_t col_letter, int32_t col);
+AMS_HOST_API void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row, int32_t col_letter,
+                                      int32_t col);
 /* Announces a quantity of the current instance that the model computes itself. */
 AMS_HOST_API void sim_update_qexplt(struct ams_quantity *q);
 /* count x size zero-filled bytes, freed by the host with the circuit; null on a bad request. */
 AMS_HOST_API void *vams_calloc(int32_t count, int32_t size);
 /* Elaboration only: the host calls callback(inst) each time a computation ends; kind is not used. */
-AMS_HOST_API void add_endComputed(struct ams_instance *inst, ams_end_computed_fn callback,
-                                  int32_t kind);
+AMS_HOST_API void add_endComputed(struct ams_instance *inst, ams_end_computed_fn callback, int32_t kind);
 /* Real-mode value of the node of the current instance's pin. */
 AMS_HOST_API double VPin(int32_t pin);
 /* Stores the AC value of the pin's node through value. */

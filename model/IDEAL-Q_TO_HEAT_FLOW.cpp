@@ -16,7 +16,8 @@ enum { Q_INPUT = 0, Q_ACROSS = 1, Q_THROUGH = 2 };
 // instance; only the values behind them change, and those are read where
 // each step reads them. Resolving up front lets the pointer chase run
 // alongside the host calls instead of after them.
-template <typename V> struct Places {
+template <typename V>
+struct Places {
     ams_terminal *pin1, *pin2;
     V *node1, *node2;
     const V *input;
@@ -184,13 +185,11 @@ static void ams__elab_orvo_3(ams_instance *)
     fdr_reserve_mat_loc(LOC_PIN2, AMS_ROW_PIN, 2, AMS_COL_QUANTITY, 1);
 }
 
-static const ams_elab_table ams__elab_orvo = {
-    {ams__elab_orvo_1, ams__elab_orvo_2, ams__elab_orvo_3, nullptr, nullptr}};
+static const ams_elab_table ams__elab_orvo = {{ams__elab_orvo_1, ams__elab_orvo_2, ams__elab_orvo_3, nullptr, nullptr}};
 
 static const ams_iter_table ams__each_iter_fct_t = {{ams__each_iter, ams__each_iter_AC, nullptr}};
 
 __attribute__((visibility("default"))) extern const ams_descriptor elab_funcs;
-const ams_descriptor elab_funcs = {
-    elab_desent, nullptr, nullptr, nullptr, &ams__elab_orvo, &ams__each_iter_fct_t};
+const ams_descriptor elab_funcs = {elab_desent, nullptr, nullptr, nullptr, &ams__elab_orvo, &ams__each_iter_fct_t};
 
 } // extern "C"

@@ -104,10 +104,10 @@ static inline double *ams_node_value(const ams_terminal *t) { return t->node->va
 static inline ac_complex *ams_node_ac_value(const ams_terminal *t) { return t->node->ac_value; }
 
 #if defined(__cplusplus) && __cplusplus >= 201103L
-#define AMS_CHECK(rec, field, off32) \
+#define AMS_CHECK(rec, field, off32)                                                                                   \
     static_assert(offsetof(rec, field) == (off32)*AMS_WORD_SCALE, #rec "." #field " offset")
 #else
-#define AMS_CHECK(rec, field, off32) \
+#define AMS_CHECK(rec, field, off32)                                                                                   \
     _Static_assert(offsetof(rec, field) == (off32)*AMS_WORD_SCALE, #rec "." #field " offset")
 #endif
 

@@ -17,7 +17,6 @@ const uint64_t SIGN_BIT = 0x8000000000000000ull;
 const double PAYLOAD_NAN = from_bits(0x7ff800000000beefull);
 const double SIGNALLING_NAN = from_bits(0x7ff0000000000001ull);
 
-
 class ArithTest : public HostTest {};
 
 TEST_F(ArithTest, ConstructionAndUnaryOperators)
@@ -37,8 +36,7 @@ TEST_F(ArithTest, ValuesPassThroughWithTheirNanPayloads)
     EXPECT_COMPLEX_PAYLOAD(cx(PAYLOAD_NAN, 0.0), real2complex(PAYLOAD_NAN));
     EXPECT_COMPLEX_PAYLOAD(cx(PAYLOAD_NAN, SIGNALLING_NAN), ac_plus(cx(PAYLOAD_NAN, SIGNALLING_NAN)));
     // Negation is a sign flip, not a subtraction from zero.
-    EXPECT_COMPLEX_PAYLOAD(cx(from_bits(bits_of(PAYLOAD_NAN) ^ SIGN_BIT), -1.0),
-                           ac_minus(cx(PAYLOAD_NAN, 1.0)));
+    EXPECT_COMPLEX_PAYLOAD(cx(from_bits(bits_of(PAYLOAD_NAN) ^ SIGN_BIT), -1.0), ac_minus(cx(PAYLOAD_NAN, 1.0)));
 }
 
 TEST_F(ArithTest, MixedAdditionAndSubtractionLeaveTheImaginaryPartAlone)
@@ -73,8 +71,7 @@ TEST_F(ArithTest, Multiplication)
         {"ac_mul (1, 2) (3, 4)", [] { return ac_mul(cx(1.0, 2.0), cx(3.0, 4.0)); }, cx(-5.0, 10.0)},
         // (1 + e)(1 - e) rounds to 1 before the difference; a fused
         // multiply-subtract would leave -e^2.
-        {"ac_mul products rounded first", [e] { return ac_mul(cx(1.0 + e, 1.0), cx(1.0 - e, 1.0)); },
-         cx(0.0, 2.0)},
+        {"ac_mul products rounded first", [e] { return ac_mul(cx(1.0 + e, 1.0), cx(1.0 - e, 1.0)); }, cx(0.0, 2.0)},
     });
 }
 
@@ -85,8 +82,7 @@ TEST_F(ArithTest, RealByComplexDivisionIsUnscaled)
         {"real_ac_div 1 / (0, 0)", [] { return real_ac_div(1.0, cx(0.0, 0.0)); }, cx(NaN, NaN)},
         // d overflows to infinity: no scaling here.
         {"real_ac_div 1 / (1e200, 0)", [] { return real_ac_div(1.0, cx(1e200, 0.0)); }, cx(0.0, -0.0)},
-        {"real_ac_div 5 / (3, 4)", [] { return real_ac_div(5.0, cx(3.0, 4.0)); },
-         cx(15.0 / 25.0, -20.0 / 25.0)},
+        {"real_ac_div 5 / (3, 4)", [] { return real_ac_div(5.0, cx(3.0, 4.0)); }, cx(15.0 / 25.0, -20.0 / 25.0)},
     });
 }
 
@@ -108,8 +104,7 @@ TEST_F(ArithTest, ComplexDivisionScalesALargeDivisorPart)
     // overflows there, while scaling by yi would give -1e-300.
     check({
         {"(1, 2) / (3, 4)", [] { return ac_div(cx(1.0, 2.0), cx(3.0, 4.0)); }, cx(0.44, 0.08)},
-        {"(1e300, 1e300) / (1e300, 1e300)", [] { return ac_div(cx(1e300, 1e300), cx(1e300, 1e300)); },
-         cx(1.0, 0.0)},
+        {"(1e300, 1e300) / (1e300, 1e300)", [] { return ac_div(cx(1e300, 1e300), cx(1e300, 1e300)); }, cx(1.0, 0.0)},
         {"(1, 0) / (0, 1e200)", [] { return ac_div(cx(1.0, 0.0), cx(0.0, 1e200)); }, cx(0.0, -1.0 / 1e200)},
         {"(1, 0) / (1e200, 0)", [] { return ac_div(cx(1.0, 0.0), cx(1e200, 0.0)); }, cx(1.0 / 1e200, 0.0)},
         {"(1, 1) / (1e150, 1e150)", [=] { return ac_div(cx(1.0, 1.0), cx(big, big)); },
@@ -157,16 +152,10 @@ TEST_F(ArithTest, PhysicalScalingFloorsAndFallsBackToInt64Min)
 
     const std::vector<std::string> div0 = {"Divide by 0 error"};
     const std::vector<PhysRow> div_rows = {
-        {7, 2.0, 3, {}},
-        {-7, 2.0, -4, {}},
-        {5, 0.0, MIN, div0},
-        {5, -0.0, MIN, div0},
-        {0, 0.0, MIN, div0},
-        {5, NaN, MIN, {}},
-        {1, 1e-300, MIN, {}},
-        {MIN, -1.0, MIN, {}}, // 2^63
-        {1, 0x1p-63, MIN, {}}, // exactly 2^63
-        {9, -INF, 0, {}}, // floor(-0)
+        {7, 2.0, 3, {}},       {-7, 2.0, -4, {}}, {5, 0.0, MIN, div0},  {5, -0.0, MIN, div0},
+        {0, 0.0, MIN, div0},   {5, NaN, MIN, {}}, {1, 1e-300, MIN, {}}, {MIN, -1.0, MIN, {}}, // 2^63
+        {1, 0x1p-63, MIN, {}},                                                                // exactly 2^63
+        {9, -INF, 0, {}},                                                                     // floor(-0)
         {-9, INF, 0, {}},
     };
     for (const PhysRow &row : div_rows) {

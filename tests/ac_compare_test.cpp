@@ -176,8 +176,7 @@ TEST_F(CompareTest, RoundingHalvesAwayFromZero)
 TEST_F(CompareTest, TruncationTowardZero)
 {
     const std::vector<RealRow> rows = {
-        {-0.0, 0.0}, {0.0, 0.0},  {0.7, 0.0}, {-0.7, -0.0}, {-2.5, -2.0},
-        {2.5, 2.0},  {-INF, -INF}, {NaN, NaN},
+        {-0.0, 0.0}, {0.0, 0.0}, {0.7, 0.0}, {-0.7, -0.0}, {-2.5, -2.0}, {2.5, 2.0}, {-INF, -INF}, {NaN, NaN},
     };
     for (const RealRow &row : rows) {
         SCOPED_TRACE(describe(row.x));
@@ -197,22 +196,10 @@ TEST_F(CompareTest, ModTakesTheSignOfTheDivisorAndReportsZero)
 {
     const std::vector<std::string> mod0 = {"MOD(X, 0.0) is undefined"};
     const std::vector<ModRow> rows = {
-        {7.0, 3.0, 1.0, {}},
-        {-7.0, 3.0, 2.0, {}},
-        {7.0, -3.0, -2.0, {}},
-        {-7.0, -3.0, -1.0, {}},
-        {5.5, 2.0, 1.5, {}},
-        {-5.5, 2.0, 0.5, {}},
-        {5.5, -2.0, -0.5, {}},
-        {-6.0, 3.0, 0.0, {}},
-        {6.0, -3.0, 0.0, {}},
-        {-0.0, 3.0, -0.0, {}},
-        {3.0, 0.0, NaN, mod0},
-        {-3.0, -0.0, NaN, mod0},
-        {0.0, 0.0, NaN, mod0},
-        {NaN, 2.0, NaN, {}},
-        {2.0, NaN, NaN, {}},
-        {INF, 2.0, NaN, {}},
+        {7.0, 3.0, 1.0, {}},   {-7.0, 3.0, 2.0, {}},  {7.0, -3.0, -2.0, {}}, {-7.0, -3.0, -1.0, {}},
+        {5.5, 2.0, 1.5, {}},   {-5.5, 2.0, 0.5, {}},  {5.5, -2.0, -0.5, {}}, {-6.0, 3.0, 0.0, {}},
+        {6.0, -3.0, 0.0, {}},  {-0.0, 3.0, -0.0, {}}, {3.0, 0.0, NaN, mod0}, {-3.0, -0.0, NaN, mod0},
+        {0.0, 0.0, NaN, mod0}, {NaN, 2.0, NaN, {}},   {2.0, NaN, NaN, {}},   {INF, 2.0, NaN, {}},
         {5.0, INF, NaN, {}}, // inf * floor(0)
     };
     for (const ModRow &row : rows) {

@@ -23,13 +23,25 @@ const double INF = std::numeric_limits<double>::infinity();
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const size_t OPERAND_COUNT = 200000;
 
-const double SPECIALS[] = {0.0,    -0.0,   INF,     -INF,    NaN,     1.0,    -1.0,   0.5,
-                           2.0,    M_PI,   M_PI_2,  1e-300,  5e-324,  2.2250738585072014e-308,
+const double SPECIALS[] = {0.0,
+                           -0.0,
+                           INF,
+                           -INF,
+                           NaN,
+                           1.0,
+                           -1.0,
+                           0.5,
+                           2.0,
+                           M_PI,
+                           M_PI_2,
+                           1e-300,
+                           5e-324,
+                           2.2250738585072014e-308,
                            1.7976931348623157e308};
 
 // Where the formulas change branch or leave the binary64 range.
-const double LIMITS[] = {40.0,  50.0,   1e150,  1e308, 1.3407807929942596e154, 709.782712893384,
-                         1e-150, 9007199254740992.0, 1e9, 3.0};
+const double LIMITS[] = {40.0, 50.0, 1e150, 1e308, 1.3407807929942596e154, 709.782712893384, 1e-150, 9007199254740992.0,
+                         1e9,  3.0};
 
 double nudged(SplitMix64 &rng, double v)
 {
@@ -94,13 +106,23 @@ const Operands &operands()
     return set;
 }
 
-template <typename T> T operand(const Operands &o, size_t position, size_t i);
-template <> ac_complex operand<ac_complex>(const Operands &o, size_t position, size_t i)
+template <typename T>
+T operand(const Operands &o, size_t position, size_t i);
+template <>
+ac_complex operand<ac_complex>(const Operands &o, size_t position, size_t i)
 {
     return position == 0 ? o.first[i] : o.second[i];
 }
-template <> double operand<double>(const Operands &o, size_t, size_t i) { return o.real[i]; }
-template <> int64_t operand<int64_t>(const Operands &o, size_t, size_t i) { return o.integer[i]; }
+template <>
+double operand<double>(const Operands &o, size_t, size_t i)
+{
+    return o.real[i];
+}
+template <>
+int64_t operand<int64_t>(const Operands &o, size_t, size_t i)
+{
+    return o.integer[i];
+}
 
 ac_complex as_complex(ac_complex z) { return z; }
 ac_complex as_complex(double d) { return cx(d, 0.0); }
@@ -122,8 +144,7 @@ Row make_row(const char *name, R (*ours)(A...), R (*formula)(A...), std::index_s
     Row r;
     r.name = name;
     r.evaluate = [ours, formula](const Operands &o, size_t i) {
-        return std::make_pair(as_complex(ours(operand<A>(o, K, i)...)),
-                              as_complex(formula(operand<A>(o, K, i)...)));
+        return std::make_pair(as_complex(ours(operand<A>(o, K, i)...)), as_complex(formula(operand<A>(o, K, i)...)));
     };
     r.describe_operands = [](const Operands &o, size_t i) {
         std::string text;
@@ -133,7 +154,8 @@ Row make_row(const char *name, R (*ours)(A...), R (*formula)(A...), std::index_s
     return r;
 }
 
-template <typename R, typename... A> Row row(const char *name, R (*ours)(A...), R (*formula)(A...))
+template <typename R, typename... A>
+Row row(const char *name, R (*ours)(A...), R (*formula)(A...))
 {
     return make_row(name, ours, formula, std::index_sequence_for<A...>{});
 }
@@ -152,8 +174,8 @@ protected:
                 if (same_double(formula.re, ours.re) && same_double(formula.im, ours.im))
                     continue;
                 if (++mismatches <= 3)
-                    ADD_FAILURE() << r.name << " of " << r.describe_operands(o, i) << "\n  is "
-                                  << describe(ours) << "\n  formula " << describe(formula);
+                    ADD_FAILURE() << r.name << " of " << r.describe_operands(o, i) << "\n  is " << describe(ours)
+                                  << "\n  formula " << describe(formula);
             }
             EXPECT_EQ(0u, mismatches) << r.name << ": operands whose result differs from the formula";
         }

@@ -17,7 +17,6 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double C = 2.35385266837002e17; // value and slope of the exponential's line
 const std::string LOG_ZERO = "Nul parameter in function LOG()";
 
-
 class ExpLogTest : public HostTest {};
 
 struct ModulusRow {
@@ -34,7 +33,7 @@ TEST_F(ExpLogTest, ModulusScalesByAPartBeyond1e150RealPartFirst)
         {cx(-1e200, 0.0), 1e200},
         {cx(0.0, -1e200), 1e200},
         {cx(1e150, 1e150), std::sqrt(1e150 * 1e150 + 1e150 * 1e150)}, // not scaled
-        {cx(2e151, 1e307), INF}, // scaled by the real part: (5e155)^2 overflows
+        {cx(2e151, 1e307), INF},                                      // scaled by the real part: (5e155)^2 overflows
         {cx(1e200, 1e200), 1e200 * std::sqrt(2.0)},
         {cx(-3e200, 4e200), 3e200 * std::sqrt(t * t + 1.0)},
         {cx(1e-200, 1e-200), 0.0}, // small parts are not scaled: the squares vanish
@@ -64,10 +63,11 @@ TEST_F(ExpLogTest, SquareRootIsThePrincipalRoot)
         // The formula would give (0, -0) here.
         {"(0, -0)", [] { return ac_sqrt(cx(0.0, -0.0)); }, cx(0.0, 0.0), {}},
         {"(4, 0)", [] { return ac_sqrt(cx(4.0, 0.0)); }, cx(2.0, 0.0), {}},
-        {"(-4, 0)", [] { return ac_sqrt(cx(-4.0, 0.0)); },
-         cx(std::cos(h_neg) * 2.0, std::sin(h_neg) * 2.0), {}},
-        {"(-4, -0)", [] { return ac_sqrt(cx(-4.0, -0.0)); },
-         cx(std::cos(h_neg_lower) * 2.0, std::sin(h_neg_lower) * 2.0), {}},
+        {"(-4, 0)", [] { return ac_sqrt(cx(-4.0, 0.0)); }, cx(std::cos(h_neg) * 2.0, std::sin(h_neg) * 2.0), {}},
+        {"(-4, -0)",
+         [] { return ac_sqrt(cx(-4.0, -0.0)); },
+         cx(std::cos(h_neg_lower) * 2.0, std::sin(h_neg_lower) * 2.0),
+         {}},
         {"(3, 4)", [] { return ac_sqrt(cx(3.0, 4.0)); }, cx(std::cos(h34) * s5, std::sin(h34) * s5), {}},
         {"(NaN, 0)", [] { return ac_sqrt(cx(NaN, 0.0)); }, cx(NaN, NaN), {}},
     });
@@ -138,8 +138,7 @@ TEST_F(ExpLogTest, ComplexExponential)
     check({
         {"(0, pi)", [] { return ac_exp(cx(0.0, M_PI)); }, cx(std::cos(M_PI), std::sin(M_PI)), {}},
         {"(1000, 0)", [] { return ac_exp(cx(1000.0, 0.0)); }, cx(e1000, 0.0), {}},
-        {"(41, 2)", [] { return ac_exp(cx(41.0, 2.0)); },
-         cx(2.0 * C * std::cos(2.0), 2.0 * C * std::sin(2.0)), {}},
+        {"(41, 2)", [] { return ac_exp(cx(41.0, 2.0)); }, cx(2.0 * C * std::cos(2.0), 2.0 * C * std::sin(2.0)), {}},
         {"(1, 2)", [] { return ac_exp(cx(1.0, 2.0)); }, cx(e * std::cos(2.0), e * std::sin(2.0)), {}},
         {"(-inf, 1)", [] { return ac_exp(cx(-INF, 1.0)); }, cx(0.0, 0.0), {}},
         {"(NaN, 0)", [] { return ac_exp(cx(NaN, 0.0)); }, cx(NaN, NaN), {}},
@@ -155,8 +154,7 @@ TEST_F(ExpLogTest, NaturalLogarithmReportsAZeroOperand)
         {"(-0, -0)", [] { return ac_log_n(cx(-0.0, -0.0)); }, cx(-INF, std::atan2(-0.0, -0.0)), {LOG_ZERO}},
         {"(-1, 0)", [] { return ac_log_n(cx(-1.0, 0.0)); }, cx(0.0, std::atan2(0.0, -1.0)), {}},
         {"(-1, -0)", [] { return ac_log_n(cx(-1.0, -0.0)); }, cx(0.0, std::atan2(-0.0, -1.0)), {}},
-        {"(-1e200, 0)", [] { return ac_log_n(cx(-1e200, 0.0)); },
-         cx(std::log(1e200), std::atan2(0.0, -1e200)), {}},
+        {"(-1e200, 0)", [] { return ac_log_n(cx(-1e200, 0.0)); }, cx(std::log(1e200), std::atan2(0.0, -1e200)), {}},
         {"(3, 4)", [] { return ac_log_n(cx(3.0, 4.0)); }, cx(std::log(5.0), std::atan2(4.0, 3.0)), {}},
         // Not zero, although its modulus underflows: no report.
         {"(1e-200, 0)", [] { return ac_log_n(cx(1e-200, 0.0)); }, cx(-INF, 0.0), {}},
@@ -174,14 +172,16 @@ TEST_F(ExpLogTest, LogarithmToABaseMultipliesByOneReciprocal)
     check({
         {"(8, 0) base 2", [] { return ac_log_base(cx(8.0, 0.0), 2.0); }, cx(std::log(8.0) * k2, 0.0), {}},
         {"(2, 0) base 8", [] { return ac_log_base(cx(2.0, 0.0), 8.0); }, cx(std::log(2.0) * k8, 0.0), {}},
-        {"(1, 1) base 10", [] { return ac_log_base(cx(1.0, 1.0), 10.0); },
-         cx(std::log(std::sqrt(2.0)) * k10, std::atan2(1.0, 1.0) * k10), {}},
-        {"(-1, 0) base 2", [] { return ac_log_base(cx(-1.0, 0.0), 2.0); },
-         cx(0.0, std::atan2(0.0, -1.0) * k2), {}},
-        {"(5, 0) base 0", [] { return ac_log_base(cx(5.0, 0.0), 0.0); },
-         cx(std::log(5.0) * k0, 0.0 * k0), {LOG_ZERO}},
-        {"(5, 0) base -0", [] { return ac_log_base(cx(5.0, 0.0), -0.0); },
-         cx(std::log(5.0) * k0, 0.0 * k0), {LOG_ZERO}},
+        {"(1, 1) base 10",
+         [] { return ac_log_base(cx(1.0, 1.0), 10.0); },
+         cx(std::log(std::sqrt(2.0)) * k10, std::atan2(1.0, 1.0) * k10),
+         {}},
+        {"(-1, 0) base 2", [] { return ac_log_base(cx(-1.0, 0.0), 2.0); }, cx(0.0, std::atan2(0.0, -1.0) * k2), {}},
+        {"(5, 0) base 0", [] { return ac_log_base(cx(5.0, 0.0), 0.0); }, cx(std::log(5.0) * k0, 0.0 * k0), {LOG_ZERO}},
+        {"(5, 0) base -0",
+         [] { return ac_log_base(cx(5.0, 0.0), -0.0); },
+         cx(std::log(5.0) * k0, 0.0 * k0),
+         {LOG_ZERO}},
         {"(0, 0) base 0", [] { return ac_log_base(cx(0.0, 0.0), 0.0); }, cx(NaN, -0.0), {LOG_ZERO}},
         {"(0, 0) base 10", [] { return ac_log_base(cx(0.0, 0.0), 10.0); }, cx(-INF, 0.0), {LOG_ZERO}},
         {"(1, 0) base 1", [] { return ac_log_base(cx(1.0, 0.0), 1.0); }, cx(NaN, NaN), {}},

@@ -204,10 +204,7 @@ ac_complex ac_real_pow(ac_complex x, double y)
     return logarithmic_real(x, y);
 }
 
-ac_complex jac_ac_real_pow(ac_complex x, double y)
-{
-    return is_zero(x) ? pair(0.0, 0.0) : logarithmic_real(x, y);
-}
+ac_complex jac_ac_real_pow(ac_complex x, double y) { return is_zero(x) ? pair(0.0, 0.0) : logarithmic_real(x, y); }
 
 ac_complex ac_pow(ac_complex x, ac_complex y)
 {
@@ -220,15 +217,9 @@ ac_complex ac_pow(ac_complex x, ac_complex y)
 
 ac_complex jac_ac_pow(ac_complex x, ac_complex y) { return literal::ac_pow(x, y); }
 
-ac_complex sin(ac_complex z)
-{
-    return pair(std::sin(z.re) * cosh_limit(z.im), std::cos(z.re) * sinh_limit(z.im));
-}
+ac_complex sin(ac_complex z) { return pair(std::sin(z.re) * cosh_limit(z.im), std::cos(z.re) * sinh_limit(z.im)); }
 
-ac_complex cos(ac_complex z)
-{
-    return pair(std::cos(z.re) * cosh_limit(z.im), (-std::sin(z.re)) * sinh_limit(z.im));
-}
+ac_complex cos(ac_complex z) { return pair(std::cos(z.re) * cosh_limit(z.im), (-std::sin(z.re)) * sinh_limit(z.im)); }
 
 ac_complex tan(ac_complex z)
 {
@@ -241,10 +232,7 @@ ac_complex tan(ac_complex z)
     return div(s, c);
 }
 
-ac_complex sh(ac_complex z)
-{
-    return pair(sinh_limit(z.re) * std::cos(z.im), cosh_limit(z.re) * std::sin(z.im));
-}
+ac_complex sh(ac_complex z) { return pair(sinh_limit(z.re) * std::cos(z.im), cosh_limit(z.re) * std::sin(z.im)); }
 
 ac_complex ch(ac_complex z)
 {

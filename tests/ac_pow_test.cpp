@@ -58,8 +58,6 @@ ac_complex logarithmic(ac_complex x, ac_complex y, bool real_exponent)
     return cx(e * std::cos(mi), e * std::sin(mi));
 }
 
-
-
 class PowTest : public HostTest {};
 
 TEST_F(PowTest, RealPowerReportsAndStillReturnsPow)
@@ -93,8 +91,10 @@ TEST_F(PowTest, IntegerBaseRealPowerTestsTheInteger)
         {"-3 ** 3", [] { return int_real_pow(-3, 3.0); }, -27.0, {}},
         {"-1 ** NaN", [] { return int_real_pow(-1, NaN); }, NaN, {NEG_FRACTION}},
         {"2^53 + 1 ** 1", [] { return int_real_pow(9007199254740993, 1.0); }, 9007199254740992.0, {}},
-        {"INT64_MIN ** 1", [] { return int_real_pow(std::numeric_limits<int64_t>::min(), 1.0); },
-         -9223372036854775808.0, {}},
+        {"INT64_MIN ** 1",
+         [] { return int_real_pow(std::numeric_limits<int64_t>::min(), 1.0); },
+         -9223372036854775808.0,
+         {}},
         {"3 ** 0.5", [] { return int_real_pow(3, 0.5); }, std::pow(3.0, 0.5), {}},
     });
 }
@@ -170,8 +170,7 @@ TEST_F(PowTest, RealBaseComplexPower)
         {"-8 ** (1/3, 0)", [] { return real_ac_pow(-8.0, cx(1.0 / 3.0, 0.0)); }, cx(NaN, 0.0), {NEG_FRACTION}},
         {"0 ** (-1, 0)", [] { return real_ac_pow(0.0, cx(-1.0, 0.0)); }, cx(INF, 0.0), {ZERO_POW}},
         {"-0 ** (-1, 0)", [] { return real_ac_pow(-0.0, cx(-1.0, 0.0)); }, cx(-INF, 0.0), {ZERO_POW}},
-        {"2.5 ** (1.5, -0.5)", [] { return real_ac_pow(2.5, cx(1.5, -0.5)); }, real_base(2.5, cx(1.5, -0.5)),
-         {}},
+        {"2.5 ** (1.5, -0.5)", [] { return real_ac_pow(2.5, cx(1.5, -0.5)); }, real_base(2.5, cx(1.5, -0.5)), {}},
     });
     // e**(i pi) is about (-1, 1.2e-16), not exactly -1.
     EXPECT_NE(0.0, real_ac_pow(M_E, cx(0.0, M_PI)).im);
@@ -184,8 +183,7 @@ TEST_F(PowTest, QuietRealBaseComplexPower)
         {"-0 ** (1, 1)", [] { return jac_real_ac_pow(-0.0, cx(1.0, 1.0)); }, cx(0.0, 0.0), {}},
         {"NaN ** (0, 0)", [] { return jac_real_ac_pow(NaN, cx(0.0, 0.0)); }, cx(NaN, NaN), {}},
         {"-2 ** (2, 0)", [] { return jac_real_ac_pow(-2.0, cx(2.0, 0.0)); }, cx(NaN, NaN), {}},
-        {"2.5 ** (1.5, -0.5)", [] { return jac_real_ac_pow(2.5, cx(1.5, -0.5)); },
-         real_base(2.5, cx(1.5, -0.5)), {}},
+        {"2.5 ** (1.5, -0.5)", [] { return jac_real_ac_pow(2.5, cx(1.5, -0.5)); }, real_base(2.5, cx(1.5, -0.5)), {}},
     });
 }
 
@@ -197,21 +195,33 @@ TEST_F(PowTest, ComplexBaseRealPower)
         {"(0, 0) ** NaN", [] { return ac_real_pow(cx(0.0, 0.0), NaN); }, cx(0.0, 0.0), {}},
         {"(0, 0) ** -1", [] { return ac_real_pow(cx(0.0, 0.0), -1.0); }, cx(INF, NaN), {ZERO_POW, LOG_ZERO}},
         {"(0, 0) ** 0", [] { return ac_real_pow(cx(0.0, 0.0), 0.0); }, cx(NaN, NaN), {ZERO_POW, LOG_ZERO}},
-        {"(-0, -0) ** -1", [] { return ac_real_pow(cx(-0.0, -0.0), -1.0); },
-         cx(INF * std::cos(pi_back), INF * std::sin(pi_back)), {ZERO_POW, LOG_ZERO}},
-        {"(-1, 0) ** 0.5", [] { return ac_real_pow(cx(-1.0, 0.0), 0.5); },
-         logarithmic(cx(-1.0, 0.0), cx(0.5, 0.0), true), {}},
+        {"(-0, -0) ** -1",
+         [] { return ac_real_pow(cx(-0.0, -0.0), -1.0); },
+         cx(INF * std::cos(pi_back), INF * std::sin(pi_back)),
+         {ZERO_POW, LOG_ZERO}},
+        {"(-1, 0) ** 0.5",
+         [] { return ac_real_pow(cx(-1.0, 0.0), 0.5); },
+         logarithmic(cx(-1.0, 0.0), cx(0.5, 0.0), true),
+         {}},
         // 10 log 100 is past 40: the exponential's line, not 1e20.
-        {"(100, 0) ** 10", [] { return ac_real_pow(cx(100.0, 0.0), 10.0); },
-         logarithmic(cx(100.0, 0.0), cx(10.0, 0.0), true), {}},
-        {"(2, 1) ** 0.5", [] { return ac_real_pow(cx(2.0, 1.0), 0.5); },
-         logarithmic(cx(2.0, 1.0), cx(0.5, 0.0), true), {}},
-        {"(3, 4) ** -1.5", [] { return ac_real_pow(cx(3.0, 4.0), -1.5); },
-         logarithmic(cx(3.0, 4.0), cx(-1.5, 0.0), true), {}},
+        {"(100, 0) ** 10",
+         [] { return ac_real_pow(cx(100.0, 0.0), 10.0); },
+         logarithmic(cx(100.0, 0.0), cx(10.0, 0.0), true),
+         {}},
+        {"(2, 1) ** 0.5",
+         [] { return ac_real_pow(cx(2.0, 1.0), 0.5); },
+         logarithmic(cx(2.0, 1.0), cx(0.5, 0.0), true),
+         {}},
+        {"(3, 4) ** -1.5",
+         [] { return ac_real_pow(cx(3.0, 4.0), -1.5); },
+         logarithmic(cx(3.0, 4.0), cx(-1.5, 0.0), true),
+         {}},
         {"jac (0, 0) ** -1", [] { return jac_ac_real_pow(cx(0.0, 0.0), -1.0); }, cx(0.0, 0.0), {}},
         {"jac (0, -0) ** 0", [] { return jac_ac_real_pow(cx(0.0, -0.0), 0.0); }, cx(0.0, 0.0), {}},
-        {"jac (2, 1) ** 0.5", [] { return jac_ac_real_pow(cx(2.0, 1.0), 0.5); },
-         logarithmic(cx(2.0, 1.0), cx(0.5, 0.0), true), {}},
+        {"jac (2, 1) ** 0.5",
+         [] { return jac_ac_real_pow(cx(2.0, 1.0), 0.5); },
+         logarithmic(cx(2.0, 1.0), cx(0.5, 0.0), true),
+         {}},
     });
     const ac_complex hundred = ac_real_pow(cx(100.0, 0.0), 10.0);
     EXPECT_LT(hundred.re, 1.7e18);
@@ -225,21 +235,28 @@ TEST_F(PowTest, ComplexBaseComplexPower)
         {"(0, 0) ** (-1, 0)", [] { return ac_pow(cx(0.0, 0.0), cx(-1.0, 0.0)); }, cx(0.0, 0.0), {}},
         {"(0, 0) ** (NaN, 0)", [] { return ac_pow(cx(0.0, 0.0), cx(NaN, 0.0)); }, cx(0.0, 0.0), {}},
         {"(0, 0) ** (0, 0)", [] { return ac_pow(cx(0.0, 0.0), cx(0.0, 0.0)); }, cx(0.0, 0.0), {ZERO_ZERO}},
-        {"(-0, 0) ** (0, -0)", [] { return ac_pow(cx(-0.0, 0.0), cx(0.0, -0.0)); }, cx(0.0, 0.0),
-         {ZERO_ZERO}},
+        {"(-0, 0) ** (0, -0)", [] { return ac_pow(cx(-0.0, 0.0), cx(0.0, -0.0)); }, cx(0.0, 0.0), {ZERO_ZERO}},
         {"(2, 0) ** (0, 0)", [] { return ac_pow(cx(2.0, 0.0), cx(0.0, 0.0)); }, cx(1.0, 0.0), {}},
         {"(NaN, 0) ** (-0, 0)", [] { return ac_pow(cx(NaN, 0.0), cx(-0.0, 0.0)); }, cx(1.0, 0.0), {}},
         // i**i: M = (0, 1)(0, pi/2) = (-pi/2, +0) exactly.
-        {"(0, 1) ** (0, 1)", [] { return ac_pow(cx(0.0, 1.0), cx(0.0, 1.0)); },
-         cx(std::exp(-std::atan2(1.0, 0.0)), 0.0), {}},
-        {"(1, 2) ** (0.5, -1)", [] { return ac_pow(cx(1.0, 2.0), cx(0.5, -1.0)); },
-         logarithmic(cx(1.0, 2.0), cx(0.5, -1.0), false), {}},
-        {"(10, 0) ** (50, 0)", [] { return ac_pow(cx(10.0, 0.0), cx(50.0, 0.0)); },
-         logarithmic(cx(10.0, 0.0), cx(50.0, 0.0), false), {}},
+        {"(0, 1) ** (0, 1)",
+         [] { return ac_pow(cx(0.0, 1.0), cx(0.0, 1.0)); },
+         cx(std::exp(-std::atan2(1.0, 0.0)), 0.0),
+         {}},
+        {"(1, 2) ** (0.5, -1)",
+         [] { return ac_pow(cx(1.0, 2.0), cx(0.5, -1.0)); },
+         logarithmic(cx(1.0, 2.0), cx(0.5, -1.0), false),
+         {}},
+        {"(10, 0) ** (50, 0)",
+         [] { return ac_pow(cx(10.0, 0.0), cx(50.0, 0.0)); },
+         logarithmic(cx(10.0, 0.0), cx(50.0, 0.0), false),
+         {}},
         {"jac (0, 0) ** (0, 0)", [] { return jac_ac_pow(cx(0.0, 0.0), cx(0.0, 0.0)); }, cx(0.0, 0.0), {}},
         {"jac (2, 0) ** (0, 0)", [] { return jac_ac_pow(cx(2.0, 0.0), cx(0.0, 0.0)); }, cx(1.0, 0.0), {}},
-        {"jac (1, 2) ** (0.5, -1)", [] { return jac_ac_pow(cx(1.0, 2.0), cx(0.5, -1.0)); },
-         logarithmic(cx(1.0, 2.0), cx(0.5, -1.0), false), {}},
+        {"jac (1, 2) ** (0.5, -1)",
+         [] { return jac_ac_pow(cx(1.0, 2.0), cx(0.5, -1.0)); },
+         logarithmic(cx(1.0, 2.0), cx(0.5, -1.0), false),
+         {}},
     });
     EXPECT_DOUBLE_BITS(0.20787957635076193, ac_pow(cx(0.0, 1.0), cx(0.0, 1.0)).re);
 }

@@ -63,10 +63,7 @@ const std::vector<DerivCall> &deriv_calls() { return state().deriv_calls; }
 
 extern "C" {
 
-void ac_gcc_error_message(int32_t word, const char *message)
-{
-    fake_host::state().messages.push_back({word, message});
-}
+void ac_gcc_error_message(int32_t word, const char *message) { fake_host::state().messages.push_back({word, message}); }
 
 double cbrt(double x) noexcept
 {

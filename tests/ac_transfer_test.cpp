@@ -30,16 +30,15 @@ TEST_F(TransferTest, ReturnsWhatTheHostStoredAndKeepsTheRest)
     const std::vector<Row> rows = {
         {"both parts", fake_host::StoredTerm{3.0, -4.0, 0}, 7, cx(0.0, 0.0), cx(3.0, -4.0)},
         {"nothing", std::nullopt, 7, cx(PAYLOAD_NAN, SIGNALLING_NAN), cx(PAYLOAD_NAN, SIGNALLING_NAN)},
-        {"nothing, signed zeros", std::nullopt, 0, cx(-0.0, NEGATIVE_PAYLOAD_NAN),
-         cx(-0.0, NEGATIVE_PAYLOAD_NAN)},
+        {"nothing, signed zeros", std::nullopt, 0, cx(-0.0, NEGATIVE_PAYLOAD_NAN), cx(-0.0, NEGATIVE_PAYLOAD_NAN)},
         {"real part only", fake_host::StoredTerm{5.0, std::nullopt, 0}, 2, cx(1.0, SIGNALLING_NAN),
          cx(5.0, SIGNALLING_NAN)},
         {"imaginary part only", fake_host::StoredTerm{std::nullopt, -0.0, 0}, 3, cx(PAYLOAD_NAN, 1.0),
          cx(PAYLOAD_NAN, -0.0)},
         {"a NaN stored", fake_host::StoredTerm{NEGATIVE_PAYLOAD_NAN, PAYLOAD_NAN, 0}, -1, cx(1.0, 2.0),
          cx(NEGATIVE_PAYLOAD_NAN, PAYLOAD_NAN)},
-        {"the host's result is ignored", fake_host::StoredTerm{1.5, 2.5, -1},
-         std::numeric_limits<int32_t>::min(), cx(9.0, 9.0), cx(1.5, 2.5)},
+        {"the host's result is ignored", fake_host::StoredTerm{1.5, 2.5, -1}, std::numeric_limits<int32_t>::min(),
+         cx(9.0, 9.0), cx(1.5, 2.5)},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);

@@ -82,7 +82,6 @@ ac_complex atan(ac_complex z) { return mul(cx(0.0, -1.0), ath(mul(cx(0.0, 1.0), 
 
 } // namespace ref
 
-
 class TrigTest : public HostTest {};
 
 struct HeldRow {
@@ -97,8 +96,8 @@ TEST_F(TrigTest, HyperbolicFactorsHoldTheirArgumentWithin50)
     const double above = std::nextafter(50.0, 51.0);
     const double below = std::nextafter(50.0, 0.0);
     const std::vector<HeldRow> rows = {
-        {1e6, 50.0},   {-1e6, -50.0}, {above, 50.0}, {-above, -50.0}, {50.0, 50.0},
-        {-50.0, -50.0}, {below, below}, {3.0, 3.0},   {INF, 50.0},     {-INF, -50.0},
+        {1e6, 50.0},    {-1e6, -50.0},  {above, 50.0}, {-above, -50.0}, {50.0, 50.0},
+        {-50.0, -50.0}, {below, below}, {3.0, 3.0},    {INF, 50.0},     {-INF, -50.0},
     };
     for (const HeldRow &row : rows) {
         SCOPED_TRACE(describe(row.y));
@@ -118,17 +117,27 @@ TEST_F(TrigTest, HyperbolicFactorsHoldTheirArgumentWithin50)
 TEST_F(TrigTest, SineCosineHyperbolicSine)
 {
     check({
-        {"sin (1, 2)", [] { return ac_sin(cx(1.0, 2.0)); },
-         cx(std::sin(1.0) * std::cosh(2.0), std::cos(1.0) * std::sinh(2.0)), {}},
-        {"cos (1, 2)", [] { return ac_cos(cx(1.0, 2.0)); },
-         cx(std::cos(1.0) * std::cosh(2.0), (-std::sin(1.0)) * std::sinh(2.0)), {}},
+        {"sin (1, 2)",
+         [] { return ac_sin(cx(1.0, 2.0)); },
+         cx(std::sin(1.0) * std::cosh(2.0), std::cos(1.0) * std::sinh(2.0)),
+         {}},
+        {"cos (1, 2)",
+         [] { return ac_cos(cx(1.0, 2.0)); },
+         cx(std::cos(1.0) * std::cosh(2.0), (-std::sin(1.0)) * std::sinh(2.0)),
+         {}},
         {"cos (0, -100)", [] { return ac_cos(cx(0.0, -100.0)); }, cx(std::cosh(-50.0), 0.0), {}},
-        {"sh (1, 2)", [] { return ac_sh(cx(1.0, 2.0)); },
-         cx(std::sinh(1.0) * std::cos(2.0), std::cosh(1.0) * std::sin(2.0)), {}},
-        {"sh (800, 1)", [] { return ac_sh(cx(800.0, 1.0)); },
-         cx(std::sinh(50.0) * std::cos(1.0), std::cosh(50.0) * std::sin(1.0)), {}},
-        {"sh (-1e6, 0.5)", [] { return ac_sh(cx(-1e6, 0.5)); },
-         cx(std::sinh(-50.0) * std::cos(0.5), std::cosh(-50.0) * std::sin(0.5)), {}},
+        {"sh (1, 2)",
+         [] { return ac_sh(cx(1.0, 2.0)); },
+         cx(std::sinh(1.0) * std::cos(2.0), std::cosh(1.0) * std::sin(2.0)),
+         {}},
+        {"sh (800, 1)",
+         [] { return ac_sh(cx(800.0, 1.0)); },
+         cx(std::sinh(50.0) * std::cos(1.0), std::cosh(50.0) * std::sin(1.0)),
+         {}},
+        {"sh (-1e6, 0.5)",
+         [] { return ac_sh(cx(-1e6, 0.5)); },
+         cx(std::sinh(-50.0) * std::cos(0.5), std::cosh(-50.0) * std::sin(0.5)),
+         {}},
     });
 }
 
@@ -137,14 +146,16 @@ TEST_F(TrigTest, TangentTakesTheAsymptoteAbove40Only)
     check({
         // (sin, cos) / (cos, -sin): numerator and divisor sum the same squares.
         {"(0.7, 41)", [] { return ac_tan(cx(0.7, 41.0)); }, cx(0.0, 1.0), {}},
-        {"(0.7, 40)", [] { return ac_tan(cx(0.7, 40.0)); },
-         ref::div(ref::sin(cx(0.7, 40.0)), ref::cos(cx(0.7, 40.0))), {}},
-        {"(0.3, 5)", [] { return ac_tan(cx(0.3, 5.0)); },
-         ref::div(ref::sin(cx(0.3, 5.0)), ref::cos(cx(0.3, 5.0))), {}},
-        {"(0.5, -100)", [] { return ac_tan(cx(0.5, -100.0)); },
-         ref::div(ref::sin(cx(0.5, -100.0)), ref::cos(cx(0.5, -100.0))), {}},
-        {"(1, 0)", [] { return ac_tan(cx(1.0, 0.0)); }, ref::div(ref::sin(cx(1.0, 0.0)), ref::cos(cx(1.0, 0.0))),
+        {"(0.7, 40)",
+         [] { return ac_tan(cx(0.7, 40.0)); },
+         ref::div(ref::sin(cx(0.7, 40.0)), ref::cos(cx(0.7, 40.0))),
          {}},
+        {"(0.3, 5)", [] { return ac_tan(cx(0.3, 5.0)); }, ref::div(ref::sin(cx(0.3, 5.0)), ref::cos(cx(0.3, 5.0))), {}},
+        {"(0.5, -100)",
+         [] { return ac_tan(cx(0.5, -100.0)); },
+         ref::div(ref::sin(cx(0.5, -100.0)), ref::cos(cx(0.5, -100.0))),
+         {}},
+        {"(1, 0)", [] { return ac_tan(cx(1.0, 0.0)); }, ref::div(ref::sin(cx(1.0, 0.0)), ref::cos(cx(1.0, 0.0))), {}},
         {"(NaN, 41)", [] { return ac_tan(cx(NaN, 41.0)); }, cx(NaN, NaN), {}},
         {"(inf, 41)", [] { return ac_tan(cx(INF, 41.0)); }, cx(NaN, NaN), {}},
         {"(0.3, NaN)", [] { return ac_tan(cx(0.3, NaN)); }, cx(NaN, NaN), {}},
@@ -174,8 +185,10 @@ TEST_F(TrigTest, HyperbolicCosineUsesTheUnlimitedExponential)
         {"(NaN, 0)", [] { return ac_ch(cx(NaN, 0.0)); }, cx(NaN, 0.0), {}},
         {"(800, 1)", [] { return ac_ch(cx(800.0, 1.0)); }, cx(INF, INF), {}},
         {"(-800, 1)", [] { return ac_ch(cx(-800.0, 1.0)); }, cx(INF, -INF), {}},
-        {"(1, 2)", [] { return ac_ch(cx(1.0, 2.0)); },
-         cx((0.5 * std::cos(2.0)) * (e1 + r1), (0.5 * std::sin(2.0)) * (e1 - r1)), {}},
+        {"(1, 2)",
+         [] { return ac_ch(cx(1.0, 2.0)); },
+         cx((0.5 * std::cos(2.0)) * (e1 + r1), (0.5 * std::sin(2.0)) * (e1 - r1)),
+         {}},
     });
 }
 
@@ -246,20 +259,22 @@ TEST_F(TrigTest, TwoArgumentArcTangentDividesTheSecondByTheFirst)
         // real_ac_div gives (0.5, -0); i times it is still (0, 0.5).
         {"ac_real_atan2 (2, 0) 1", [] { return ac_real_atan2(cx(2.0, 0.0), 1.0); }, half, {}},
         // No quadrant: -1 / -1 is the arc tangent of 1.
-        {"ac_atan2 (-1, 0) (-1, 0)", [] { return ac_atan2(cx(-1.0, 0.0), cx(-1.0, 0.0)); },
-         cx(0.5 * std::atan2(1.0, 0.0), 0.0), {}},
-        {"ac_atan2 (1, 0) (0, 1)", [] { return ac_atan2(cx(1.0, 0.0), cx(0.0, 1.0)); }, cx(NaN, INF),
-         {LOG_ZERO}},
+        {"ac_atan2 (-1, 0) (-1, 0)",
+         [] { return ac_atan2(cx(-1.0, 0.0), cx(-1.0, 0.0)); },
+         cx(0.5 * std::atan2(1.0, 0.0), 0.0),
+         {}},
+        {"ac_atan2 (1, 0) (0, 1)", [] { return ac_atan2(cx(1.0, 0.0), cx(0.0, 1.0)); }, cx(NaN, INF), {LOG_ZERO}},
         {"ac_atan2 (0, 0) (1, 0)", [] { return ac_atan2(cx(0.0, 0.0), cx(1.0, 0.0)); }, cx(NaN, NaN), {}},
         {"ac_real_atan2 (0, 0) 1", [] { return ac_real_atan2(cx(0.0, 0.0), 1.0); }, cx(NaN, NaN), {}},
         {"real_ac_atan2 0 (1, 0)", [] { return real_ac_atan2(0.0, cx(1.0, 0.0)); }, cx(NaN, NaN), {}},
         // The mixed divisions do not widen the real operand: 1 / 1e-200 stays
         // finite, 1 / (1e200, 0) collapses to (0, -0) unscaled.
-        {"real_ac_atan2 1e-200 (1, 0)", [] { return real_ac_atan2(1e-200, cx(1.0, 0.0)); },
-         cx(0.5 * M_PI, 0.0), {}},
+        {"real_ac_atan2 1e-200 (1, 0)", [] { return real_ac_atan2(1e-200, cx(1.0, 0.0)); }, cx(0.5 * M_PI, 0.0), {}},
         {"ac_real_atan2 (1e200, 0) 1", [] { return ac_real_atan2(cx(1e200, 0.0), 1.0); }, cx(0.0, 0.0), {}},
-        {"ac_atan2 (1, 1) (0.3, 0.4)", [] { return ac_atan2(cx(1.0, 1.0), cx(0.3, 0.4)); },
-         ref::atan(ref::div(cx(0.3, 0.4), cx(1.0, 1.0))), {}},
+        {"ac_atan2 (1, 1) (0.3, 0.4)",
+         [] { return ac_atan2(cx(1.0, 1.0), cx(0.3, 0.4)); },
+         ref::atan(ref::div(cx(0.3, 0.4), cx(1.0, 1.0))),
+         {}},
     });
     EXPECT_NEAR(0.4636476090008061, half.re, 1e-15); // atan(0.5), not atan(2)
 }

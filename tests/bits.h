@@ -39,8 +39,7 @@ inline ac_complex cx(double re, double im)
 inline std::string describe(double d)
 {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.17g [%a, 0x%016llx]", d, d,
-                  static_cast<unsigned long long>(bits_of(d)));
+    std::snprintf(buf, sizeof buf, "%.17g [%a, 0x%016llx]", d, d, static_cast<unsigned long long>(bits_of(d)));
     return buf;
 }
 
@@ -57,8 +56,8 @@ inline bool same_double(double expected, double actual, NanMatch nan = NanMatch:
     return bits_of(expected) == bits_of(actual);
 }
 
-inline ::testing::AssertionResult DoubleBitsEq(const char *expected_expr, const char *actual_expr,
-                                               double expected, double actual)
+inline ::testing::AssertionResult DoubleBitsEq(const char *expected_expr, const char *actual_expr, double expected,
+                                               double actual)
 {
     if (same_double(expected, actual))
         return ::testing::AssertionSuccess();
@@ -75,14 +74,12 @@ inline ::testing::AssertionResult complex_bits_eq(const char *expected_expr, con
                                          << expected_expr << " =\n    " << describe(expected);
 }
 
-inline ::testing::AssertionResult ComplexBitsEq(const char *e, const char *a, ac_complex expected,
-                                                ac_complex actual)
+inline ::testing::AssertionResult ComplexBitsEq(const char *e, const char *a, ac_complex expected, ac_complex actual)
 {
     return complex_bits_eq(e, a, expected, actual, NanMatch::AnyNan);
 }
 
-inline ::testing::AssertionResult ComplexPayloadEq(const char *e, const char *a, ac_complex expected,
-                                                   ac_complex actual)
+inline ::testing::AssertionResult ComplexPayloadEq(const char *e, const char *a, ac_complex expected, ac_complex actual)
 {
     return complex_bits_eq(e, a, expected, actual, NanMatch::Payload);
 }

@@ -63,8 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
     Mistakes, CheckModelFinds,
     ::testing::Values(
         Mistake{"pin flow never set", 1,
-                "N1 at " + kPoint1 + ": the model did not set the flow of pin 2 (m) in its real-mode evaluation "
-                "(Set_Ipin_Real was not called for it)"},
+                "N1 at " + kPoint1 +
+                    ": the model did not set the flow of pin 2 (m) in its real-mode evaluation "
+                    "(Set_Ipin_Real was not called for it)"},
         Mistake{"AC Jacobian twice the real one", 2,
                 "the AC term at location 1 (row 'P' 1, column 'P' 1) is (0.5205404, 0) at " + kPoint1 +
                     ", but the real Jacobian there is 0.2602702"},
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "; central differences of the model's flows give -0.2602702"},
         Mistake{"callback leaves the printed flows", 10,
                 "after the end-of-computation callback the flow field of pin p (what a run prints as its flow) is 0 "
-                "in real mode at " + kPoint1 + ", but the evaluation handed over 1.880038"}),
+                "in real mode at " +
+                    kPoint1 + ", but the evaluation handed over 1.880038"}),
     [](const auto &info) { return test_name(info.param.what); });
 
 TEST(CheckModel, FindsNothingInSoundModels)
@@ -158,11 +160,13 @@ TEST(CheckModel, AnUnknownNatureIsAnErrorWithTheClosestName)
 {
     ams_test::TempDir dir("check_model");
     fs::create_symlink(AMS_BROKEN_PLUGIN_DIR "/FAULTY_RADIATION.so", dir.file("MISSPELT.so"));
-    const std::string json = dir.write("MISSPELT.json", R"({"pins":[{"name":"p","nature":"thermel"},{"name":"m","nature":"thermal"}],
+    const std::string json =
+        dir.write("MISSPELT.json", R"({"pins":[{"name":"p","nature":"thermel"},{"name":"m","nature":"thermal"}],
         "generics":[{"name":"mode","default":0},{"name":"eps","default":0.85},{"name":"area","default":0.05}],
         "quantities":[]})");
-    const std::string message = "bad model interface file " + json +
-                                ": pin 1 'p': unknown nature 'thermel' (did you mean 'thermal'? known: electrical, thermal)";
+    const std::string message =
+        "bad model interface file " + json +
+        ": pin 1 'p': unknown nature 'thermel' (did you mean 'thermal'? known: electrical, thermal)";
     EXPECT_EQ(joined(check("MISSPELT", {}, dir.path()).findings), message + "\n");
     Deck d;
     d.V("V1", "a", "0", 300).R("R1", "b", "0", 1);
@@ -214,7 +218,8 @@ TEST(CheckModelRun, AnUnsetFlowEndsTheRunNamingInstanceAndPin)
 // failure with a plug-in in the circuit says how to look at it.
 TEST(CheckModelRun, ASolverFailureWithAPluginPointsAtCheckModel)
 {
-    const std::string hint = "; if a model's Jacobian or flows are wrong, `ams-host check-model FAULTY_RADIATION` shows it";
+    const std::string hint =
+        "; if a model's Jacobian or flows are wrong, `ams-host check-model FAULTY_RADIATION` shows it";
     ams::Options slow; // half the Jacobian converges, but slowly
     slow.itl1 = 5;
     const std::string half = error_of(simulate(heated_plate(7).netlist(), op(), slow, {}, {AMS_BROKEN_PLUGIN_DIR}));
@@ -244,8 +249,8 @@ TEST(CheckModelCli, ExitStatusAndSummary)
     const auto sound = ams_test::run_process({AMS_HOST_PATH, "check-model", "IDEAL-Q_TO_HEAT_FLOW", "K=0.8"});
     EXPECT_EQ(sound.exit_code, 0) << sound.err;
     EXPECT_EQ(sound.out, "check-model IDEAL-Q_TO_HEAT_FLOW: no findings (3 points, 2 Jacobian locations)\n");
-    const auto faulty = ams_test::run_process(
-        {AMS_HOST_PATH, "check-model", kFaulty, "--models", AMS_BROKEN_PLUGIN_DIR, "mode=5"});
+    const auto faulty =
+        ams_test::run_process({AMS_HOST_PATH, "check-model", kFaulty, "--models", AMS_BROKEN_PLUGIN_DIR, "mode=5"});
     EXPECT_EQ(faulty.exit_code, 1) << faulty.err;
     EXPECT_NE(faulty.out.find("\ncheck-model FAULTY_RADIATION: 1 finding (3 points, 4 Jacobian locations)\n"),
               std::string::npos)

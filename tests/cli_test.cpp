@@ -76,7 +76,8 @@ TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
         std::string stderr_text;
     } cases[] = {
         {{syntax}, 1, syntax + ":3:8: error: invalid resistance (only unit letters may follow a number): '1x2'\n"},
-        {{dir_ + "/absent.cir"}, 1,
+        {{dir_ + "/absent.cir"},
+         1,
          "ams-host: error: cannot read netlist '" + dir_ + "/absent.cir': No such file or directory\n"},
         {{"--frobnicate", syntax}, 2, "ams-host: error: unknown option '--frobnicate' (see --help)\n"},
         {{"-x", syntax}, 2, "ams-host: error: unknown option '-x' (see --help)\n"},
@@ -85,9 +86,11 @@ TEST_F(HostTest, BadInputGivesOneErrorLineAndFailure)
         {{}, 2, "ams-host: error: no netlist given (see --help)\n"},
         {{syntax, "other.cir"}, 2, "ams-host: error: more than one netlist given: '" + syntax + "' and 'other.cir'\n"},
         {{"--plot", "x.jpg", syntax}, 2, "ams-host: error: --plot file 'x.jpg' must end in .png or .svg\n"},
-        {{"--point-timeout", "0", syntax}, 2,
+        {{"--point-timeout", "0", syntax},
+         2,
          "ams-host: error: --point-timeout wants a number of seconds above 0 and up to 1e9; got '0'\n"},
-        {{"--point-timeout", "1x", syntax}, 2,
+        {{"--point-timeout", "1x", syntax},
+         2,
          "ams-host: error: --point-timeout wants a number of seconds above 0 and up to 1e9; got '1x'\n"},
         {{no_analysis}, 1, "ams-host: error: netlist '" + no_analysis + "' has no analysis (.op, .dc, .ac or .tran)\n"},
         {{sensed}, 1, sensed + ":4:40: error: N1: unknown node 'pwr'\n"},
@@ -119,7 +122,8 @@ TEST_F(HostTest, UnknownModelNamesTheSearchPath)
     EXPECT_EQ(r.err.find("did you mean"), std::string::npos) << r.err; // nothing near it
 
     // A letter off a model in the path: the message names the one meant.
-    const std::string typo = write("typo.cir", "title\nV1 a 0 1\nR1 a 0 1\nN1 a 0 IDEAL-Q_TO_HEAT_FLW K=1 q=V(a)\n.op\n");
+    const std::string typo =
+        write("typo.cir", "title\nV1 a 0 1\nR1 a 0 1\nN1 a 0 IDEAL-Q_TO_HEAT_FLW K=1 q=V(a)\n.op\n");
     const ProcessResult t = host({typo});
     EXPECT_NE(t.exit_code, 0);
     EXPECT_NE(t.err.find("; did you mean IDEAL-Q_TO_HEAT_FLOW?\n"), std::string::npos) << t.err;
@@ -144,17 +148,20 @@ TEST_F(HostTest, ErrorsInsideADefinitionNameTheInstance)
 {
     write("pkg.lib", "* package\n.subckt pkg hs pwr\nN1 0 jn IDEAL-Q_TO_HEAT_FLOW K=1 q=V(pwx)\nCj jn 0 1m\n"
                      "Rjc jn hs 1\nRz jn hs {r}\n.ends\n");
-    const std::string deck = write("sub.cir", "t\n.include pkg.lib\n.param r=1\nVp p 0 1\nX1 hs p pkg\nRs hs 0 1\n.op\n");
+    const std::string deck =
+        write("sub.cir", "t\n.include pkg.lib\n.param r=1\nVp p 0 1\nX1 hs p pkg\nRs hs 0 1\n.op\n");
     const ProcessResult r = host({deck});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, dir_ + "/pkg.lib:3:38: error: n.x1.n1: unknown node 'x1.pwx' (in the instance at " + deck + ":5)\n");
+    EXPECT_EQ(r.err,
+              dir_ + "/pkg.lib:3:38: error: n.x1.n1: unknown node 'x1.pwx' (in the instance at " + deck + ":5)\n");
 
-    const std::string zero = write("zero.cir", "t\n.include pkg.lib\n.param r=0\nVp pwx 0 1\nX1 hs pwx pkg\nRs hs 0 1\n.op\n");
+    const std::string zero =
+        write("zero.cir", "t\n.include pkg.lib\n.param r=0\nVp pwx 0 1\nX1 hs pwx pkg\nRs hs 0 1\n.op\n");
     write("pkg.lib", "* package\n.subckt pkg hs pwr\nRjc pwr hs 1\nRz pwr hs {r}\n.ends\n");
     const ProcessResult z = host({zero});
     EXPECT_EQ(z.exit_code, 1);
-    EXPECT_EQ(z.err, dir_ + "/pkg.lib:4:11: error: resistance must not be zero: '{r}' (in the instance at " + zero +
-                         ":5)\n");
+    EXPECT_EQ(z.err,
+              dir_ + "/pkg.lib:4:11: error: resistance must not be zero: '{r}' (in the instance at " + zero + ":5)\n");
 }
 
 TEST_F(HostTest, HelpAndVersion)
@@ -226,8 +233,8 @@ TEST_F(HostTest, ThermalExampleWritesEveryFileKind)
     for (const char *name : {"out.op.csv", "out.ac.csv", "out.tran.csv", "out.op.raw", "out.ac.raw", "out.tran.raw",
                              "out.ac.png", "out.tran.png"}) {
         EXPECT_TRUE(exists(dir_ + "/" + name)) << name;
-        EXPECT_NE(r.err.find(std::string("ams-host: wrote ") + name + "\n"), std::string::npos)
-            << name << "\n" << r.err;
+        EXPECT_NE(r.err.find(std::string("ams-host: wrote ") + name + "\n"), std::string::npos) << name << "\n"
+                                                                                                << r.err;
     }
     EXPECT_FALSE(exists(dir_ + "/out.op.png"));
     EXPECT_FALSE(exists(dir_ + "/out.csv"));
@@ -237,8 +244,8 @@ TEST_F(HostTest, ThermalExampleWritesEveryFileKind)
     const auto tran = csv(dir_ + "/out.tran.csv");
     ASSERT_GT(tran.size(), 2u);
     ASSERT_EQ(tran[0].size(), 7u);
-    EXPECT_EQ(tran[0], (std::vector<std::string>{"time", "V(j)", "V(c)", "V(hs)", "I(Vamb)", "N1.through",
-                                                 "N1.across"}));
+    EXPECT_EQ(tran[0],
+              (std::vector<std::string>{"time", "V(j)", "V(c)", "V(hs)", "I(Vamb)", "N1.through", "N1.across"}));
     EXPECT_EQ(std::stod(tran[1][0]), 0.0);
     EXPECT_NEAR(std::stod(tran.back()[0]), 20.0, 1e-9);
     double hottest = 0.0;
@@ -264,7 +271,8 @@ TEST_F(HostTest, ThermalExampleWritesEveryFileKind)
     const std::string head = "Plotname: Transient Analysis\nFlags: real\nNo. Variables: 7\nNo. Points: ";
     const size_t count_at = raw.find(head);
     ASSERT_NE(count_at, std::string::npos);
-    std::istringstream count_line(raw.substr(count_at + head.size(), raw.find('\n', count_at + head.size()) - count_at - head.size()));
+    std::istringstream count_line(
+        raw.substr(count_at + head.size(), raw.find('\n', count_at + head.size()) - count_at - head.size()));
     size_t count = 0;
     std::string rest;
     EXPECT_TRUE(count_line >> count);
@@ -331,16 +339,18 @@ TEST_F(HostTest, LongTransientWithoutFilesPrintsASummary)
 // every writer, and an input that is not printed not written.
 TEST_F(HostTest, PrintParColumnsAreTheExpressionOfThePlainColumns)
 {
-    const std::string deck = write("par.cir", "RC\nIp 0 j PULSE(0 150 1m 1u 1u 5m 20m)\nRj j c 0.8\nCj j 0 10m\n"
-                                              "Rc c 0 0.2\nCc c 0 50m\n.dc Ip 0 100 12.5\n.tran 0.1m 10m\n.param Tlim=40\n"
-                                              ".print V(j) par('V(j) - V(c)') par(\"V(j)*V(c)\") par('V(j)>tlim') V(c)\n");
+    const std::string deck =
+        write("par.cir", "RC\nIp 0 j PULSE(0 150 1m 1u 1u 5m 20m)\nRj j c 0.8\nCj j 0 10m\n"
+                         "Rc c 0 0.2\nCc c 0 50m\n.dc Ip 0 100 12.5\n.tran 0.1m 10m\n.param Tlim=40\n"
+                         ".print V(j) par('V(j) - V(c)') par(\"V(j)*V(c)\") par('V(j)>tlim') V(c)\n");
     const ProcessResult r = host({"-q", "-o", "out.csv", "-r", "out.raw", deck});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     for (const char *kind : {"dc", "tran"}) {
         const auto rows = csv(dir_ + "/out." + std::string(kind) + ".csv");
         ASSERT_GT(rows.size(), 8u) << kind;
-        EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 1, rows[0].end()),
-                  (std::vector<std::string>{"V(j)", "par('V(j)-V(c)')", "par('V(j)*V(c)')", "par('V(j)>tlim')", "V(c)"}))
+        EXPECT_EQ(
+            std::vector<std::string>(rows[0].begin() + 1, rows[0].end()),
+            (std::vector<std::string>{"V(j)", "par('V(j)-V(c)')", "par('V(j)*V(c)')", "par('V(j)>tlim')", "V(c)"}))
             << kind;
         size_t above = 0;
         for (size_t p = 1; p < rows.size(); ++p) {
@@ -482,8 +492,8 @@ TEST(OutputNaming, AnalysisNameGoesBeforeTheExtension)
     struct Case {
         const char *path, *tag, *expected;
     } cases[] = {
-        {"out.csv", "tran", "out.tran.csv"},   {"dir.v2/out", "ac", "dir.v2/out.ac"},
-        {"a/b/res.raw", "op", "a/b/res.op.raw"}, {".hidden", "dc", ".hidden.dc"},
+        {"out.csv", "tran", "out.tran.csv"},       {"dir.v2/out", "ac", "dir.v2/out.ac"},
+        {"a/b/res.raw", "op", "a/b/res.op.raw"},   {".hidden", "dc", ".hidden.dc"},
         {"x.tar.csv", "tran2", "x.tar.tran2.csv"},
     };
     for (const Case &c : cases)

@@ -56,8 +56,8 @@ TEST(EngineDcSweep, SweepsUpAndDownAndReportsProgress)
         auto circuit = ams::build_circuit(d.netlist(), search_path(d.netlist()));
         ASSERT_TRUE(circuit) << circuit.error().message;
         std::vector<double> progress;
-        auto r = ams::run_analysis(**circuit, dc("v1", start, stop, step), {}, {},
-                                   [&](double f) { progress.push_back(f); });
+        auto r =
+            ams::run_analysis(**circuit, dc("v1", start, stop, step), {}, {}, [&](double f) { progress.push_back(f); });
         ASSERT_TRUE(r) << r.error().message;
         EXPECT_EQ(r->scale_name, "V1");
         ASSERT_EQ(r->scale.size(), 5u);
@@ -318,44 +318,50 @@ TEST_P(SourceWaveform, ValuesAtEveryPointAndCornersHit)
         EXPECT_LE(r->scale[i] - r->scale[i - 1], 1e-4 * (1 + 1e-9));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, SourceWaveform,
-    ::testing::Values(
-        // PULSE(0 5 0.5m 0.25m 0.25m 1m 2.5m): rises, holds, falls, repeats.
-        WaveCase{"pulse", Kind::Pulse, {0, 5, 0.5e-3, 0.25e-3, 0.25e-3, 1e-3, 2.5e-3},
-                 [](double t) {
-                     double u = t - 0.5e-3;
-                     if (u <= 0)
-                         return 0.0;
-                     u = std::fmod(u, 2.5e-3);
-                     if (u < 0.25e-3)
-                         return 5 * u / 0.25e-3;
-                     if (u <= 1.25e-3)
-                         return 5.0;
-                     if (u < 1.5e-3)
-                         return 5 - 5 * (u - 1.25e-3) / 0.25e-3;
-                     return 0.0;
-                 },
-                 {0.5e-3, 0.75e-3, 1.75e-3, 2.0e-3, 3.0e-3, 3.25e-3}},
-        WaveCase{"pwl", Kind::Pwl, {0, 0, 1.05e-3, 2, 2.5e-3, -1},
-                 [](double t) {
-                     if (t <= 1.05e-3)
-                         return 2 * t / 1.05e-3;
-                     if (t <= 2.5e-3)
-                         return 2 - 3 * (t - 1.05e-3) / 1.45e-3;
-                     return -1.0;
-                 },
-                 {1.05e-3, 2.5e-3}},
-        // SIN(1 2 500 1m 100 30): offset, delay, damping and phase.
-        WaveCase{"sin", Kind::Sin, {1, 2, 500, 1e-3, 100, 30},
-                 [](double t) {
-                     if (t <= 1e-3)
-                         return 1 + 2 * std::sin(30 * kPi / 180);
-                     const double u = t - 1e-3;
-                     return 1 + 2 * std::sin(2 * kPi * 500 * u + 30 * kPi / 180) * std::exp(-u * 100);
-                 },
-                 {1e-3}}),
-    [](const auto &info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Engine, SourceWaveform,
+                         ::testing::Values(
+                             // PULSE(0 5 0.5m 0.25m 0.25m 1m 2.5m): rises, holds, falls, repeats.
+                             WaveCase{"pulse",
+                                      Kind::Pulse,
+                                      {0, 5, 0.5e-3, 0.25e-3, 0.25e-3, 1e-3, 2.5e-3},
+                                      [](double t) {
+                                          double u = t - 0.5e-3;
+                                          if (u <= 0)
+                                              return 0.0;
+                                          u = std::fmod(u, 2.5e-3);
+                                          if (u < 0.25e-3)
+                                              return 5 * u / 0.25e-3;
+                                          if (u <= 1.25e-3)
+                                              return 5.0;
+                                          if (u < 1.5e-3)
+                                              return 5 - 5 * (u - 1.25e-3) / 0.25e-3;
+                                          return 0.0;
+                                      },
+                                      {0.5e-3, 0.75e-3, 1.75e-3, 2.0e-3, 3.0e-3, 3.25e-3}},
+                             WaveCase{"pwl",
+                                      Kind::Pwl,
+                                      {0, 0, 1.05e-3, 2, 2.5e-3, -1},
+                                      [](double t) {
+                                          if (t <= 1.05e-3)
+                                              return 2 * t / 1.05e-3;
+                                          if (t <= 2.5e-3)
+                                              return 2 - 3 * (t - 1.05e-3) / 1.45e-3;
+                                          return -1.0;
+                                      },
+                                      {1.05e-3, 2.5e-3}},
+                             // SIN(1 2 500 1m 100 30): offset, delay, damping and phase.
+                             WaveCase{"sin",
+                                      Kind::Sin,
+                                      {1, 2, 500, 1e-3, 100, 30},
+                                      [](double t) {
+                                          if (t <= 1e-3)
+                                              return 1 + 2 * std::sin(30 * kPi / 180);
+                                          const double u = t - 1e-3;
+                                          return 1 +
+                                                 2 * std::sin(2 * kPi * 500 * u + 30 * kPi / 180) * std::exp(-u * 100);
+                                      },
+                                      {1e-3}}),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 TEST(EngineTran, PulseDefaultsFollowSpice)
 {

@@ -75,7 +75,7 @@ struct Big {
 void split(double d, uint64_t &m, int &e)
 {
     int exp2;
-    const double f = std::frexp(d, &exp2); // d = f * 2^exp2, f in [0.5, 1)
+    const double f = std::frexp(d, &exp2);        // d = f * 2^exp2, f in [0.5, 1)
     m = static_cast<uint64_t>(std::ldexp(f, 53)); // exact: 53 significant bits at most
     e = exp2 - 53;
 }
@@ -145,17 +145,17 @@ TEST(EngineCbrt, OracleRejectsANeighbour)
 
 TEST(EngineCbrt, HardCases)
 {
-    const double cases[] = {
-        // exact cubes
-        27.0, -8.0, 1.0, 0.125, 0x1p-1050, 0x1p-1074, 0x1p+1023,
-        3.0 * 3.0 * 3.0 * 1024.0 * 1024.0 * 1024.0, 729.0 * 729.0 * 729.0, -1e24,
-        // where glibc's cbrt is one ulp off
-        0x1.90975fbde15bp-1, 0x1.f107a27529adp-6, -0x1.abb341875063dp+7, -0x1.dc8f042775a71p+4,
-        -0x1.14999f8114bd4p-2, 0x1.ac67471cc39b1p+6, 0x1.eb7817f86ead9p+0,
-        // range ends and subnormals
-        DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, 0x1.fffffffffffffp-1023, 0x1.2345p-1060,
-        // just around exact cubes
-        std::nextafter(8.0, 9.0), std::nextafter(8.0, 7.0), std::nextafter(-27.0, 0.0)};
+    const double cases[] = {// exact cubes
+                            27.0, -8.0, 1.0, 0.125, 0x1p-1050, 0x1p-1074, 0x1p+1023,
+                            3.0 * 3.0 * 3.0 * 1024.0 * 1024.0 * 1024.0, 729.0 * 729.0 * 729.0, -1e24,
+                            // where glibc's cbrt is one ulp off
+                            0x1.90975fbde15bp-1, 0x1.f107a27529adp-6, -0x1.abb341875063dp+7, -0x1.dc8f042775a71p+4,
+                            -0x1.14999f8114bd4p-2, 0x1.ac67471cc39b1p+6, 0x1.eb7817f86ead9p+0,
+                            // range ends and subnormals
+                            DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, 0x1.fffffffffffffp-1023,
+                            0x1.2345p-1060,
+                            // just around exact cubes
+                            std::nextafter(8.0, 9.0), std::nextafter(8.0, 7.0), std::nextafter(-27.0, 0.0)};
     for (double x : cases) {
         EXPECT_TRUE(is_correctly_rounded(x, ams::correctly_rounded_cbrt(x)));
         EXPECT_EQ(cbrt(x), ams::correctly_rounded_cbrt(x)); // the exported service

@@ -30,8 +30,8 @@ TEST_P(BadNetlist, GivesALocatedError)
 {
     Deck d;
     GetParam().circuit(d);
-    auto r = simulate(d.netlist(), GetParam().analysis, GetParam().options, GetParam().outputs,
-                      {AMS_BROKEN_PLUGIN_DIR});
+    auto r =
+        simulate(d.netlist(), GetParam().analysis, GetParam().options, GetParam().outputs, {AMS_BROKEN_PLUGIN_DIR});
     ASSERT_FALSE(r) << GetParam().what;
     EXPECT_NE(r.error().message.find(GetParam().message), std::string::npos) << r.error().message;
     EXPECT_EQ(r.error().message.find('\n'), std::string::npos);
@@ -244,9 +244,11 @@ TEST(DcPaths, UicTransientsAloneNeedNone)
         {{tran(1e-3, 1, true)}, ""},
         {{tran(1e-3, 1, true), tran(1e-3, 2, true)}, ""},
         {{tran(1e-3, 1)},
-         "deck.cir:1:1: node j has no DC path to ground (a transient needs one, or uic, which solves no operating point)"},
+         "deck.cir:1:1: node j has no DC path to ground (a transient needs one, or uic, which solves no operating "
+         "point)"},
         {{op(), tran(1e-3, 1, true)},
-         "deck.cir:1:1: node j has no DC path to ground (a transient needs one, or uic, which solves no operating point)"},
+         "deck.cir:1:1: node j has no DC path to ground (a transient needs one, or uic, which solves no operating "
+         "point)"},
         {{op()}, "deck.cir:1:1: node j has no DC path to ground"},
     };
     for (const Case &c : cases) {

@@ -49,21 +49,32 @@ TEST_P(InterfaceMisfit, IsNamedNeverACrash)
 INSTANTIATE_TEST_SUITE_P(
     Engine, InterfaceMisfit,
     ::testing::Values(
-        Misfit{"no quantities", R"("pins":[{"name":"p"}],"quantities":[])", {"t"}, {},
+        Misfit{"no quantities",
+               R"("pins":[{"name":"p"}],"quantities":[])",
+               {"t"},
+               {},
                "the model uses quantity 1, its interface file declares 0"},
-        Misfit{"one pin", R"("pins":[{"name":"p"}],)" + kGeneric + R"(,"quantities":[)" + kInput +
-                              R"(,{"name":"a","role":"across","plus":"p"},{"name":"f","role":"through","plus":"p"}])",
-               {"t"}, {bind_v("q", "in")},
+        Misfit{"one pin",
+               R"("pins":[{"name":"p"}],)" + kGeneric + R"(,"quantities":[)" + kInput +
+                   R"(,{"name":"a","role":"across","plus":"p"},{"name":"f","role":"through","plus":"p"}])",
+               {"t"},
+               {bind_v("q", "in")},
                "fdr_reserve_mat_loc(2): row 'P' 2: the model uses pin 2, its interface file declares 1"},
-        Misfit{"no generic", kPins + R"(,"quantities":[)" + kInput + "," + kAcross + "," + kThrough + "]", {"t", "0"},
-               {bind_v("q", "in")}, "the model uses generic 1, its interface file declares 0"},
-        Misfit{"two quantities", kPins + "," + kGeneric + R"(,"quantities":[)" + kInput + "," + kAcross + "]",
-               {"t", "0"}, {bind_v("q", "in")},
+        Misfit{"no generic",
+               kPins + R"(,"quantities":[)" + kInput + "," + kAcross + "," + kThrough + "]",
+               {"t", "0"},
+               {bind_v("q", "in")},
+               "the model uses generic 1, its interface file declares 0"},
+        Misfit{"two quantities",
+               kPins + "," + kGeneric + R"(,"quantities":[)" + kInput + "," + kAcross + "]",
+               {"t", "0"},
+               {bind_v("q", "in")},
                "sim_update_qexplt: the model uses quantity 3, its interface file declares 2"},
         Misfit{"branch declared an input",
-               kPins + "," + kGeneric + R"(,"quantities":[)" + kInput + R"(,{"name":"x","role":"input"},)" +
-                   kThrough + "]",
-               {"t", "0"}, {bind_v("q", "in"), bind_v("x", "in")},
+               kPins + "," + kGeneric + R"(,"quantities":[)" + kInput + R"(,{"name":"x","role":"input"},)" + kThrough +
+                   "]",
+               {"t", "0"},
+               {bind_v("q", "in"), bind_v("x", "in")},
                "the model uses quantity 2 as a branch quantity, its interface file declares it an input"}),
     [](const auto &info) { return test_name(info.param.what); });
 

@@ -175,8 +175,7 @@ TEST(EngineLoader, FilesTheSystemLoaderMustNotSeeAreRefused)
          "an executable, not a shared library"},
         {"header cut", good.substr(0, 40), "the file (40 bytes) ends inside its ELF header"},
         {"program headers cut", good.substr(0, sizeof(Elf64_Ehdr) + 10), "the program headers end past the end"},
-        {"header entry size",
-         with([](std::string &b) { poke<Elf64_Half>(b, offsetof(Elf64_Ehdr, e_phentsize), 12); }),
+        {"header entry size", with([](std::string &b) { poke<Elf64_Half>(b, offsetof(Elf64_Ehdr, e_phentsize), 12); }),
          "program header size 12"},
         {"segment cut", good.substr(0, segments_end - 1), "ends past the end of the file"},
     };
@@ -227,8 +226,8 @@ TEST(EngineLoader, DescriptorPointersStayInsideTheLibrary)
     static const ams_elab_table elab_into_data = {
         {noop_elab, noop_elab, reinterpret_cast<ams_elab_fn>(const_cast<ams_iter_table *>(&kImageIter)), nullptr,
          nullptr}};
-    static const ams_descriptor entry_out = {reinterpret_cast<ams_elab_phase_fn>(&std::abort), nullptr, nullptr,
-                                             nullptr, &kImageElab, &kImageIter};
+    static const ams_descriptor entry_out = {
+        reinterpret_cast<ams_elab_phase_fn>(&std::abort), nullptr, nullptr, nullptr, &kImageElab, &kImageIter};
     struct {
         ams_descriptor d;
         const char *problem;
@@ -275,10 +274,9 @@ TEST(EngineInterface, ReadsTheProjectsOwnFile)
 
 TEST(EngineInterface, MinusMayBeLeftOutAndDefaultsAreRead)
 {
-    auto mi = ams::parse_model_interface(
-        R"({"pins":[{"name":"P"}],"generics":[{"name":"K","default":2.5}],)"
-        R"("quantities":[{"name":"x","role":"across","plus":"p"}]})",
-        "x.json");
+    auto mi = ams::parse_model_interface(R"({"pins":[{"name":"P"}],"generics":[{"name":"K","default":2.5}],)"
+                                         R"("quantities":[{"name":"x","role":"across","plus":"p"}]})",
+                                         "x.json");
     ASSERT_TRUE(mi) << mi.error().message;
     EXPECT_EQ(mi->quantities[0].minus_pin, -1);
     EXPECT_EQ(*mi->generics[0].default_value, 2.5);
@@ -288,9 +286,9 @@ TEST(EngineInterface, MinusMayBeLeftOutAndDefaultsAreRead)
 TEST(EngineInterface, ServicesSayWhetherTheModelHandsOverCharges)
 {
     const std::string base = R"({"pins":[{"name":"p"}],"quantities":[])";
-    for (const auto &[text, charges] : {std::make_pair(base + "}", false),
-                                        std::make_pair(base + R"(,"services":[]})", false),
-                                        std::make_pair(base + R"(,"services":["Charges"]})", true)}) {
+    for (const auto &[text, charges] :
+         {std::make_pair(base + "}", false), std::make_pair(base + R"(,"services":[]})", false),
+          std::make_pair(base + R"(,"services":["Charges"]})", true)}) {
         auto mi = ams::parse_model_interface(text, "x.json");
         ASSERT_TRUE(mi) << mi.error().message;
         EXPECT_EQ(mi->charges, charges) << text;
@@ -308,14 +306,16 @@ TEST(EngineInterface, BadFilesNameTheFileAndTheProblem)
         {"", "not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input"},
         {"{\n  \"pins\": [\n\t{\"name\": \"p\",}\n  ]\n}",
          "not valid JSON at line 3, column 15: syntax error while parsing object key - unexpected '}'"},
-        {"{\"pins\": []}\n\n  x", "not valid JSON at line 3, column 3: syntax error while parsing value - invalid literal"},
+        {"{\"pins\": []}\n\n  x",
+         "not valid JSON at line 3, column 3: syntax error while parsing value - invalid literal"},
         {"[]", "top level must be an object"},
         {R"({"quantities":[]})", "missing \"pins\""},
         {R"({"pins":{}, "quantities":[]})", "\"pins\" must be an array"},
         {R"({"pins":[], "quantities":[]})", "\"pins\" is empty"},
         {R"({"pins":[{"nature":"thermal"}], "quantities":[]})", "pin 1 needs a non-empty string \"name\""},
         {"{" + pins + R"(})", "missing \"quantities\""},
-        {"{" + pins + R"(,"generics":[{"name":"k","default":"x"}],"quantities":[]})", "\"default\" must be a finite number"},
+        {"{" + pins + R"(,"generics":[{"name":"k","default":"x"}],"quantities":[]})",
+         "\"default\" must be a finite number"},
         {"{" + pins + R"(,"generics":[{"name":"p"}],"quantities":[]})", "name 'p' used twice"},
         {"{" + pins + R"(,"quantities":[{"name":"q"}]})", "needs a \"role\""},
         {"{" + pins + R"(,"quantities":[{"name":"q","role":"sideways"}]})", "unknown role 'sideways'"},

@@ -29,7 +29,11 @@ inline const std::string kDeck = "deck.cir";
 // can be checked for their location.
 class Deck {
 public:
-    Deck() { nl_.path = kDeck; nl_.title = "engine test"; }
+    Deck()
+    {
+        nl_.path = kDeck;
+        nl_.title = "engine test";
+    }
 
     Deck &add(Element e)
     {
@@ -46,11 +50,26 @@ public:
         e.value = v;
         return add(e);
     }
-    Deck &R(const std::string &n, const std::string &a, const std::string &b, double v) { return two_terminal('R', n, a, b, v); }
-    Deck &C(const std::string &n, const std::string &a, const std::string &b, double v) { return two_terminal('C', n, a, b, v); }
-    Deck &L(const std::string &n, const std::string &a, const std::string &b, double v) { return two_terminal('L', n, a, b, v); }
-    Deck &V(const std::string &n, const std::string &a, const std::string &b, double v) { return two_terminal('V', n, a, b, v); }
-    Deck &I(const std::string &n, const std::string &a, const std::string &b, double v) { return two_terminal('I', n, a, b, v); }
+    Deck &R(const std::string &n, const std::string &a, const std::string &b, double v)
+    {
+        return two_terminal('R', n, a, b, v);
+    }
+    Deck &C(const std::string &n, const std::string &a, const std::string &b, double v)
+    {
+        return two_terminal('C', n, a, b, v);
+    }
+    Deck &L(const std::string &n, const std::string &a, const std::string &b, double v)
+    {
+        return two_terminal('L', n, a, b, v);
+    }
+    Deck &V(const std::string &n, const std::string &a, const std::string &b, double v)
+    {
+        return two_terminal('V', n, a, b, v);
+    }
+    Deck &I(const std::string &n, const std::string &a, const std::string &b, double v)
+    {
+        return two_terminal('I', n, a, b, v);
+    }
     Deck &G(const std::string &n, const std::string &a, const std::string &b, const std::string &cp,
             const std::string &cn, double gm)
     {
@@ -229,7 +248,10 @@ inline std::string test_name(std::string what)
     return what;
 }
 
-inline std::string error_of(const ams::Expected<Results> &r) { return r ? std::string("(no error)") : r.error().message; }
+inline std::string error_of(const ams::Expected<Results> &r)
+{
+    return r ? std::string("(no error)") : r.error().message;
+}
 
 inline size_t column(const Results &r, const std::string &name)
 {
@@ -240,7 +262,10 @@ inline size_t column(const Results &r, const std::string &name)
     return 0;
 }
 
-inline double real_at(const Results &r, size_t point, const std::string &name) { return r.real.at(point).at(column(r, name)); }
+inline double real_at(const Results &r, size_t point, const std::string &name)
+{
+    return r.real.at(point).at(column(r, name));
+}
 inline std::complex<double> cplx_at(const Results &r, size_t point, const std::string &name)
 {
     return r.cplx.at(point).at(column(r, name));

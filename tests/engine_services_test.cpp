@@ -132,29 +132,28 @@ TEST_P(ServiceMisuse, IsAnErrorNamingTheInstance)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, ServiceMisuse,
-    ::testing::Values(Misuse{1, op(), true, "unknown row letter code 88"},
-                      Misuse{2, op(), true, "row 'P' 3: the model uses pin 3, its interface file declares 2"},
-                      Misuse{3, op(), true,
-                             "column 'C' 2: the model uses input quantity 2, its interface file declares 1"},
-                      Misuse{11, op(), true, "column 'P' 3: the model uses pin 3, its interface file declares 2"},
-                      Misuse{8, op(), true, "fdr_reserve_mat_loc(3): location out of range (1 to 2)"},
-                      Misuse{9, op(), true, "location reserved twice"},
-                      Misuse{15, op(), true, "add_endComputed: the callback points outside the model's library"},
-                      Misuse{17, op(), true,
-                             "vams_calloc: 2147483647 x 2147483647 bytes is more than the host gives a model"},
-                      Misuse{18, op(), true, "sim_update_qexplt: the quantity is not one of this instance's"},
-                      // Evaluation faults show in the trial evaluation, before any analysis...
-                      Misuse{4, op(), true, "at trial evaluation: fas_add_mat_term_index: Jacobian term at location 9"},
-                      Misuse{5, op(), true, "VPin: the model uses pin 3, its interface file declares 2"},
-                      Misuse{6, op(), true, "Set_Ipin_Real: pin 0 out of range (pins count from 1)"},
-                      Misuse{10, op(), true,
-                             "at trial AC evaluation: fas_add_mat_term_index_cmplx: Jacobian term at location 9, "
-                             "which was never reserved"},
-                      Misuse{16, op(), true, "at trial evaluation: add_endComputed called outside elaboration"},
-                      Misuse{19, op(), true, "at trial AC evaluation: VPin_Complex: null value pointer"},
-                      // ... or where the analysis is when they depend on it.
-                      Misuse{14, tran(1e-3, 1e-2), false,
-                             "at operating point: VPin: the model uses pin 3, its interface file declares 2"}),
+    ::testing::Values(
+        Misuse{1, op(), true, "unknown row letter code 88"},
+        Misuse{2, op(), true, "row 'P' 3: the model uses pin 3, its interface file declares 2"},
+        Misuse{3, op(), true, "column 'C' 2: the model uses input quantity 2, its interface file declares 1"},
+        Misuse{11, op(), true, "column 'P' 3: the model uses pin 3, its interface file declares 2"},
+        Misuse{8, op(), true, "fdr_reserve_mat_loc(3): location out of range (1 to 2)"},
+        Misuse{9, op(), true, "location reserved twice"},
+        Misuse{15, op(), true, "add_endComputed: the callback points outside the model's library"},
+        Misuse{17, op(), true, "vams_calloc: 2147483647 x 2147483647 bytes is more than the host gives a model"},
+        Misuse{18, op(), true, "sim_update_qexplt: the quantity is not one of this instance's"},
+        // Evaluation faults show in the trial evaluation, before any analysis...
+        Misuse{4, op(), true, "at trial evaluation: fas_add_mat_term_index: Jacobian term at location 9"},
+        Misuse{5, op(), true, "VPin: the model uses pin 3, its interface file declares 2"},
+        Misuse{6, op(), true, "Set_Ipin_Real: pin 0 out of range (pins count from 1)"},
+        Misuse{10, op(), true,
+               "at trial AC evaluation: fas_add_mat_term_index_cmplx: Jacobian term at location 9, "
+               "which was never reserved"},
+        Misuse{16, op(), true, "at trial evaluation: add_endComputed called outside elaboration"},
+        Misuse{19, op(), true, "at trial AC evaluation: VPin_Complex: null value pointer"},
+        // ... or where the analysis is when they depend on it.
+        Misuse{14, tran(1e-3, 1e-2), false,
+               "at operating point: VPin: the model uses pin 3, its interface file declares 2"}),
     [](const auto &info) { return "mode_" + std::to_string(info.param.mode); });
 
 TEST(EngineServices, RepeatedMessagesAreCountedOnce)
@@ -168,9 +167,9 @@ TEST(EngineServices, RepeatedMessagesAreCountedOnce)
     auto r = ams::run_analysis(*c, op(), {}, {}, nullptr);
     ASSERT_TRUE(r) << r.error().message;
     // A linear circuit takes two Newton iterations: each instance reported twice.
-    EXPECT_EQ(r->warnings, (std::vector<std::string>{
-                               "warning: N1 at operating point: Divide by 0 error (repeated 2 times)",
-                               "warning: N2 at operating point: Divide by 0 error (repeated 2 times)"}));
+    EXPECT_EQ(r->warnings,
+              (std::vector<std::string>{"warning: N1 at operating point: Divide by 0 error (repeated 2 times)",
+                                        "warning: N2 at operating point: Divide by 0 error (repeated 2 times)"}));
 
     auto t = ams::run_analysis(*c, tran(1e-3, 1e-2), {}, {}, nullptr);
     ASSERT_TRUE(t) << t.error().message;

@@ -36,7 +36,10 @@ Deck linear_circuit()
     }
     d.R("Rsink", prev, "amb", 2.0);
     // Several capacitors on one node: their currents add up in one order.
-    d.C("Cx1", "n10", "0", 3.3e-6).C("Cx2", "n10", "0", 4.7e-7).C("Cx3", "n11", "n10", 2.2e-6).C("Cx4", "n10", "0", 1e-7);
+    d.C("Cx1", "n10", "0", 3.3e-6)
+        .C("Cx2", "n10", "0", 4.7e-7)
+        .C("Cx3", "n11", "n10", 2.2e-6)
+        .C("Cx4", "n10", "0", 1e-7);
     d.L("L1", "amb", "m", 1e-3).R("Rm", "m", "0", 10.0);
     d.G("G1", "0", "g", "n5", "amb", 1e-2).R("Rg", "g", "0", 100.0);
     d.initial("n3", 30.0);
@@ -70,7 +73,8 @@ Deck long_ladder(int stages)
     d.N("N1", "IDEAL-Q_TO_HEAT_FLOW", {"0", "n0"}, {{"k", 1.0}}, {bind_v("q", "pwr")});
     for (int k = 1; k <= stages; ++k) {
         const std::string node = "n" + std::to_string(k);
-        d.R("R" + std::to_string(k), "n" + std::to_string(k - 1), node, 1e3).C("C" + std::to_string(k), node, "0", 1e-9);
+        d.R("R" + std::to_string(k), "n" + std::to_string(k - 1), node, 1e3)
+            .C("C" + std::to_string(k), node, "0", 1e-9);
     }
     d.R("Rend", "n" + std::to_string(stages), "0", 1e3);
     return d;
@@ -203,7 +207,8 @@ struct MovingSystem {
 
 std::vector<std::vector<Cd>> solve_all(const MovingSystem &m, int workers, int systems)
 {
-    ams::ComplexSolverPool pool(m.pattern, [](int k) { return "unknown " + std::to_string(k); }, workers);
+    ams::ComplexSolverPool pool(
+        m.pattern, [](int k) { return "unknown " + std::to_string(k); }, workers);
     const size_t slots = static_cast<size_t>(pool.workers());
     std::vector<std::vector<Cd>> values(slots), rhs(slots), out(static_cast<size_t>(systems));
     auto finish = [&](size_t j) {

@@ -164,8 +164,8 @@ TEST(EngineThermal, ValuesOnThermalNetworksCarryThermalUnits)
     auto r = simulate(d.netlist(), op());
     ASSERT_TRUE(r) << error_of(r);
     const std::vector<std::pair<std::string, std::string>> want{
-        {"V(amb)", "K"}, {"V(t)", "K"},   {"V(c)", "K"},       {"V(pwr)", "V"},      {"V(e)", "V"},
-        {"I(Vamb)", "W"}, {"I(Vp)", "A"}, {"I(E1)", "A"},      {"N1.q", ""},         {"N1.across", "K"},
+        {"V(amb)", "K"},     {"V(t)", "K"},       {"V(c)", "K"},      {"V(pwr)", "V"}, {"V(e)", "V"},
+        {"I(Vamb)", "W"},    {"I(Vp)", "A"},      {"I(E1)", "A"},     {"N1.q", ""},    {"N1.across", "K"},
         {"N1.through", "W"}, {"N1.flow(p)", "W"}, {"N1.flow(m)", "W"}};
     for (const auto &[name, unit] : want)
         EXPECT_EQ(r->signals[column(*r, name)].unit, unit) << name;

@@ -95,8 +95,8 @@ TEST(TransientEnds, LargeTmaxWithNanosecondEdgesReachesTstop)
     struct Case {
         double tstep, tstop, tmax;
     } cases[] = {
-        {1e-6, 1e-3, 0.7}, {1e-6, 1e-3, 1.0}, {1e-6, 1e-3, 10.0}, // tmax beyond the span
-        {1e-6, 1000.0, 10.0},                                      // nine decades of Zth
+        {1e-6, 1e-3, 0.7},    {1e-6, 1e-3, 1.0}, {1e-6, 1e-3, 10.0}, // tmax beyond the span
+        {1e-6, 1000.0, 10.0},                                        // nine decades of Zth
         {1e-6, 1000.0, 1e6},
     };
     for (const Case &c : cases) {
@@ -154,7 +154,9 @@ TEST(TransientEnds, CornersCloserThanTheTimeResolutionAreOne)
 TEST(TransientEnds, ManyTranArgumentsEachEndWithinBoundedSteps)
 {
     std::mt19937_64 gen(16);
-    auto decades = [&](double lo, double hi) { return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(gen)); };
+    auto decades = [&](double lo, double hi) {
+        return std::pow(10.0, std::uniform_real_distribution<double>(lo, hi)(gen));
+    };
     auto chance = [&](double p) { return std::bernoulli_distribution(p)(gen); };
     int finished = 0, refused = 0;
     for (int k = 0; k < 1000; ++k) {

@@ -37,10 +37,10 @@ std::vector<double> rc_response(const std::vector<std::pair<double, double>> &co
         while (now < t) {
             const bool last = seg + 1 >= corners.size();
             const double t1 = last ? t : std::min(t, corners[seg + 1].first);
-            const double slope = last || corners[seg + 1].first == corners[seg].first
-                                     ? 0.0
-                                     : (corners[seg + 1].second - corners[seg].second) /
-                                           (corners[seg + 1].first - corners[seg].first);
+            const double slope =
+                last || corners[seg + 1].first == corners[seg].first
+                    ? 0.0
+                    : (corners[seg + 1].second - corners[seg].second) / (corners[seg + 1].first - corners[seg].first);
             const double a = (last ? corners.back().second : corners[seg].second) +
                              (last ? 0.0 : slope * (now - corners[seg].first));
             // v' = (a + slope (s - now) - v) / tau over the segment, exactly.
@@ -55,7 +55,8 @@ std::vector<double> rc_response(const std::vector<std::pair<double, double>> &co
     return out;
 }
 
-std::vector<std::pair<double, double>> pulse_corners(double td, double tr, double pw, double tf, double per, double tstop)
+std::vector<std::pair<double, double>> pulse_corners(double td, double tr, double pw, double tf, double per,
+                                                     double tstop)
 {
     std::vector<std::pair<double, double>> c{{0.0, 0.0}};
     for (double k = 0.0; td + k * per <= tstop; k += 1.0) {
@@ -88,12 +89,12 @@ struct Drive {
 const Drive kStep{"step", Kind::Pulse, {0, 1, 1e-3, 1e-9, 1e-9, 1, 2}, 1e-3, 20e-3, [](const std::vector<double> &t) {
                       return rc_response({{0, 0}, {1e-3, 0}, {1e-3 + 1e-9, 1}}, t);
                   }};
-const Drive kPulseTrain{"pulse train", Kind::Pulse, {0, 1, 1e-3, 1e-4, 1e-4, 2e-3, 20e-3}, 1e-3, 100e-3,
-                        [](const std::vector<double> &t) {
-                            return rc_response(pulse_corners(1e-3, 1e-4, 2e-3, 1e-4, 20e-3, 100e-3), t);
-                        }};
-const Drive kSine{"sine", Kind::Sin, {0, 1, 100, 10e-3}, 1e-3, 50e-3,
-                  [](const std::vector<double> &t) { return rc_sine(100, 10e-3, t); }};
+const Drive kPulseTrain{
+    "pulse train", Kind::Pulse, {0, 1, 1e-3, 1e-4, 1e-4, 2e-3, 20e-3}, 1e-3, 100e-3, [](const std::vector<double> &t) {
+        return rc_response(pulse_corners(1e-3, 1e-4, 2e-3, 1e-4, 20e-3, 100e-3), t);
+    }};
+const Drive kSine{"sine", Kind::Sin, {0, 1, 100, 10e-3},
+                  1e-3,   50e-3,     [](const std::vector<double> &t) { return rc_sine(100, 10e-3, t); }};
 
 Deck rc_deck(const Drive &drive)
 {
@@ -175,12 +176,11 @@ TEST_P(ExactResponse, WithinTheToleranceAtEveryPointWithoutTmax)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trapezoidal, ExactResponse,
-    ::testing::Values(ExactCase{&kStep, Method::Trapezoidal, 2e-6, 5e-4, true},
-                      ExactCase{&kPulseTrain, Method::Trapezoidal, 2e-6, 5e-4, true},
-                      ExactCase{&kSine, Method::Trapezoidal, 2e-6, 5e-4, true}),
-    [](const auto &info) { return test_name(info.param.drive->what); });
+INSTANTIATE_TEST_SUITE_P(Trapezoidal, ExactResponse,
+                         ::testing::Values(ExactCase{&kStep, Method::Trapezoidal, 2e-6, 5e-4, true},
+                                           ExactCase{&kPulseTrain, Method::Trapezoidal, 2e-6, 5e-4, true},
+                                           ExactCase{&kSine, Method::Trapezoidal, 2e-6, 5e-4, true}),
+                         [](const auto &info) { return test_name(info.param.drive->what); });
 // Gear's error constant is larger: it needs a tighter tolerance for the same result.
 INSTANTIATE_TEST_SUITE_P(Gear, ExactResponse,
                          ::testing::Values(ExactCase{&kStep, Method::Gear, 3e-7, 5e-4, false},
@@ -224,9 +224,9 @@ TEST(TransientSteps, TmaxBoundsEveryStepAndTheDefaultIsNgspices)
         double tstep, tmax, bound;
         double reached; // the longest step is longer than this
     } cases[] = {
-        {1e-3, 0.0, 1e-3, 0.5e-3},           // tstep below span/50
-        {10e-3, 0.0, 100e-3 / 50.0, 1e-3},   // span/50 below tstep
-        {1e-3, 4e-3, 4e-3, 1e-3},            // tmax above tstep is honoured as given
+        {1e-3, 0.0, 1e-3, 0.5e-3},         // tstep below span/50
+        {10e-3, 0.0, 100e-3 / 50.0, 1e-3}, // span/50 below tstep
+        {1e-3, 4e-3, 4e-3, 1e-3},          // tmax above tstep is honoured as given
         {1e-3, 0.25e-3, 0.25e-3, 0.125e-3},
     };
     for (const Case &c : cases) {
@@ -400,9 +400,17 @@ TEST(SourceCursor, CornersComeInOrderWithoutAList)
         std::vector<double> first; // the first corners
         size_t count;              // how many in (0, tstop]
     } cases[] = {
-        {"pulse train", {Kind::Pulse, {0, 1, 1e-3, 1e-4, 1e-4, 0.3e-3, 1e-3}}, 9.99975, {1e-3, 1.1e-3, 1.4e-3, 1.5e-3, 2e-3}, 4 * 9999},
+        {"pulse train",
+         {Kind::Pulse, {0, 1, 1e-3, 1e-4, 1e-4, 0.3e-3, 1e-3}},
+         9.99975,
+         {1e-3, 1.1e-3, 1.4e-3, 1.5e-3, 2e-3},
+         4 * 9999},
         // A pulse longer than its period wraps: only corners inside one exist.
-        {"overlong pulse", {Kind::Pulse, {0, 1, 0, 2e-3, 1e-3, 5e-3, 3e-3}}, 9.5e-3, {2e-3, 3e-3, 5e-3, 6e-3, 8e-3, 9e-3}, 6},
+        {"overlong pulse",
+         {Kind::Pulse, {0, 1, 0, 2e-3, 1e-3, 5e-3, 3e-3}},
+         9.5e-3,
+         {2e-3, 3e-3, 5e-3, 6e-3, 8e-3, 9e-3},
+         6},
         {"single pulse", {Kind::Pulse, {0, 1, 1e-3, 1e-3, 1e-3, 1e-3, 0}}, 1.0, {1e-3, 2e-3, 3e-3, 4e-3}, 4},
         {"pwl", {Kind::Pwl, {0, 0, 1e-3, 1, 1e-3, 2, 5e-3, 0, 20e-3, 1}}, 10e-3, {1e-3, 5e-3}, 2},
         {"delayed sine", {Kind::Sin, {0, 1, 50, 2e-3}}, 1.0, {2e-3}, 1},

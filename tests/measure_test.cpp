@@ -14,13 +14,14 @@
 namespace {
 
 using ams::MeasureEvent;
+using ams::Measurement;
 using ams::MeasureResult;
 using ams::MeasureSignal;
-using ams::Measurement;
 
 constexpr double kPi = 3.14159265358979323846;
 
-ams::ResultShape shape_of(const std::vector<std::string> &names, ams::Analysis::Kind analysis = ams::Analysis::Kind::Tran)
+ams::ResultShape shape_of(const std::vector<std::string> &names,
+                          ams::Analysis::Kind analysis = ams::Analysis::Kind::Tran)
 {
     ams::ResultShape s;
     s.analysis = analysis;
@@ -135,7 +136,8 @@ TEST(Ranges, EndsInterpolatedAndTheIntegrationRules)
         // Four: three eighths over three, a trapezoid over the last.
         {"integ over four", Measurement::Kind::Integ, false, 0, true, 4, 81.0 / 4 + 0.5 * (27 + 64), "to", 4},
         // An end between points closes with a trapezoid to it.
-        {"integ to between", Measurement::Kind::Integ, true, 1, true, 3.5, 20 + 0.25 * (27 + 0.5 * (27 + 64)), "to", 3.5},
+        {"integ to between", Measurement::Kind::Integ, true, 1, true, 3.5, 20 + 0.25 * (27 + 0.5 * (27 + 64)), "to",
+         3.5},
         // AVG: the trapezoidal integral over the span.
         {"avg", Measurement::Kind::Avg, true, 0, true, 2, (0.5 * 0 + 1 + 0.5 * 8) / 2, "from", 0},
     };
@@ -235,9 +237,15 @@ TEST(Failures, SayWhatDidNotHappen)
         std::function<void(Measurement &)> set;
         std::string why;
     } cases[] = {
-        {"never reaches", [](Measurement &m) { m.kind = Measurement::Kind::When; m.when.signal = 0; m.when.level = 7; },
+        {"never reaches",
+         [](Measurement &m) {
+             m.kind = Measurement::Kind::When;
+             m.when.signal = 0;
+             m.when.level = 7;
+         },
          "V(y) never crosses 7"},
-        {"too few", [](Measurement &m) {
+        {"too few",
+         [](Measurement &m) {
              m.kind = Measurement::Kind::When;
              m.when.signal = 0;
              m.when.level = 2;
@@ -245,7 +253,8 @@ TEST(Failures, SayWhatDidNotHappen)
              m.when.count = 2;
          },
          "V(y) crosses 2 rising only 1 time, not 2"},
-        {"against a signal", [](Measurement &m) {
+        {"against a signal",
+         [](Measurement &m) {
              m.kind = Measurement::Kind::TrigTarg;
              m.when.at_given = true;
              m.targ.signal = 0;
@@ -253,16 +262,23 @@ TEST(Failures, SayWhatDidNotHappen)
              m.targ.edge = MeasureEvent::Edge::Fall;
          },
          "TARG: V(y) never crosses V(one) falling"},
-        {"at outside", [](Measurement &m) { m.kind = Measurement::Kind::FindAt; m.target = 0; m.when.at = 9; },
+        {"at outside",
+         [](Measurement &m) {
+             m.kind = Measurement::Kind::FindAt;
+             m.target = 0;
+             m.when.at = 9;
+         },
          "AT=9 lies outside the sweep (0 to 5)"},
-        {"empty range", [](Measurement &m) {
+        {"empty range",
+         [](Measurement &m) {
              m.kind = Measurement::Kind::Max;
              m.target = 0;
              m.has_from = true;
              m.from = 6;
          },
          "no point of the sweep lies in the range FROM=6 TO=end"},
-        {"one point", [](Measurement &m) {
+        {"one point",
+         [](Measurement &m) {
              m.kind = Measurement::Kind::Avg;
              m.target = 0;
              m.has_from = m.has_to = true;
@@ -290,7 +306,8 @@ TEST(Expressions, ParSignalsAndTheSlope)
         m.target = 1;
         return m;
     };
-    const MeasureResult above = measure(with_par(Measurement::Kind::Integ, "_s0 > 0.5"), {"V(a)", "V(b)"}, 3.0, 30000, sine);
+    const MeasureResult above =
+        measure(with_par(Measurement::Kind::Integ, "_s0 > 0.5"), {"V(a)", "V(b)"}, 3.0, 30000, sine);
     ASSERT_TRUE(above.made);
     EXPECT_NEAR(above.value, 3.0 / 3.0, 1e-3);
     const MeasureResult peak = measure(with_par(Measurement::Kind::Max, "_s0*_s0"), {"V(a)", "V(b)"}, 3.0, 3000, sine);
@@ -329,8 +346,8 @@ TEST(Params, FromEarlierMeasurementsAndParameters)
         return m;
     };
     ams::MeasurementSink sink({high, low, never, param("swing", "(high - low) * scale"), param("again", "swing/2"),
-                               param("lost", "never + 1"), param("unknown", "high + nothing"),
-                               param("later", "after"), param("after", "1")},
+                               param("lost", "never + 1"), param("unknown", "high + nothing"), param("later", "after"),
+                               param("after", "1")},
                               ams::Analysis::Kind::Tran);
     ASSERT_TRUE(sink.begin(shape_of({"V(a)"})));
     for (int i = 0; i <= 100; ++i)

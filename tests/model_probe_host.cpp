@@ -167,7 +167,10 @@ void add_endComputed(struct ams_instance *, ams_end_computed_fn, int32_t) {}
 double VPin(int32_t pin) { return Host::get().pin_values[static_cast<size_t>(pin - 1)]; }
 void VPin_Complex(ac_complex *value, int32_t pin) { *value = Host::get().pin_ac[static_cast<size_t>(pin - 1)]; }
 void Set_Ipin_Real(int32_t pin, double flow) { Host::get().report().flow[static_cast<size_t>(pin - 1)] = flow; }
-void Set_Ipin_Complex(int32_t pin, ac_complex flow) { Host::get().report().ac_flow[static_cast<size_t>(pin - 1)] = flow; }
+void Set_Ipin_Complex(int32_t pin, ac_complex flow)
+{
+    Host::get().report().ac_flow[static_cast<size_t>(pin - 1)] = flow;
+}
 void fas_add_mat_term_index(int32_t location, double term)
 {
     Host::get().report().term[static_cast<size_t>(Host::get().slot(location))] += term;

@@ -21,9 +21,9 @@ struct Location {
 };
 
 struct Report {
-    std::vector<double> flow, charge;            // per pin
-    std::vector<double> term, charge_term;       // per location
-    std::vector<ac_complex> ac_flow, ac_term;    // AC mode
+    std::vector<double> flow, charge;         // per pin
+    std::vector<double> term, charge_term;    // per location
+    std::vector<ac_complex> ac_flow, ac_term; // AC mode
 };
 
 class Host {

@@ -68,7 +68,8 @@ TEST(NgspiceDecks, OptionsAndReportsThatDoNotApplyAreNotedOnce)
         {".options itl2", "deck.cir:2:10: error: expected name=value: 'itl2'"},
         {".options itl2=x", "deck.cir:2:15: error: invalid value for option itl2: 'x'"},
         {".options itl1=1e10", "deck.cir:2:15: error: option itl1 must be a whole number from 1 to 2147483647: '1e10'"},
-        {".ac dec 2e9 1 10", "deck.cir:2:9: error: number of points must be a whole number from 1 to 1000000000: '2e9'"},
+        {".ac dec 2e9 1 10",
+         "deck.cir:2:9: error: number of points must be a whole number from 1 to 1000000000: '2e9'"},
     });
 }
 
@@ -83,11 +84,12 @@ TEST(UserMistakes, AreNamedWithAHint)
         {"N1 a b ../models/IDEAL-Q_TO_HEAT_FLOW K=1",
          "deck.cir:2:8: error: a model name is a name, not a path (point --models at a folder instead): "
          "'../models/IDEAL-Q_TO_HEAT_FLOW'"},
-        {"N1 a b /usr/lib/libc K=1",
-         "deck.cir:2:8: error: a model name is a name, not a path (point --models at a folder instead): '/usr/lib/libc'"},
+        {"N1 a b /usr/lib/libc K=1", "deck.cir:2:8: error: a model name is a name, not a path (point --models at a "
+                                     "folder instead): '/usr/lib/libc'"},
         {"N1 a b sub\\\\M K=1",
          "deck.cir:2:8: error: a model name is a name, not a path (point --models at a folder instead): 'sub\\\\M'"},
-        {"N1 a b .. K=1", "deck.cir:2:8: error: a model name is a name, not a path (point --models at a folder instead): '..'"},
+        {"N1 a b .. K=1",
+         "deck.cir:2:8: error: a model name is a name, not a path (point --models at a folder instead): '..'"},
         {"N1 a b \"\" K=1", "deck.cir:2:8: error: a model name must not be empty: ''"},
         {"R1 a \"\" 1", "deck.cir:2:6: error: a node name must not be empty: ''"},
         {"N1 a \"\" M K=1", "deck.cir:2:6: error: a node name must not be empty: ''"},
@@ -95,7 +97,8 @@ TEST(UserMistakes, AreNamedWithAHint)
         {"R1 a 0 1\n.print V(\"\")", "deck.cir:3:10: error: a node name must not be empty: ''"},
         {"R1 a 0 1\n.ic V(\"\")=1", "deck.cir:3:7: error: a node name must not be empty: ''"},
         // The one rule for letters after a number.
-        {"R1 a b 2.5e3.7", "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '2.5e3.7'"},
+        {"R1 a b 2.5e3.7",
+         "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '2.5e3.7'"},
         {"R1 a b 1k2", "deck.cir:2:8: error: invalid resistance (only unit letters may follow a number): '1k2'"},
         {"R1 a b 1e999", "deck.cir:2:8: error: invalid resistance (out of the range of numbers): '1e999'"},
     });

@@ -10,8 +10,8 @@
 namespace {
 
 using ams::MeasureEvent;
-using ams::MeasureSignal;
 using ams::Measurement;
+using ams::MeasureSignal;
 using ams_test::parse_ok;
 
 const std::string kCircuit = "V1 in 0 1\nR1 in out 1k\nC1 out 0 1u\nN1 0 out MODEL q=V(in)\n.param vth=0.5 tp=2m\n";
@@ -25,7 +25,8 @@ Measurement only(const std::string &line)
 
 TEST(MeasureLines, EachFormIntoItsParts)
 {
-    const Measurement trig = only(".meas tran tdelay TRIG v(in) VAL={vth} TD=1m RISE=2 TARG V(out,0) VAL=0.9 FALL=LAST");
+    const Measurement trig =
+        only(".meas tran tdelay TRIG v(in) VAL={vth} TD=1m RISE=2 TARG V(out,0) VAL=0.9 FALL=LAST");
     EXPECT_EQ(trig.name, "tdelay");
     EXPECT_EQ(trig.analysis, ams::Analysis::Kind::Tran);
     EXPECT_EQ(trig.kind, Measurement::Kind::TrigTarg);
@@ -91,8 +92,8 @@ TEST(MeasureLines, MistakesAtTheirPlace)
         {".meas", "deck.cir:7:1: error: too few fields; expected .meas tran|ac|dc name ...: '.meas'"},
         {".meas foo x MAX v(out)", "deck.cir:7:7: error: expected tran, ac or dc: 'foo'"},
         {".meas tran x", "deck.cir:7:12: error: expected a measurement name, then what to measure: 'x'"},
-        {".meas tran x MEDIAN v(out)",
-         "deck.cir:7:14: error: unknown measurement (expected TRIG, FIND, WHEN, MAX, MIN, PP, AVG, RMS or INTEG): 'MEDIAN'"},
+        {".meas tran x MEDIAN v(out)", "deck.cir:7:14: error: unknown measurement (expected TRIG, FIND, WHEN, MAX, "
+                                       "MIN, PP, AVG, RMS or INTEG): 'MEDIAN'"},
         {".meas tran x MAX v(nowhere)", "deck.cir:7:20: error: unknown node: 'nowhere'"},
         {".meas tran x MAX i(r1)", "deck.cir:7:20: error: I() takes a V, E, H or B V= source or an inductor: 'r1'"},
         {".meas tran x MAX v(out) TO", "deck.cir:7:25: error: expected TO=value: 'TO'"},
@@ -101,8 +102,10 @@ TEST(MeasureLines, MistakesAtTheirPlace)
         {".meas tran x FIND v(out)", "deck.cir:7:24: error: expected AT=value or WHEN after FIND's signal: ')'"},
         {".meas tran x FIND v(out) AT=1m TD=1", "deck.cir:7:32: error: unexpected field: 'TD'"},
         {".meas tran x WHEN v(out) 0.5", "deck.cir:7:26: error: expected signal=level after WHEN: '0.5'"},
-        {".meas tran x WHEN v(out)=0.5 RISE=0", "deck.cir:7:35: error: RISE must be a whole number from 1, or LAST: '0'"},
-        {".meas tran x WHEN v(out)=0.5 FALL=1.5", "deck.cir:7:35: error: FALL must be a whole number from 1, or LAST: '1.5'"},
+        {".meas tran x WHEN v(out)=0.5 RISE=0",
+         "deck.cir:7:35: error: RISE must be a whole number from 1, or LAST: '0'"},
+        {".meas tran x WHEN v(out)=0.5 FALL=1.5",
+         "deck.cir:7:35: error: FALL must be a whole number from 1, or LAST: '1.5'"},
         {".meas tran x TRIG v(in) 0.5", "deck.cir:7:25: error: expected VAL=level after the signal: '0.5'"},
         {".meas tran x TRIG v(in) VAL=0.5", "deck.cir:7:29: error: expected TARG after the TRIG event: '0.5'"},
         {".meas tran x TRIG v(in) VAL=0.5 FROM=1 TARG v(out) VAL=1",
@@ -115,7 +118,8 @@ TEST(MeasureLines, MistakesAtTheirPlace)
         {".meas tran x MAX par('v(out')", "deck.cir:7:23: error: missing ')': 'v(out'"},
         {".meas tran x DERIV v(out)", "deck.cir:7:25: error: expected AT=value after DERIV's signal: ')'"},
         // Parts of a complex value are for measurements only.
-        {".print vdb(out)", "deck.cir:7:8: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'vdb'"},
+        {".print vdb(out)",
+         "deck.cir:7:8: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'vdb'"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ams_test::parse_error(title + c.line + "\n"), c.message) << c.line;
@@ -124,17 +128,18 @@ TEST(MeasureLines, MistakesAtTheirPlace)
 TEST(MeasureLines, WhatThisHostDoesNotMeasureIsNotedAndSkipped)
 {
     // A measurement of an analysis the deck does not run.
-    ams::Netlist idle = parse_ok("title\n" + kCircuit + ".tran 1u 1m\n.meas ac f3db WHEN vdb(out)=-3\n.meas tran t MAX v(out)\n");
+    ams::Netlist idle =
+        parse_ok("title\n" + kCircuit + ".tran 1u 1m\n.meas ac f3db WHEN vdb(out)=-3\n.meas tran t MAX v(out)\n");
     EXPECT_EQ(idle.measurements.size(), 2u);
     EXPECT_EQ(idle.notes, (std::vector<std::string>{
                               "deck.cir:8:1: note: measurement f3db is not made: the deck has no .ac analysis"}));
 
-    ams::Netlist n = parse_ok("title\n" + kCircuit +
-                              ".meas tran low MIN_AT v(out)\n.meas noise n MAX v(out)\n");
+    ams::Netlist n = parse_ok("title\n" + kCircuit + ".meas tran low MIN_AT v(out)\n.meas noise n MAX v(out)\n");
     EXPECT_TRUE(n.measurements.empty());
-    EXPECT_EQ(n.notes, (std::vector<std::string>{
-                           "deck.cir:7:16: note: measurement function MIN_AT is not supported by ams-host; skipped",
-                           "deck.cir:8:7: note: measurements of noise analyses are not supported by ams-host; skipped"}));
+    EXPECT_EQ(n.notes,
+              (std::vector<std::string>{
+                  "deck.cir:7:16: note: measurement function MIN_AT is not supported by ams-host; skipped",
+                  "deck.cir:8:7: note: measurements of noise analyses are not supported by ams-host; skipped"}));
 }
 
 // par('expression'): its signals go before it, named _s<k> in the text.

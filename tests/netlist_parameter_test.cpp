@@ -171,7 +171,8 @@ TEST(Parameters, ScopedPerSubcircuitWithInstanceOverrides)
 
 TEST(Parameters, CallerOverridesAndFunctions)
 {
-    const std::string deck = "t\n.param R=1k c={r*2}\n.subckt s a\nR1 a 0 {c}\n.ends\nX1 n s\nR2 n 0 {r}\nR3 n 0 {extra}\n";
+    const std::string deck =
+        "t\n.param R=1k c={r*2}\n.subckt s a\nR1 a 0 {c}\n.ends\nX1 n s\nR2 n 0 {r}\nR3 n 0 {extra}\n";
     ams::ReadOptions options;
     options.parameters = {{"r", 5.0}, {"EXTRA", 9.0}};
     Netlist n = parse_ok(deck, options);
@@ -182,7 +183,8 @@ TEST(Parameters, CallerOverridesAndFunctions)
     ams::ExpressionEvaluator evaluator;
     evaluator.define("limit", ams::ExpressionEvaluator::Function2([](double nom, double dev) { return nom + dev; }));
     evaluator.define("twice", ams::ExpressionEvaluator::Function1([](double x) { return 2 * x; }));
-    evaluator.define("mid", ams::ExpressionEvaluator::Function3([](double a, double b, double c) { return a + b + c; }));
+    evaluator.define("mid",
+                     ams::ExpressionEvaluator::Function3([](double a, double b, double c) { return a + b + c; }));
     ams::ReadOptions with_functions;
     with_functions.evaluator = &evaluator;
     Netlist f = parse_ok("t\nR1 a 0 {limit(1k, 10) + twice(2) + mid(1, 2, 3)}\n", with_functions);
@@ -217,9 +219,11 @@ TEST(Parameters, ErrorsAreLocated)
 {
     ams_test::expect_errors({
         {"R1 a 0 {2*rx}", "deck.cir:2:11: error: undefined parameter: 'rx'"},
-        {".param a={b}\n.param b={a+1}\nR1 x 0 {a}", "deck.cir:3:11: error: circular parameter definition (a -> b -> a): 'a'"},
+        {".param a={b}\n.param b={a+1}\nR1 x 0 {a}",
+         "deck.cir:3:11: error: circular parameter definition (a -> b -> a): 'a'"},
         {".param a={a}\nR1 x 0 {a}", "deck.cir:2:11: error: circular parameter definition (a -> a): 'a'"},
-        {"R1 a 0 {1/0}", "deck.cir:2:9: error: the expression's value is not finite (division by zero or overflow): '1/0'"},
+        {"R1 a 0 {1/0}",
+         "deck.cir:2:9: error: the expression's value is not finite (division by zero or overflow): '1/0'"},
         {".param z=0\nR1 a 0 {1k/z}",
          "deck.cir:3:9: error: the expression's value is not finite (division by zero or overflow): '1k/z'"},
         {"R1 a 0 {sqrt(-1)}",
@@ -250,9 +254,11 @@ TEST(Parameters, ErrorsAreLocated)
         {".param a=1\n+ b={2*q}\nR1 x 0 {b}", "deck.cir:3:8: error: undefined parameter: 'q'"},
         {".subckt s a params: r={1/0}\nR1 a 0 {r}\n.ends\nX1 n s",
          "deck.cir:2:24: error: the expression's value is not finite (division by zero or overflow): '1/0'"},
-        {".subckt s a params: r=1\nR1 a 0 {r}\n.ends\nX1 n s r={nope}", "deck.cir:5:11: error: undefined parameter: 'nope'"},
+        {".subckt s a params: r=1\nR1 a 0 {r}\n.ends\nX1 n s r={nope}",
+         "deck.cir:5:11: error: undefined parameter: 'nope'"},
         // A parameter of one instance is not visible in another or at the top.
-        {".subckt s a params: r=1\nR1 a 0 {r}\n.ends\nX1 n s\nR2 n 0 {r}", "deck.cir:6:9: error: undefined parameter: 'r'"},
+        {".subckt s a params: r=1\nR1 a 0 {r}\n.ends\nX1 n s\nR2 n 0 {r}",
+         "deck.cir:6:9: error: undefined parameter: 'r'"},
     });
 }
 

@@ -33,12 +33,11 @@ TEST(SpiceNumber, ReadsSuffixesAndIgnoresUnits)
         const char *token;
         double value;
     } cases[] = {
-        {"1", 1.0},          {"-2.5", -2.5},     {"+3", 3.0},        {".5", 0.5},      {"5.", 5.0},
-        {"1e3", 1e3},        {"1.5E-3", 1.5e-3}, {"2e+2", 200.0},    {"4f", 4e-15},    {"5p", 5e-12},
-        {"6n", 6e-9},        {"10u", 1e-5},      {"3m", 3e-3},       {"2k", 2e3},      {"2MEG", 2e6},
-        {"7g", 7e9},         {"8T", 8e12},       {"1mil", 25.4e-6},  {"10uF", 1e-5},   {"1kohm", 1e3},
-        {"2megohm", 2e6},    {"5V", 5.0},        {"3ms", 3e-3},      {"1Hz", 1.0},     {"1e-3s", 1e-3},
-        {"2.2kOhm", 2.2e3},  {"1F", 1e-15},      {"1mA", 1e-3},      {"1e", 1.0},      {"1M", 1e-3},
+        {"1", 1.0},         {"-2.5", -2.5},     {"+3", 3.0},      {".5", 0.5},   {"5.", 5.0},   {"1e3", 1e3},
+        {"1.5E-3", 1.5e-3}, {"2e+2", 200.0},    {"4f", 4e-15},    {"5p", 5e-12}, {"6n", 6e-9},  {"10u", 1e-5},
+        {"3m", 3e-3},       {"2k", 2e3},        {"2MEG", 2e6},    {"7g", 7e9},   {"8T", 8e12},  {"1mil", 25.4e-6},
+        {"10uF", 1e-5},     {"1kohm", 1e3},     {"2megohm", 2e6}, {"5V", 5.0},   {"3ms", 3e-3}, {"1Hz", 1.0},
+        {"1e-3s", 1e-3},    {"2.2kOhm", 2.2e3}, {"1F", 1e-15},    {"1mA", 1e-3}, {"1e", 1.0},   {"1M", 1e-3},
     };
     for (const Case &c : cases) {
         std::optional<double> v = ams::parse_spice_number(c.token);
@@ -49,8 +48,8 @@ TEST(SpiceNumber, ReadsSuffixesAndIgnoresUnits)
 
 TEST(SpiceNumber, RejectsNonNumbers)
 {
-    for (const char *token : {"", "abc", "-", ".", "e3", "--1", "1k2", "1.2.3", "1e400", "k", "1+", "1_k", "nan",
-                              "inf", "0x10"})
+    for (const char *token :
+         {"", "abc", "-", ".", "e3", "--1", "1k2", "1.2.3", "1e400", "k", "1+", "1_k", "nan", "inf", "0x10"})
         EXPECT_FALSE(ams::parse_spice_number(token).has_value()) << token;
 }
 
@@ -209,7 +208,7 @@ TEST(NetlistReader, ReadsAnalysesOptionsAndOutputs)
     EXPECT_EQ(parse_ok("t\n.options method=trapezoidal\n").options.method, ams::Options::Method::Trapezoidal);
     EXPECT_EQ(parse_ok("t\n.option method=trap\n").options.method, ams::Options::Method::Trapezoidal);
 
-        // Element names take the element's spelling; repeats are dropped.
+    // Element names take the element's spelling; repeats are dropped.
     EXPECT_EQ(n.outputs, (std::vector<std::string>{"V(a)", "V(a,b)", "I(V1)", "N1.through", "N1.flow(p)"}));
 }
 
@@ -220,8 +219,7 @@ TEST(NetlistReader, PrintParIsAComputedColumnInItsPlace)
 {
     const ams::Netlist n = parse_ok("t\nV1 a 0 1\nR1 a b 1\nR2 b 0 1\n.tran 1u 1m\n"
                                     ".print V(b) par('V(A) - v(a,B)*2') par(\"i(v1)/(V(b)-1)\") V(a)\n");
-    EXPECT_EQ(n.outputs,
-              (std::vector<std::string>{"V(b)", "par('V(A)-v(a,B)*2')", "par('i(v1)/(V(b)-1)')", "V(a)"}));
+    EXPECT_EQ(n.outputs, (std::vector<std::string>{"V(b)", "par('V(A)-v(a,B)*2')", "par('i(v1)/(V(b)-1)')", "V(a)"}));
     ASSERT_EQ(n.computed_outputs.size(), 2u);
     EXPECT_EQ(n.computed_outputs[0].name, "par('V(A)-v(a,B)*2')");
     EXPECT_EQ(n.computed_outputs[0].expression, "_s0 - _s1*2");
@@ -365,11 +363,12 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         // commands
         {".model d D", "deck.cir:2:1: error: unsupported command: '.model'"},
         {".op now", "deck.cir:2:5: error: unexpected field: 'now'"},
-        {".dc V1 0 1",
-         "deck.cir:2:1: error: too few fields; expected .dc source start stop step [source2 start2 stop2 step2]: '.dc'"},
+        {".dc V1 0 1", "deck.cir:2:1: error: too few fields; expected .dc source start stop step [source2 start2 stop2 "
+                       "step2]: '.dc'"},
         {"V1 a 0 1\nV2 b 0 1\n.dc V1 0 1 0.1 V2 0 1",
          "deck.cir:4:16: error: too few fields for a second sweep; expected source2 start2 stop2 step2: 'V2'"},
-        {"V1 a 0 1\n.dc V1 0 1 0.1 v1 0 1 0.5", "deck.cir:3:16: error: the second sweep repeats the first source: 'v1'"},
+        {"V1 a 0 1\n.dc V1 0 1 0.1 v1 0 1 0.5",
+         "deck.cir:3:16: error: the second sweep repeats the first source: 'v1'"},
         {"V1 a 0 1\nV2 b 0 1\n.dc V1 0 1 0.1 V2 1 0 0.5",
          "deck.cir:4:23: error: sweep step points away from the stop value: '0.5'"},
         {"V1 a 0 1\n.dc V1 0 1 0.1 V9 0 1 0.5", "deck.cir:3:16: error: unknown source in .dc: 'V9'"},
@@ -382,7 +381,8 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {"R1 a 0 1\n.nodeset v(gnd)=1", "deck.cir:3:12: error: ground cannot be given a value: 'gnd'"},
         {"R1 a 0 1\n.nodeset V(a)=1 2", "deck.cir:3:17: error: expected V(node)=value: '2'"},
         {".temp", "deck.cir:2:1: error: too few fields; expected .temp value: '.temp'"},
-        {".temp -300", "deck.cir:2:7: error: temperature must be above absolute zero (-273.15 degrees Celsius): '-300'"},
+        {".temp -300",
+         "deck.cir:2:7: error: temperature must be above absolute zero (-273.15 degrees Celsius): '-300'"},
         {".temp 27 50", "deck.cir:2:10: error: unexpected field: '50'"},
         {".options temp=hot", "deck.cir:2:15: error: invalid value for option temp: 'hot'"},
         {"V1 a 0 1\n.dc V1 0 1 0", "deck.cir:3:12: error: sweep step must not be zero: '0'"},
@@ -390,7 +390,8 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {".dc V9 0 1 0.1", "deck.cir:2:5: error: unknown source in .dc: 'V9'"},
         {"R1 a 0 1\n.dc R1 0 1 0.1", "deck.cir:3:5: error: .dc sweeps a V or I source: 'R1'"},
         {".ac log 10 1 1k", "deck.cir:2:5: error: expected dec, oct or lin: 'log'"},
-        {".ac dec 2.5 1 1k", "deck.cir:2:9: error: number of points must be a whole number from 1 to 1000000000: '2.5'"},
+        {".ac dec 2.5 1 1k",
+         "deck.cir:2:9: error: number of points must be a whole number from 1 to 1000000000: '2.5'"},
         {".ac dec 0 1 1k", "deck.cir:2:9: error: number of points must be a whole number from 1 to 1000000000: '0'"},
         {".ac dec 10 0 1k", "deck.cir:2:12: error: start frequency must be positive: '0'"},
         {".ac lin 10 -1 1k", "deck.cir:2:12: error: start frequency must not be negative: '-1'"},
@@ -403,29 +404,35 @@ TEST(NetlistReader, ErrorsNameFileLineColumnAndToken)
         {".tran 1u 1m 0 0", "deck.cir:2:15: error: maximum step must be positive: '0'"},
         {".tran 1u 1m 0 1u 5", "deck.cir:2:18: error: unexpected field: '5'"},
         {".tran 1u 1m 0 x", "deck.cir:2:15: error: invalid maximum step: 'x'"},
-        {".options method=bdf", "deck.cir:2:17: error: unsupported integration method (use trap, gear or euler): 'bdf'"},
+        {".options method=bdf",
+         "deck.cir:2:17: error: unsupported integration method (use trap, gear or euler): 'bdf'"},
         {".options foo=1", "deck.cir:2:10: error: unknown option: 'foo'"},
         {".options reltol", "deck.cir:2:10: error: expected name=value: 'reltol'"},
         {".options reltol=-1", "deck.cir:2:17: error: option reltol must be positive: '-1'"},
         {".options itl1=2.5", "deck.cir:2:15: error: option itl1 must be a whole number from 1 to 2147483647: '2.5'"},
         {".options gmin=abc", "deck.cir:2:15: error: invalid value for option gmin: 'abc'"},
-        {".print tran x", "deck.cir:2:13: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'x'"},
+        {".print tran x",
+         "deck.cir:2:13: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'x'"},
         {".print V(a", "deck.cir:2:8: error: missing ')': 'V'"},
         {".print V()", "deck.cir:2:8: error: V() takes one or two nodes: 'V'"},
-        {".print W(a)", "deck.cir:2:8: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'W'"},
+        {".print W(a)",
+         "deck.cir:2:8: error: expected V(node), I(source), instance.quantity or instance.flow(pin): 'W'"},
         {".print V(nowhere)", "deck.cir:2:10: error: unknown node: 'nowhere'"},
         {"R1 a 0 1\n.print I(R1)", "deck.cir:3:10: error: I() takes a V, E, H or B V= source or an inductor: 'R1'"},
         // par(): each mistake at its place in the expression
-        {"R1 a 0 1\n.print par('V(a)+tamb')", "deck.cir:3:18: error: unknown name (par() takes V(), I(), parameters, numbers and functions): 'tamb'"},
+        {"R1 a 0 1\n.print par('V(a)+tamb')",
+         "deck.cir:3:18: error: unknown name (par() takes V(), I(), parameters, numbers and functions): 'tamb'"},
         {"R1 a 0 1\n.print par('V(a) +* 2')", "deck.cir:3:19: error: syntax error in the expression: 'V(a) +* 2'"},
         {"R1 a 0 1\n.print par('sqr(V(a))')", "deck.cir:3:13: error: unknown function: 'sqr'"},
         {"R1 a 0 1\n.print par('2*V(a')", "deck.cir:3:15: error: missing ')': 'V(a'"},
         {"R1 a 0 1\n.print par('1+V(x)')", "deck.cir:3:17: error: unknown node: 'x'"},
-        {"R1 a 0 1\n.print par('I(R1)')", "deck.cir:3:15: error: I() takes a V, E, H or B V= source or an inductor: 'R1'"},
+        {"R1 a 0 1\n.print par('I(R1)')",
+         "deck.cir:3:15: error: I() takes a V, E, H or B V= source or an inductor: 'R1'"},
         {"R1 a 0 1\n.op\n.ac dec 1 1 10\n.print V(a) par('V(a)*2')",
          "deck.cir:5:17: error: par('V(a)*2'): .print takes par() in op, dc and tran analyses; this deck has an .ac, "
          "whose signals are complex"},
-        {"V1 a 0 1\nF1 a 0 R1 2\nR1 a 0 1", "deck.cir:3:8: error: the controlling source must be a V, E or H source: 'R1'"},
+        {"V1 a 0 1\nF1 a 0 R1 2\nR1 a 0 1",
+         "deck.cir:3:8: error: the controlling source must be a V, E or H source: 'R1'"},
         {"F1 a 0 Vx 2", "deck.cir:2:8: error: unknown controlling source: 'Vx'"},
         {"F1 a 0 V1", "deck.cir:2:1: error: too few fields; expected F<name> n+ n- vcontrol gain: 'F1'"},
         {"H1 a 0 ( 2", "deck.cir:2:8: error: expected the name of the controlling voltage source: '('"},
@@ -556,13 +563,12 @@ TEST_F(IncludeTest, LibrarySectionsAndQuotedNames)
     const struct {
         std::string deck, message;
     } errors[] = {
-        {".lib lib/parts.lib huge\n",
-         "top2.cir:2:20: error: no such section in library file 'lib/parts.lib': 'huge'"},
+        {".lib lib/parts.lib huge\n", "top2.cir:2:20: error: no such section in library file 'lib/parts.lib': 'huge'"},
         {".lib lib/open.lib small\n",
          dir_ + "/lib/open.lib:2:1: error: missing .endl for library section 'small': '.lib'"},
         {".lib lib/loop.lib a\n", dir_ + "/lib/loop.lib:2:6: error: include cycle: 'loop.lib'"},
-        {".lib small\n",
-         "top2.cir:2:1: error: .lib NAME opens a section of a library file; a deck reads one with .lib FILE NAME: '.lib'"},
+        {".lib small\n", "top2.cir:2:1: error: .lib NAME opens a section of a library file; a deck reads one with .lib "
+                         "FILE NAME: '.lib'"},
     };
     for (const auto &e : errors) {
         const std::string deck = write("top2.cir", "Top\n" + e.deck + ".op\n");

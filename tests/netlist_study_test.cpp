@@ -94,7 +94,8 @@ TEST(StepLines, ErrorsAreLocated)
         {".step dec param r 1 10 2.5",
          "deck.cir:2:24: error: number of points must be a whole number from 1 to 10000000: '2.5'"},
         {".step param r list", "deck.cir:2:15: error: expected the values after list: 'list'"},
-        {".step param r list 1 1x2", "deck.cir:2:22: error: invalid value (only unit letters may follow a number): '1x2'"},
+        {".step param r list 1 1x2",
+         "deck.cir:2:22: error: invalid value (only unit letters may follow a number): '1x2'"},
         {".step lin param r list 1", "deck.cir:2:19: error: a list takes no lin, dec or oct: 'list'"},
         {".step param r 1 2", "deck.cir:2:1: error: too few fields; expected .step [lin|dec|oct] param NAME start "
                               "stop step, .step param NAME list value..., or a V/I source or temp in place of param "
@@ -111,9 +112,10 @@ TEST(StepLines, ErrorsAreLocated)
         {".step param a 1 4000 1\n.step param b 1 4000 1",
          "deck.cir:3:1: error: the .step lines make too many points (at most 10000000): '.step'"},
         {".step param r list {q}", "deck.cir:2:21: error: undefined parameter: 'q'"},
-        {".subckt s a\n.step param r list 1\n.ends", "deck.cir:3:1: error: command not allowed inside .subckt s (opened "
-                                                     "at deck.cir:2; write commands at the top level, or is its .ends "
-                                                     "missing?): '.step'"},
+        {".subckt s a\n.step param r list 1\n.ends",
+         "deck.cir:3:1: error: command not allowed inside .subckt s (opened "
+         "at deck.cir:2; write commands at the top level, or is its .ends "
+         "missing?): '.step'"},
         {".options seed=1.5", "deck.cir:2:15: error: option seed must be a whole number from -9007199254740992 to "
                               "9007199254740992: '1.5'"},
     };
@@ -227,11 +229,10 @@ std::vector<double> drawn_values(long long seed, double run)
     ams::define_tolerance_functions(evaluator, draws);
     ams::ReadOptions options;
     options.evaluator = &evaluator;
-    const ams::Netlist n = ams_test::parse_ok(
-        "t\n.param rjc=gauss(0.5, 0.1, 3) k=limit(0.8, 0.05)\n"
-        ".subckt pkg a params: rth={unif(2, 0.05)}\nR1 a 0 {rth}\n.ends\n"
-        "X1 n pkg\nX2 n pkg\nR2 n 0 {rjc}\nR3 n 0 {rjc}\nG1 n 0 n 0 {k}\n",
-        options);
+    const ams::Netlist n = ams_test::parse_ok("t\n.param rjc=gauss(0.5, 0.1, 3) k=limit(0.8, 0.05)\n"
+                                              ".subckt pkg a params: rth={unif(2, 0.05)}\nR1 a 0 {rth}\n.ends\n"
+                                              "X1 n pkg\nX2 n pkg\nR2 n 0 {rjc}\nR3 n 0 {rjc}\nG1 n 0 n 0 {k}\n",
+                                              options);
     std::vector<double> values;
     for (const ams::Element &e : n.elements)
         values.push_back(e.value);

@@ -60,7 +60,7 @@ std::string num(double v)
 struct Plot {
     std::string name;
     bool complex = false;
-    std::vector<std::string> vars; // lower-case
+    std::vector<std::string> vars;            // lower-case
     std::vector<std::vector<Complex>> values; // [var][point]
 
     int index(const std::string &var) const
@@ -133,7 +133,9 @@ std::string waveform_text(const ams::Waveform &w)
 {
     if (w.kind == ams::Waveform::Kind::None)
         return "";
-    std::string s = w.kind == ams::Waveform::Kind::Pulse ? " PULSE(" : w.kind == ams::Waveform::Kind::Sin ? " SIN(" : " PWL(";
+    std::string s = w.kind == ams::Waveform::Kind::Pulse ? " PULSE("
+                    : w.kind == ams::Waveform::Kind::Sin ? " SIN("
+                                                         : " PWL(";
     for (size_t i = 0; i < w.params.size(); ++i)
         s += (i ? " " : "") + num(w.params[i]);
     return s + ")";
@@ -184,9 +186,10 @@ std::string control_section(const ams::Netlist &n, const std::string &dir)
             d << "\n";
             break;
         case ams::Analysis::Kind::Ac:
-            d << "ac " << (a.ac_sweep == ams::Analysis::AcSweep::Dec   ? "dec"
-                           : a.ac_sweep == ams::Analysis::AcSweep::Oct ? "oct"
-                                                                       : "lin")
+            d << "ac "
+              << (a.ac_sweep == ams::Analysis::AcSweep::Dec   ? "dec"
+                  : a.ac_sweep == ams::Analysis::AcSweep::Oct ? "oct"
+                                                              : "lin")
               << " " << a.ac_points << " " << num(a.ac_fstart) << " " << num(a.ac_fstop) << "\n";
             break;
         case ams::Analysis::Kind::Tran:
@@ -218,8 +221,7 @@ std::string radiation_twin(const ams::Element &e)
     const std::string p = "V(" + e.nodes[0] + ")", m = "V(" + e.nodes[1] + ")";
     const std::string between = "x_" + lower(e.name);
     return "B" + e.name + " " + e.nodes[0] + " " + between + " I=" + num(k) + "*(" + p + "*" + p + "*" + p + "*" + p +
-           "-" + m + "*" + m + "*" + m + "*" + m + ")\n" + flow_meter(e) + " " + between + " " + e.nodes[1] +
-           " DC 0\n";
+           "-" + m + "*" + m + "*" + m + "*" + m + ")\n" + flow_meter(e) + " " + between + " " + e.nodes[1] + " DC 0\n";
 }
 
 // Returns an empty string when the netlist holds something with no ngspice twin.
@@ -288,7 +290,8 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
             return "";
         }
     }
-    for (const auto &[command, values] : {std::make_pair(".ic", &n.initial_conditions), std::make_pair(".nodeset", &n.nodesets)}) {
+    for (const auto &[command, values] :
+         {std::make_pair(".ic", &n.initial_conditions), std::make_pair(".nodeset", &n.nodesets)}) {
         if (values->empty())
             continue;
         d << command;
@@ -335,8 +338,8 @@ std::string with_converters_as_g(const std::string &text, std::string &problem)
 // ---- comparison ------------------------------------------------------------------
 
 struct Expectation {
-    std::string name;                 // as ams-host names it, lower-case
-    std::vector<Complex> reference;   // ngspice's, or derived from ngspice's
+    std::string name;               // as ams-host names it, lower-case
+    std::vector<Complex> reference; // ngspice's, or derived from ngspice's
 };
 
 Complex node_value(const Plot &ng, const std::string &node, size_t p, bool &ok)
@@ -498,7 +501,8 @@ void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &our
             EXPECT_GE(ours.index(ref.name), 0) << where << ": ams-host wrote no " << ref.name;
     }
     for (size_t v = has_scale ? 1 : 0; v < ours.vars.size(); ++v) {
-        const bool known = std::any_of(refs.begin(), refs.end(), [&](const Expectation &r) { return r.name == ours.vars[v]; });
+        const bool known =
+            std::any_of(refs.begin(), refs.end(), [&](const Expectation &r) { return r.name == ours.vars[v]; });
         EXPECT_TRUE(known) << where << ": no ngspice reference for " << ours.vars[v];
     }
     for (const Expectation &ref : refs) {
@@ -525,9 +529,8 @@ void compare_plot(const ams::Netlist &n, const ams::Analysis &a, const Plot &our
             }
             if (std::abs(got - expected) > tol) {
                 ADD_FAILURE() << where << ": " << ref.name << " at point " << p << " (scale "
-                              << (has_scale ? ours.values[0][p].real() : 0.0) << "): ams-host " << got
-                              << ", ngspice " << expected << ", difference " << std::abs(got - expected)
-                              << " > " << tol;
+                              << (has_scale ? ours.values[0][p].real() : 0.0) << "): ams-host " << got << ", ngspice "
+                              << expected << ", difference " << std::abs(got - expected) << " > " << tol;
                 ++reported;
             }
         }
@@ -610,7 +613,8 @@ protected:
             const std::string our_file = n.analyses.size() > 1 ? ams::path_for_analysis(raw, tags[i]) : raw;
             ASSERT_TRUE(parse_raw(our_file, mine, problem)) << problem;
             ASSERT_TRUE(parse_raw(dir_ + "/ngspice." + std::to_string(i) + ".raw", theirs, problem))
-                << problem << "\n" << ng.out << ng.err;
+                << problem << "\n"
+                << ng.out << ng.err;
             compare_plot(n, n.analyses[i], mine, theirs, deck_path + " " + tags[i], tolerance_);
         }
     }
@@ -805,13 +809,14 @@ TEST_F(Crosscheck, MeasurementsOfExpressions)
 // the same .print line.
 TEST_F(Crosscheck, PrintedExpressionsInTranAndDc)
 {
-    check_as_written(write("printed.cir", "junction and case\n"
-                                          "Ip 0 j PULSE(0 150 1m 1u 1u 50m 100m)\n"
-                                          "Rj j c 0.8\nCj j 0 10m\nRc c 0 0.2\nCc c 0 50m\n"
-                                          ".tran 0.1m 100m\n"
-                                          ".dc Ip 0 150 10\n"
-                                          ".print tran V(j) par('V(j)-V(c)') par('V(j)*V(c)/100') par('exp(-V(c)/50)')\n"
-                                          ".end\n"));
+    check_as_written(write("printed.cir",
+                           "junction and case\n"
+                           "Ip 0 j PULSE(0 150 1m 1u 1u 50m 100m)\n"
+                           "Rj j c 0.8\nCj j 0 10m\nRc c 0 0.2\nCc c 0 50m\n"
+                           ".tran 0.1m 100m\n"
+                           ".dc Ip 0 150 10\n"
+                           ".print tran V(j) par('V(j)-V(c)') par('V(j)*V(c)/100') par('exp(-V(c)/50)')\n"
+                           ".end\n"));
 }
 
 // ---- the netlist language, read by both simulators ----------------------------
@@ -820,23 +825,24 @@ TEST_F(Crosscheck, PackageSubcircuitExample) { check_as_written(kExamples + "/pa
 
 TEST_F(Crosscheck, ParameterExpressions)
 {
-    check_as_written(write("params.cir", "parameter expressions\n"
-                                         ".param rbase=1k ratio={2**3**2/8} cap='1u*ratio'\n"
-                                         ".param gain={ratio > 4 ? 0.5 : 0.25} tau={rbase*cap}\n"
-                                         "+ vmax={max(2, sqrt(16))} rtop = rbase*ratio/8\n"
-                                         ".param rlast={abs(-2k) + log10(1000)*100 + exp(0)*ln(1)}\n"
-                                         "V1 in 0 DC {vmax} AC 1 PULSE(0 {vmax} {tau/10} {tau/100} {tau/100} {tau*2} {tau*5})\n"
-                                         "R1 in a {rtop}\n"
-                                         "C1 a 0 {cap}\n"
-                                         "R2 a b {rbase * (1 + floor(2.7) - ceil(0.2))}\n"
-                                         "G1 0 b a 0 {gain*1m}\n"
-                                         "R3 b 0 {rlast}\n"
-                                         "C2 b 0 {cap/ratio}\n"
-                                         ".op\n"
-                                         ".dc V1 0 {vmax} {vmax/8}\n"
-                                         ".ac dec 5 1 1meg\n"
-                                         ".tran {tau/50} {tau*10} 0 {tau/50}\n"
-                                         ".end\n"));
+    check_as_written(write("params.cir",
+                           "parameter expressions\n"
+                           ".param rbase=1k ratio={2**3**2/8} cap='1u*ratio'\n"
+                           ".param gain={ratio > 4 ? 0.5 : 0.25} tau={rbase*cap}\n"
+                           "+ vmax={max(2, sqrt(16))} rtop = rbase*ratio/8\n"
+                           ".param rlast={abs(-2k) + log10(1000)*100 + exp(0)*ln(1)}\n"
+                           "V1 in 0 DC {vmax} AC 1 PULSE(0 {vmax} {tau/10} {tau/100} {tau/100} {tau*2} {tau*5})\n"
+                           "R1 in a {rtop}\n"
+                           "C1 a 0 {cap}\n"
+                           "R2 a b {rbase * (1 + floor(2.7) - ceil(0.2))}\n"
+                           "G1 0 b a 0 {gain*1m}\n"
+                           "R3 b 0 {rlast}\n"
+                           "C2 b 0 {cap/ratio}\n"
+                           ".op\n"
+                           ".dc V1 0 {vmax} {vmax/8}\n"
+                           ".ac dec 5 1 1meg\n"
+                           ".tran {tau/50} {tau*10} 0 {tau/50}\n"
+                           ".end\n"));
 }
 
 TEST_F(Crosscheck, DeckAsNgspiceUsersWriteIt)
@@ -963,16 +969,21 @@ TEST_F(VhdlCrosscheck, ElectrothermalExample)
 {
     const std::string r = "(100*(1+0.004*(V(j)-25)))";
     const std::string law = "0.01*V(j,air)*pow(V(j,air)*V(j,air)+0.01,0.125)";
-    check_vhdl(kExamples + "/vhdl/electrothermal.cir",
-               "ngspice twin of the electro-thermal example\n"
-               "V1 in 0 DC 10 AC 1 PULSE(0 10 20 1 1 200 1000)\n"
-               "Rs in a 10\n"
-               "B1 a 0 I=V(a)/" + r + "\n"
-               "B2 0 j I=V(a)*V(a)/" + r + "\n"
-               "C2 j 0 2\n"
-               "B3 j air I=(V(j,air) > 0) ? 1.5*" + law + " : 0.7*" + law + "\n"
-               "Vair air 0 DC 25\n"
-               ".options reltol=1e-9\n");
+    check_vhdl(kExamples + "/vhdl/electrothermal.cir", "ngspice twin of the electro-thermal example\n"
+                                                       "V1 in 0 DC 10 AC 1 PULSE(0 10 20 1 1 200 1000)\n"
+                                                       "Rs in a 10\n"
+                                                       "B1 a 0 I=V(a)/" +
+                                                           r +
+                                                           "\n"
+                                                           "B2 0 j I=V(a)*V(a)/" +
+                                                           r +
+                                                           "\n"
+                                                           "C2 j 0 2\n"
+                                                           "B3 j air I=(V(j,air) > 0) ? 1.5*" +
+                                                           law + " : 0.7*" + law +
+                                                           "\n"
+                                                           "Vair air 0 DC 25\n"
+                                                           ".options reltol=1e-9\n");
 }
 
 // The radiation model and the converter compiled from their VHDL-AMS
@@ -997,8 +1008,9 @@ TEST_F(VhdlCrosscheck, ThermalMassFromItsInitialTemperature)
                                  "Iheat 0 j DC 0 PULSE(0 4 5 1 1 5 100)\n"
                                  "R1 j 0 5\n"
                                  ".ic V(j)=50\n";
-        const std::string deck = write(std::string("mass") + uic + ".cir",
-                                       body + "N1 j LUMPED-THERMAL_MASS c=2\n.print V(j)\n.tran 0.1 30" + uic + "\n.end\n");
+        const std::string deck =
+            write(std::string("mass") + uic + ".cir",
+                  body + "N1 j LUMPED-THERMAL_MASS c=2\n.print V(j)\n.tran 0.1 30" + uic + "\n.end\n");
         check_vhdl(deck, body + "C1 j 0 2\n");
     }
 }
@@ -1149,9 +1161,9 @@ private:
 };
 
 struct NetworkShape {
-    double c_min, c_max;     // heat capacities, J/K
+    double c_min, c_max; // heat capacities, J/K
     double tstep, tstop;
-    const char *method;      // "trap" or "euler"
+    const char *method; // "trap" or "euler"
     bool dc_sweep;
 };
 
@@ -1178,7 +1190,8 @@ std::string random_network(unsigned seed, const NetworkShape &shape)
       << num(dice.uniform(0.5, 2.0)) << " " << num(dice.uniform(0.1, 0.5)) << " " << num(3.0 / t) << ")\n";
     size_t r = 0;
     for (size_t i = 1; i <= nodes; ++i)
-        d << "R" << ++r << " " << names[i] << " " << names[dice.below(i)] << " " << num(dice.uniform(1.0, 10.0)) << "\n";
+        d << "R" << ++r << " " << names[i] << " " << names[dice.below(i)] << " " << num(dice.uniform(1.0, 10.0))
+          << "\n";
     for (size_t extra = nodes / 2; extra > 0; --extra) {
         const size_t a = dice.below(names.size()), b = (a + 1 + dice.below(names.size() - 1)) % names.size();
         d << "R" << ++r << " " << names[a] << " " << names[b] << " " << num(dice.uniform(1.0, 10.0)) << "\n";

@@ -20,7 +20,8 @@ struct Field {
     size_t size;
 };
 
-#define FIELD(rec, f) Field{#f, offsetof(rec, f), sizeof(((rec *)nullptr)->f)}
+#define FIELD(rec, f)                                                                                                  \
+    Field { #f, offsetof(rec, f), sizeof(((rec *)nullptr)->f) }
 
 // Named fields of a record, and its host bytes in between as "host@offset".
 void add_record(std::vector<Region> &out, const std::string &name, const void *base, size_t size,
@@ -265,15 +266,11 @@ void Set_Deriv(int32_t count) { Host::get().log("Set_Deriv(" + std::to_string(co
 
 void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row, int32_t col_letter, int32_t col)
 {
-    Host::get().log("fdr_reserve_mat_loc(" + std::to_string(location) + ", " + std::to_string(row_letter) +
-                    ", " + std::to_string(row) + ", " + std::to_string(col_letter) + ", " +
-                    std::to_string(col) + ")");
+    Host::get().log("fdr_reserve_mat_loc(" + std::to_string(location) + ", " + std::to_string(row_letter) + ", " +
+                    std::to_string(row) + ", " + std::to_string(col_letter) + ", " + std::to_string(col) + ")");
 }
 
-void sim_update_qexplt(struct ams_quantity *q)
-{
-    Host::get().log("sim_update_qexplt(" + Host::get().name_of(q) + ")");
-}
+void sim_update_qexplt(struct ams_quantity *q) { Host::get().log("sim_update_qexplt(" + Host::get().name_of(q) + ")"); }
 
 void *vams_calloc(int32_t count, int32_t size)
 {

@@ -27,7 +27,7 @@ bool same_bits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-#define EXPECT_BITS(expected, actual) \
+#define EXPECT_BITS(expected, actual)                                                                                  \
     EXPECT_PRED2(same_bits, expected, actual) << num(expected) << " vs " << num(actual)
 
 class Plugin : public ::testing::Test {
@@ -81,8 +81,8 @@ TEST_F(Plugin, DescriptorHasSixSlotsAndTwoTables)
 
 TEST_F(Plugin, OnlyTheDescriptorIsVisibleToTheLoader)
 {
-    for (const char *name : {"elab_desent", "ams__each_iter", "ams__end_computed", "rg", "real_ac_mul",
-                             "real2complex", "ams__elab_orvo", "ams__each_iter_fct_t"})
+    for (const char *name : {"elab_desent", "ams__each_iter", "ams__end_computed", "rg", "real_ac_mul", "real2complex",
+                             "ams__elab_orvo", "ams__each_iter_fct_t"})
         EXPECT_EQ(dlsym(host().plugin_handle(), name), nullptr) << name;
 }
 
@@ -108,8 +108,8 @@ TEST_F(Plugin, PhaseZeroAllocatesOneBlockAndRegistersTheCallback)
     host().make_current(b);
     desc->elab_desent(&b.inst, 0);
     EXPECT_EQ(before.changed(), Names{});
-    EXPECT_EQ(host().take_calls(), (Calls{"vams_calloc(1, 12)@1", "add_endComputed(N1, 3)@1",
-                                          "vams_calloc(1, 12)@2", "add_endComputed(N2, 3)@2"}));
+    EXPECT_EQ(host().take_calls(), (Calls{"vams_calloc(1, 12)@1", "add_endComputed(N1, 3)@1", "vams_calloc(1, 12)@2",
+                                          "add_endComputed(N2, 3)@2"}));
     ASSERT_EQ(host().registered.size(), 2u);
     EXPECT_EQ(host().registered[0].inst, &a.inst);
     EXPECT_EQ(host().registered[1].inst, &b.inst);
@@ -163,8 +163,8 @@ TEST_F(Plugin, ThirdElaborationFunctionReservesBothPinRowsAgainstTheInput)
     rec::Snapshot before({&i});
     desc->elab_orvo->fn[2](&i.inst);
     EXPECT_EQ(before.changed(), Names{});
-    EXPECT_EQ(host().take_calls(), (Calls{"fdr_reserve_mat_loc(1, 80, 1, 67, 1)@3",
-                                          "fdr_reserve_mat_loc(2, 80, 2, 67, 1)@3"}));
+    EXPECT_EQ(host().take_calls(),
+              (Calls{"fdr_reserve_mat_loc(1, 80, 1, 67, 1)@3", "fdr_reserve_mat_loc(2, 80, 2, 67, 1)@3"}));
 }
 
 // ---- real mode ----
@@ -284,12 +284,39 @@ struct AcCase {
 };
 
 const AcCase kAcCases[] = {
-    {"nominal", {1.0, 2.0}, {0.5, -1.0}, 2.0, {1.0, -1.0}, {0.5, 3.0}, {2.0, -2.0}, {2.0, -2.0}, {-2.0, 2.0},
-     {2.0, 0.0}, {-2.0, 0.0}},
-    {"zero K with infinite input", {0.0, 0.0}, {0.0, 0.0}, 0.0, {inf, 0.0}, {0.0, 0.0}, {nan_, 0.0},
-     {nan_, 0.0}, {nan_, 0.0}, {0.0, 0.0}, {-0.0, 0.0}},
-    {"signed zeros", {-0.0, 0.0}, {0.0, -0.0}, 1.0, {-0.0, -0.0}, {-0.0, 0.0}, {-0.0, -0.0}, {0.0, 0.0},
-     {0.0, 0.0}, {1.0, 0.0}, {-1.0, 0.0}},
+    {"nominal",
+     {1.0, 2.0},
+     {0.5, -1.0},
+     2.0,
+     {1.0, -1.0},
+     {0.5, 3.0},
+     {2.0, -2.0},
+     {2.0, -2.0},
+     {-2.0, 2.0},
+     {2.0, 0.0},
+     {-2.0, 0.0}},
+    {"zero K with infinite input",
+     {0.0, 0.0},
+     {0.0, 0.0},
+     0.0,
+     {inf, 0.0},
+     {0.0, 0.0},
+     {nan_, 0.0},
+     {nan_, 0.0},
+     {nan_, 0.0},
+     {0.0, 0.0},
+     {-0.0, 0.0}},
+    {"signed zeros",
+     {-0.0, 0.0},
+     {0.0, -0.0},
+     1.0,
+     {-0.0, -0.0},
+     {-0.0, 0.0},
+     {-0.0, -0.0},
+     {0.0, 0.0},
+     {0.0, 0.0},
+     {1.0, 0.0},
+     {-1.0, 0.0}},
 };
 
 void PrintTo(const AcCase &c, std::ostream *os) { *os << c.what; }
@@ -309,11 +336,11 @@ TEST_P(AcMode, ComputesComplexQuantitiesFlowsAndTerms)
         rec::Snapshot before({&i});
         iterate(i, AMS_ITER_AC, flag);
 
-        EXPECT_EQ(before.changed(), (Names{"N1.p1.ac_flow", "N1.p2.ac_flow", "N1.node1.*ac_value",
-                                           "N1.node2.*ac_value", "N1.q1.*ac_value", "N1.q2.*ac_value"}));
+        EXPECT_EQ(before.changed(), (Names{"N1.p1.ac_flow", "N1.p2.ac_flow", "N1.node1.*ac_value", "N1.node2.*ac_value",
+                                           "N1.q1.*ac_value", "N1.q2.*ac_value"}));
         const std::pair<ac_complex, ac_complex> checks[] = {
-            {c.v1, i.node_ac[0]},       {c.v2, i.node_ac[1]},       {c.across, i.q_ac[1]},
-            {c.through, i.q_ac[2]},     {c.flow1, i.term[0].ac_flow}, {c.flow2, i.term[1].ac_flow},
+            {c.v1, i.node_ac[0]},   {c.v2, i.node_ac[1]},         {c.across, i.q_ac[1]},
+            {c.through, i.q_ac[2]}, {c.flow1, i.term[0].ac_flow}, {c.flow2, i.term[1].ac_flow},
         };
         for (const auto &[want, got] : checks) {
             EXPECT_BITS(want.re, got.re);
@@ -383,8 +410,8 @@ TEST_F(Plugin, CallbackRecomputesInTheHostModeWithItsOwnInstanceCurrent)
     host().make_current(b);
     rec::Snapshot before_ac({&a, &b});
     host().registered[0].callback(host().registered[0].inst);
-    EXPECT_EQ(before_ac.changed(), (Names{"N1.p1.ac_flow", "N1.p2.ac_flow", "N1.node1.*ac_value",
-                                          "N1.node2.*ac_value", "N1.q1.*ac_value", "N1.q2.*ac_value"}));
+    EXPECT_EQ(before_ac.changed(), (Names{"N1.p1.ac_flow", "N1.p2.ac_flow", "N1.node1.*ac_value", "N1.node2.*ac_value",
+                                          "N1.q1.*ac_value", "N1.q2.*ac_value"}));
     EXPECT_EQ(host().take_calls(), (Calls{"vhdl_update_fas_envir(5)@6", "IS_AC_MODE()@5",
                                           "VPin_Complex(N1.node1.ac, 1)@5", "VPin_Complex(N1.node2.ac, 2)@5"}));
     EXPECT_BITS(0.5, a.q_ac[1].re);

@@ -171,8 +171,8 @@ TEST_F(StudyTest, ToleranceStudyIsTheSameForAnyJobsAndAsMergedShards)
         {"parallel", "--halt", "now,fail=1", kHost, "-q", "-j", "2", "--shard", "{}/3", deck, ":::", "1", "2", "3"},
         dir_);
     ASSERT_EQ(shards.exit_code, 0) << shards.err;
-    ProcessResult merged = host({"merge", "-q", "-o", "m.csv", "-r", "m.raw", "mc.part-3-of-3", "mc.part-1-of-3",
-                                 "mc.part-2-of-3"});
+    ProcessResult merged =
+        host({"merge", "-q", "-o", "m.csv", "-r", "m.raw", "mc.part-3-of-3", "mc.part-1-of-3", "mc.part-2-of-3"});
     ASSERT_EQ(merged.exit_code, 0) << merged.err;
     for (const char *f : files)
         EXPECT_EQ(read_file(file(std::string("j1") + f)), read_file(file(std::string("m") + f))) << f;
@@ -220,9 +220,9 @@ TEST_F(StudyTest, ACrashingPlugInCostsItsPointOnly)
                                                 ".step param m list 0 21 0\n.op\n");
     ProcessResult r = host({"--models", kBrokenPlugins, "-o", "c.csv", deck});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find(std::string("ams-host: error: point 2 of 3 (m=21): the process running it ") + kCrashEnding +
-                         "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(std::string("ams-host: error: point 2 of 3 (m=21): the process running it ") + kCrashEnding + "\n"),
+        std::string::npos)
         << r.err;
     EXPECT_EQ(lines_of(read_file(file("c.csv"))).size(), 3u);
 }
@@ -262,7 +262,8 @@ TEST_F(StudyTest, APointPastTheTimeoutFailsAndTheStudyGoesOn)
 
 TEST_F(StudyTest, AStoppedStudyLeavesValidFilesOfThePointsThatFinished)
 {
-    std::string deck = "ladder\n.param rs=1\nVpw pw 0 PULSE(0 10 1m 1u 1u 5m 20m)\nN1 0 n1 IDEAL-Q_TO_HEAT_FLOW K=1 q=V(pw)\n";
+    std::string deck =
+        "ladder\n.param rs=1\nVpw pw 0 PULSE(0 10 1m 1u 1u 5m 20m)\nN1 0 n1 IDEAL-Q_TO_HEAT_FLOW K=1 q=V(pw)\n";
     for (int i = 1; i < 300; ++i)
         deck += "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) + " {rs}\nC" +
                 std::to_string(i) + " n" + std::to_string(i) + " 0 1m\n";
@@ -300,8 +301,7 @@ TEST_F(StudyTest, AStoppedStudyLeavesValidFilesOfThePointsThatFinished)
         EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
         const std::string err = read_file(file("err.txt"));
         EXPECT_NE(err.find("ams-host: error: stopped by signal " + std::to_string(c.signal)), std::string::npos) << err;
-        EXPECT_EQ(err.find("failed"), std::string::npos) << "a point stopped with the study is not a failure:\n"
-                                                          << err;
+        EXPECT_EQ(err.find("failed"), std::string::npos) << "a point stopped with the study is not a failure:\n" << err;
 
         // Every point it wrote is whole and as the full study has it, in order.
         const std::vector<std::string> full = csv_blocks(read_file(file("whole.csv")));
@@ -338,8 +338,7 @@ TEST_F(StudyTest, MergeChecksItsParts)
 
     ProcessResult r = host({"merge", "-o", "m.csv", "mc.part-1-of-3", "mc.part-3-of-3"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("ams-host: error: shard 2 of 3 of '" + deck + "' is not among the parts\n"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("ams-host: error: shard 2 of 3 of '" + deck + "' is not among the parts\n"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("ams-host: error: 2 of 7 points are missing: 2, 5\n"), std::string::npos) << r.err;
     EXPECT_EQ(lines_of(read_file(file("m.op.csv"))).size(), 6u) << "the points that are there are written";
@@ -425,14 +424,18 @@ TEST_F(StudyTest, MistakesAreReportedOnce)
     // A mistake in the deck fails every point alike: it is the deck's, told once.
     const std::string typo = write("typo.cir", std::string(kLadder) + kTolerance + "Q1 a b c\n.step param run 1 4 1\n");
     const std::string no_source = write("nosrc.cir", std::string(kLadder) + kTolerance + ".step Vnone list 1 2\n");
-    const std::string swept = write("swept.cir", std::string(kLadder) + kTolerance + ".dc Vamb 0 1 1\n.step Vamb list 1 2\n");
+    const std::string swept =
+        write("swept.cir", std::string(kLadder) + kTolerance + ".dc Vamb 0 1 1\n.step Vamb list 1 2\n");
     struct Case {
         std::vector<std::string> args;
         int exit_code;
         std::string err;
     } cases[] = {
-        {{"--shard", "0/3", deck}, 2, "ams-host: error: --shard wants K/N with 1 <= K <= N, e.g. --shard 2/8; got '0/3'\n"},
-        {{"--shard", "1/3", "-o", "x.csv", deck}, 2,
+        {{"--shard", "0/3", deck},
+         2,
+         "ams-host: error: --shard wants K/N with 1 <= K <= N, e.g. --shard 2/8; got '0/3'\n"},
+        {{"--shard", "1/3", "-o", "x.csv", deck},
+         2,
          "ams-host: error: --shard writes a part file; give -o, -r and --plot to 'ams-host merge'\n"},
         {{"--part", "x.part", deck}, 2, "ams-host: error: --part goes with --shard\n"},
         {{"-j", "0", deck}, 2, "ams-host: error: -j wants a whole number of jobs from 1 to 999999; got '0'\n"},

@@ -68,9 +68,9 @@ TEST(StudyPoints, ShardArgument)
     struct Case {
         const char *text;
         size_t k, n; // 0: refused
-    } cases[] = {{"1/1", 1, 1}, {"2/3", 2, 3}, {"16/16", 16, 16}, {"0/3", 0, 0}, {"4/3", 0, 0}, {"1/0", 0, 0},
-                 {"3", 0, 0},   {"/3", 0, 0},  {"1/", 0, 0},      {"-1/3", 0, 0}, {"1/3x", 0, 0}, {"1 /3", 0, 0},
-                 {"1/99999999999", 0, 0}};
+    } cases[] = {{"1/1", 1, 1},  {"2/3", 2, 3},  {"16/16", 16, 16},      {"0/3", 0, 0}, {"4/3", 0, 0},
+                 {"1/0", 0, 0},  {"3", 0, 0},    {"/3", 0, 0},           {"1/", 0, 0},  {"-1/3", 0, 0},
+                 {"1/3x", 0, 0}, {"1 /3", 0, 0}, {"1/99999999999", 0, 0}};
     for (const Case &c : cases) {
         ams::Expected<ams::Shard> s = ams::parse_shard(c.text);
         if (c.k == 0) {
@@ -244,8 +244,12 @@ protected:
 TEST_F(PartFiles, KeepEveryRecordAndSurviveACutEnd)
 {
     const std::string path = tmp_.file("s.part");
-    ams::PartHeader header{0x1234, ams::Shard{2, 3}, "deck.cir", {{"r", {1, 2}}, {"run", {1, 2, 3}}},
-                           {ams::Analysis::Kind::Op, ams::Analysis::Kind::Tran}, {false, true}};
+    ams::PartHeader header{0x1234,
+                           ams::Shard{2, 3},
+                           "deck.cir",
+                           {{"r", {1, 2}}, {"run", {1, 2, 3}}},
+                           {ams::Analysis::Kind::Op, ams::Analysis::Kind::Tran},
+                           {false, true}};
     PointRecord a = sample_record(), b = sample_record();
     a.index = 1;
     b.index = 4;
@@ -317,8 +321,8 @@ TEST(StudyFingerprint, ChangesWithTheDeckAndItsSteps)
     EXPECT_EQ(fingerprint(base), f);
     std::set<uint64_t> seen{f};
     for (const char *other : {"t\nR1 a 0 {r}\n.step param r list 1 3\n.op\n",
-                                     "t\nR1 a 0 {r}\n.step param r list 1 2\n.options seed=2\n.op\n",
-                                     "t\nR1 a 0 {2*r}\n.step param r list 1 2\n.op\n"})
+                              "t\nR1 a 0 {r}\n.step param r list 1 2\n.options seed=2\n.op\n",
+                              "t\nR1 a 0 {2*r}\n.step param r list 1 2\n.op\n"})
         EXPECT_TRUE(seen.insert(fingerprint(other)).second) << other;
 }
 

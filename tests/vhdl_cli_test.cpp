@@ -44,12 +44,13 @@ protected:
 
 TEST_F(VhdlCli, BuildsEachArchitectureIntoItsPluginAndInterfaceFile)
 {
-    const std::string src = tmp_.write("two.vhd", "library ieee; use ieee.thermal_systems.all;\n"
-                                                  "entity r is generic (g : real := 2.0); port (terminal p, m : thermal); end;\n"
-                                                  "architecture lin of r is quantity t across h through p to m;\n"
-                                                  "begin h == g * t; end;\n"
-                                                  "architecture sq of r is quantity t across h through p to m;\n"
-                                                  "begin h == g * t * abs(t); end;\n");
+    const std::string src =
+        tmp_.write("two.vhd", "library ieee; use ieee.thermal_systems.all;\n"
+                              "entity r is generic (g : real := 2.0); port (terminal p, m : thermal); end;\n"
+                              "architecture lin of r is quantity t across h through p to m;\n"
+                              "begin h == g * t; end;\n"
+                              "architecture sq of r is quantity t across h through p to m;\n"
+                              "begin h == g * t * abs(t); end;\n");
     fs::create_directory(tmp_.file("out"));
     fs::create_directory(tmp_.file("cpp"));
     const ProcessResult r = compiler({"-o", "out", "--emit-cpp", "cpp", src});
@@ -126,10 +127,12 @@ TEST_F(VhdlCli, HostCompilesHdlSourcesIntoItsCacheOnce)
     EXPECT_NE(first_out.find("V(j)"), std::string::npos) << first_out; // the compiled model ran
 
     // An edited source is another entry; a broken one stops the run at its place.
-    std::ofstream(tmp_.file("heater.vhd"), std::ios::app) << "architecture broken of heated_resistor is\nbegin\n  r == ;\nend;\n";
+    std::ofstream(tmp_.file("heater.vhd"), std::ios::app)
+        << "architecture broken of heated_resistor is\nbegin\n  r == ;\nend;\n";
     const ProcessResult bad = run_process({kHost, deck}, tmp_.path());
     EXPECT_EQ(bad.exit_code, 1);
-    EXPECT_NE(bad.err.find(tmp_.file("heater.vhd") + ":26:8: error: expected an expression, found ';'"), std::string::npos)
+    EXPECT_NE(bad.err.find(tmp_.file("heater.vhd") + ":26:8: error: expected an expression, found ';'"),
+              std::string::npos)
         << bad.err;
     unsetenv("AMS_VHDL_CACHE");
 }
@@ -148,10 +151,9 @@ TEST_F(VhdlCli, BundledExamplesWriteTheSameFilesWithTheCompiledConverter)
         for (int k = 0; k < 2; ++k) {
             const std::string dir = tmp_.file(std::string(example) + (k ? ".compiled" : ".bundled"));
             fs::create_directory(dir);
-            const ProcessResult r =
-                run_process({kHost, "--models", k ? kCompiledModels : kBundledModels, "-o", "out.csv", "-r",
-                             "out.raw", kExamples + "/" + example + ".cir"},
-                            dir);
+            const ProcessResult r = run_process({kHost, "--models", k ? kCompiledModels : kBundledModels, "-o",
+                                                 "out.csv", "-r", "out.raw", kExamples + "/" + example + ".cir"},
+                                                dir);
             ASSERT_EQ(r.exit_code, 0) << r.err;
             written[k] = files_in(dir);
         }

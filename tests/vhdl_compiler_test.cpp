@@ -26,9 +26,13 @@ std::string model(const std::string &declarations, const std::string &statements
            "  port (terminal a, b : electrical; terminal t : thermal; quantity x : in real);\n"
            "end entity e;\n"
            "architecture arch of e is\n"
-           "  " + declarations + "\n"
+           "  " +
+           declarations +
+           "\n"
            "begin\n"
-           "  " + statements + "\n"
+           "  " +
+           statements +
+           "\n"
            "end architecture arch;\n";
 }
 
@@ -53,8 +57,8 @@ const ErrorCase kErrors[] = {
      "extended identifier without its closing backslash"},
     {"end label of another unit", model("quantity v across i through a to b;", "i == v / r;\nend architecture other;"),
      13, 18, "end label 'other' does not match architecture 'arch'"},
-    {"nesting deeper than the stages walk", model("quantity v across i through a to b;",
-                                                   "i == " + std::string(300, '(') + "v" + std::string(300, ')') + ";"),
+    {"nesting deeper than the stages walk",
+     model("quantity v across i through a to b;", "i == " + std::string(300, '(') + "v" + std::string(300, ')') + ";"),
      12, 208, "nested too deeply (more than 200 levels)"},
     // unknown name
     {"unknown quantity", model("quantity v across i through a to b;", "i == w / r;"), 12, 8, "unknown name 'w'"},
@@ -96,7 +100,8 @@ const ErrorCase kErrors[] = {
     {"boolean in arithmetic", model("quantity v across i through a to b;", "i == v * flag;"), 12, 12,
      "type mismatch: operator '*' takes numbers, not boolean"},
     // unsupported constructs: located, named, not a syntax error
-    {"'integ", model("quantity v across i through a to b;", "i == v'integ;"), 12, 10, "attribute 'integ is not supported"},
+    {"'integ", model("quantity v across i through a to b;", "i == v'integ;"), 12, 10,
+     "attribute 'integ is not supported"},
     {"'ltf", model("quantity v across i through a to b;", "i == v'ltf(1.0, 2.0);"), 12, 10,
      "attribute 'ltf is not supported"},
     {"break", model("quantity v across i through a to b;", "break;"), 12, 3, "break statements are not supported"},
@@ -158,23 +163,37 @@ void PrintTo(const SolveCase &c, std::ostream *os) { *os << c.what; }
 const SolveCase kSolves[] = {
     {"a lone unknown is taken as written", "quantity v across i through a to b;", "i == v / r;", {{"i", "(v / r)"}}},
     {"solved where it enters linearly", "quantity v across i through a to b;", "v == i * r;", {{"i", "(v / r)"}}},
-    {"on both sides", "quantity v across i through a to b;", "2.0 * i == v - i;",
-     {{"i", "(v / 3)"}}},
-    {"free quantities ordered by use", "quantity v across i through a to b; quantity g, p : real;",
-     "i == g * v; p == v * v; g == 1.0 / r + p;", {{"p", "(v * v)"}, {"g", "((1 / r) + p)"}, {"i", "(g * v)"}}},
-    {"if ... use gives a conditional", "quantity v across i through a to b;",
+    {"on both sides", "quantity v across i through a to b;", "2.0 * i == v - i;", {{"i", "(v / 3)"}}},
+    {"free quantities ordered by use",
+     "quantity v across i through a to b; quantity g, p : real;",
+     "i == g * v; p == v * v; g == 1.0 / r + p;",
+     {{"p", "(v * v)"}, {"g", "((1 / r) + p)"}, {"i", "(g * v)"}}},
+    {"if ... use gives a conditional",
+     "quantity v across i through a to b;",
      "if v > 0.0 use i == v / r; elsif flag use i == 0.0; else i == v; end use;",
      {{"i", "if((v > 0), (v / r), if(flag, 0, v))"}}},
-    {"nested if", "quantity v across i through a to b;",
+    {"nested if",
+     "quantity v across i through a to b;",
      "if v > 0.0 use if v > 1.0 use i == 1.0; else i == v; end use; else i == 0.0; end use;",
      {{"i", "if((v > 0), if((v > 1), 1, v), 0)"}}},
-    {"'dot of an expression is its charge", "quantity v across i through a to b;", "i == (r * v * v)'dot;",
-     {{"i", "0"}}, "((r * v) * v)"},
-    {"a static part and charges", "quantity v across i through a to b;",
-     "i == v / r + 2.0 * (r * v)'dot + x'dot;", {{"i", "(v / r)"}}, "((2 * (r * v)) + x)"},
-    {"charges through a free quantity", "quantity v across i through a to b; quantity p : real;",
-     "p == r * v'dot + v; i == 3.0 * p;", {{"p", "v"}, {"i", "(3 * p)"}}, "((3 * r) * v)"},
-    {"integers convert and divide toward zero", "quantity v across i through a to b;", "i == v * real(n / 3);",
+    {"'dot of an expression is its charge",
+     "quantity v across i through a to b;",
+     "i == (r * v * v)'dot;",
+     {{"i", "0"}},
+     "((r * v) * v)"},
+    {"a static part and charges",
+     "quantity v across i through a to b;",
+     "i == v / r + 2.0 * (r * v)'dot + x'dot;",
+     {{"i", "(v / r)"}},
+     "((2 * (r * v)) + x)"},
+    {"charges through a free quantity",
+     "quantity v across i through a to b; quantity p : real;",
+     "p == r * v'dot + v; i == 3.0 * p;",
+     {{"p", "v"}, {"i", "(3 * p)"}},
+     "((3 * r) * v)"},
+    {"integers convert and divide toward zero",
+     "quantity v across i through a to b;",
+     "i == v * real(n / 3);",
      {{"i", "(v * trunc((n / 3)))"}}},
 };
 

@@ -102,7 +102,8 @@ TEST_P(CompiledModel, JacobianEntriesAreTheDerivativesOfTheFlowsAndCharges)
                     bool reserved = false;
                     for (size_t l = 0; l < host().locations().size(); ++l) {
                         const Location &loc = host().locations()[l];
-                        if (loc.row == static_cast<int>(row) && loc.column_pin == pin && loc.column == static_cast<int>(k)) {
+                        if (loc.row == static_cast<int>(row) && loc.column_pin == pin &&
+                            loc.column == static_cast<int>(k)) {
                             reserved = true;
                             term = at.term[l];
                             charge_term = at.charge_term[l];

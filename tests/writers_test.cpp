@@ -466,12 +466,13 @@ TEST(TerminalWriter, TableOrSummary)
     std::ostringstream summary;
     ams::TerminalWriter terminal(summary, 2);
     ASSERT_TRUE(ams::replay(transient(), terminal));
-    EXPECT_EQ(summary.str(), "3 points, too many to print; each signal's lowest and highest value, at which time, and its last:\n"
-                             "  signal      lowest     at         highest      at  last\n"
-                             "  V(out)           0      0               1   0.001     1\n"
-                             "  I(v1)       -0.001      0               0   0.001     0\n"
-                             "  N1.through    -2.5  0.001  0.333333333333  0.0005  -2.5\n"
-                             "(-o FILE.csv or -r FILE.raw writes every point)\n");
+    EXPECT_EQ(summary.str(),
+              "3 points, too many to print; each signal's lowest and highest value, at which time, and its last:\n"
+              "  signal      lowest     at         highest      at  last\n"
+              "  V(out)           0      0               1   0.001     1\n"
+              "  I(v1)       -0.001      0               0   0.001     0\n"
+              "  N1.through    -2.5  0.001  0.333333333333  0.0005  -2.5\n"
+              "(-o FILE.csv or -r FILE.raw writes every point)\n");
 
     std::ostringstream op, op_expected;
     ams::TerminalWriter op_table(op, 0);
@@ -510,11 +511,13 @@ TEST_F(TempDir, WritabilityIsKnownBeforeWriting)
         {existing, ""},
         {dir_ + "/new.csv", ""},
         {dir_, "cannot write '" + dir_ + "': it is a folder"},
-        {dir_ + "/no/out.csv", "cannot write '" + dir_ + "/no/out.csv': folder '" + dir_ + "/no': No such file or directory"},
+        {dir_ + "/no/out.csv",
+         "cannot write '" + dir_ + "/no/out.csv': folder '" + dir_ + "/no': No such file or directory"},
         {existing + "/x.csv", "cannot write '" + existing + "/x.csv': Not a directory"},
         // root may write anywhere: only an unprivileged run sees the refusal.
-        {read_only + "/out.csv", ::geteuid() == 0 ? "" : "cannot write '" + read_only + "/out.csv': folder '" +
-                                                          read_only + "': Permission denied"},
+        {read_only + "/out.csv",
+         ::geteuid() == 0 ? ""
+                          : "cannot write '" + read_only + "/out.csv': folder '" + read_only + "': Permission denied"},
     };
     for (const Case &c : cases) {
         const ams::Status s = ams::check_writable(c.path);
@@ -591,9 +594,7 @@ TEST(PlotScript, StudyDrawsAFamilyWithTheStepValuesInTheLegend)
     EXPECT_EQ(count(*many, " with lines"), 39u);
     EXPECT_EQ(count(*many, " title '"), 3u + 1u) << *many; // and the plot's own title
     EXPECT_EQ(count(*many, " notitle"), 36u);
-    EXPECT_NE(many->find("$p0 using 1:2 with lines linecolor 1 title 'V(out), 13 points'"),
-              std::string::npos)
-        << *many;
+    EXPECT_NE(many->find("$p0 using 1:2 with lines linecolor 1 title 'V(out), 13 points'"), std::string::npos) << *many;
     EXPECT_NE(many->find("set title 'rc step (tran), 13 points: r=1..13 Vamb=0'"), std::string::npos) << *many;
     // Few points of many signals would fill the plot with their names: the
     // curves in all count too (9 points of 3 signals).

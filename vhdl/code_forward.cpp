@@ -170,8 +170,9 @@ void write_forward_code(std::ostream &o, const CodeNames &cn)
         o << "    (void)d;\n";
     CppPrinter p([&cn](const sym::Expr &v) { return cn.dual_text(v); }, true);
     for (const Definition &def : cn.x.definitions) {
-        o << "    " << cn.source_comment(def.at) << "\n" << p.share({def.value}, "    ") << "    d."
-          << cn.quantity_field[def.quantity] << " = " << p.expression(def.value) << ";\n";
+        o << "    " << cn.source_comment(def.at) << "\n"
+          << p.share({def.value}, "    ") << "    d." << cn.quantity_field[def.quantity] << " = "
+          << p.expression(def.value) << ";\n";
     }
     o << "}\n\n";
 }

@@ -10,7 +10,7 @@ namespace {
 using Role = ModelQuantity::Role;
 
 std::string linear_ac(const std::map<int, sym::Expr> &derivatives, std::map<int, std::string> &ac_of,
-                             const CppPrinter &p)
+                      const CppPrinter &p)
 {
     std::string sum;
     for (const auto &[b, d] : derivatives) {
@@ -25,16 +25,19 @@ std::string linear_ac(const std::map<int, sym::Expr> &derivatives, std::map<int,
 std::string ac_signature(const CodeNames &cn)
 {
     return cn.x.has_charges() ? "(ams_instance *inst, const Values &v, ac_complex jw)"
-                            : "(ams_instance *inst, const Values &v)";
+                              : "(ams_instance *inst, const Values &v)";
 }
 
-std::string ac_call(const CodeNames &cn) { return cn.x.has_charges() ? "compute_ac(inst, v, jw);\n" : "compute_ac(inst, v);\n"; }
+std::string ac_call(const CodeNames &cn)
+{
+    return cn.x.has_charges() ? "compute_ac(inst, v, jw);\n" : "compute_ac(inst, v);\n";
+}
 
 std::string ac_prologue(const CodeNames &cn)
 {
     return cn.x.has_charges() ? "    const ac_complex jw = sim_ztf_get_ac_orvo_numden(AMS_AC_TERM_J_OMEGA, "
-                              "real2complex(0.0));\n"
-                            : "";
+                                "real2complex(0.0));\n"
+                              : "";
 }
 
 void compute_ac(std::ostream &o, const CodeNames &cn)
@@ -98,7 +101,8 @@ void iterations(std::ostream &o, const CodeNames &cn)
 {
     o << "static void ams__compute_explicit(ams_instance *inst)\n{\n    Values v;\n    compute_real(inst, v);\n}\n\n"
       << "static void ams__ac_compute_explicit(ams_instance *inst)\n{\n    Values v;\n"
-      << "    operating_point(inst, v);\n" << ac_prologue(cn) << "    " << ac_call(cn) << "}\n\n";
+      << "    operating_point(inst, v);\n"
+      << ac_prologue(cn) << "    " << ac_call(cn) << "}\n\n";
     const bool charges = cn.x.has_charges();
     for (bool ac : {false, true}) {
         o << "static void ams__each_iter" << (ac ? "_AC" : "") << "(ams_instance *inst, int32_t jacobian)\n{\n"

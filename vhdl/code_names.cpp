@@ -10,12 +10,13 @@ namespace {
 using Role = ModelQuantity::Role;
 
 const std::set<std::string> kCppWords = {
-    "alignas", "alignof", "asm", "auto", "bool", "catch", "char", "class", "const", "constexpr", "continue",
-    "decltype", "default", "delete", "do", "double", "dynamic_cast", "enum", "explicit", "export", "extern",
-    "false", "float", "friend", "goto", "inline", "int", "long", "mutable", "namespace", "noexcept", "nullptr",
-    "operator", "private", "protected", "public", "short", "signed", "sizeof", "static", "static_assert",
-    "struct", "switch", "template", "this", "throw", "true", "try", "typedef", "typeid", "typename", "union",
-    "unsigned", "using", "virtual", "void", "volatile", "char16_t", "char32_t", "wchar_t", "int8_t", "int32_t"};
+    "alignas",   "alignof",  "asm",       "auto",     "bool",          "catch",    "char",    "class",        "const",
+    "constexpr", "continue", "decltype",  "default",  "delete",        "do",       "double",  "dynamic_cast", "enum",
+    "explicit",  "export",   "extern",    "false",    "float",         "friend",   "goto",    "inline",       "int",
+    "long",      "mutable",  "namespace", "noexcept", "nullptr",       "operator", "private", "protected",    "public",
+    "short",     "signed",   "sizeof",    "static",   "static_assert", "struct",   "switch",  "template",     "this",
+    "throw",     "true",     "try",       "typedef",  "typeid",        "typename", "union",   "unsigned",     "using",
+    "virtual",   "void",     "volatile",  "char16_t", "char32_t",      "wchar_t",  "int8_t",  "int32_t"};
 
 // A C++ identifier for a VHDL one: extended identifiers lose what C++
 // cannot spell, C++ words get a trailing underscore, and clashes a number.
@@ -25,7 +26,9 @@ public:
     {
         std::string s;
         for (char c : vhdl_name)
-            s += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '_';
+            s += std::isalnum(static_cast<unsigned char>(c))
+                     ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                     : '_';
         if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])))
             s = "q_" + s;
         if (kCppWords.count(s) || s.rfind("__", 0) == 0)

@@ -22,15 +22,15 @@ public:
     const Model &m;
     const ModelJacobian &jac;
     std::vector<std::string> generic_field, quantity_field; // C++ names, each once
-    std::vector<int> host_index; // quantity -> the host's quantity number, -1 for free ones
+    std::vector<int> host_index;                            // quantity -> the host's quantity number, -1 for free ones
 
-    std::string variable_text(const sym::Expr &variable) const; // v.k, v.q, ...; placeholders d.i.d[0]
-    std::string dual_text(const sym::Expr &variable) const;     // d.k, d.q, ...
-    bool forward = false; // derivatives by forward-mode Duals
-    std::string enum_of(int quantity) const;                    // Q_...
-    std::string pin_enum(int pin) const;                        // PIN_...
+    std::string variable_text(const sym::Expr &variable) const;  // v.k, v.q, ...; placeholders d.i.d[0]
+    std::string dual_text(const sym::Expr &variable) const;      // d.k, d.q, ...
+    bool forward = false;                                        // derivatives by forward-mode Duals
+    std::string enum_of(int quantity) const;                     // Q_...
+    std::string pin_enum(int pin) const;                         // PIN_...
     std::string location_enum(const JacobianEntry &entry) const; // LOC_ROW_COLUMN
-    std::string source_comment(Location at) const;             // // file.vhd:12: the line
+    std::string source_comment(Location at) const;               // // file.vhd:12: the line
 
 private:
     std::string source_;

@@ -154,8 +154,9 @@ void pins_refresh(std::ostream &o, const CodeNames &cn, bool ac)
             o << "    " << t << "->flow = 0.0;\n    *ams_node_value(" << t << ") = VPin("
               << cn.pin_enum(static_cast<int>(p)) << ");\n";
         else
-            o << "    " << t << "->ac_flow.re = 0.0;\n    " << t << "->ac_flow.im = 0.0;\n    VPin_Complex(ams_node_ac_value("
-              << t << "), " << cn.pin_enum(static_cast<int>(p)) << ");\n";
+            o << "    " << t << "->ac_flow.re = 0.0;\n    " << t
+              << "->ac_flow.im = 0.0;\n    VPin_Complex(ams_node_ac_value(" << t << "), "
+              << cn.pin_enum(static_cast<int>(p)) << ");\n";
     }
 }
 
@@ -191,7 +192,8 @@ void write_elaboration_code(std::ostream &o, const CodeNames &cn)
       << "static void ams__elab_orvo_3(ams_instance *)\n{\n";
     for (const JacobianEntry &l : cn.jac.entries())
         o << "    fdr_reserve_mat_loc(" << cn.location_enum(l) << ", AMS_ROW_PIN, " << cn.pin_enum(l.row) << ", "
-          << (l.column_pin ? "AMS_COL_PIN, " + cn.pin_enum(l.column) : "AMS_COL_QUANTITY, " + std::to_string(l.column + 1))
+          << (l.column_pin ? "AMS_COL_PIN, " + cn.pin_enum(l.column)
+                           : "AMS_COL_QUANTITY, " + std::to_string(l.column + 1))
           << ");\n";
     o << "}\n\n"
       << "static const ams_elab_table ams__elab_orvo = {\n"

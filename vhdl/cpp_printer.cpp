@@ -36,40 +36,74 @@ enum { kPrimary = 0, kUnary = 3, kMul = 5, kAdd = 6, kRel = 9, kEq = 10, kAnd = 
 const char *function_name(Kind k)
 {
     switch (k) {
-    case Kind::Sqrt: return "std::sqrt";
-    case Kind::Exp: return "std::exp";
-    case Kind::Log: return "std::log";
-    case Kind::Log10: return "std::log10";
-    case Kind::Log2: return "std::log2";
-    case Kind::Sin: return "std::sin";
-    case Kind::Cos: return "std::cos";
-    case Kind::Tan: return "std::tan";
-    case Kind::Asin: return "std::asin";
-    case Kind::Acos: return "std::acos";
-    case Kind::Atan: return "std::atan";
-    case Kind::Atan2: return "std::atan2";
-    case Kind::Sinh: return "std::sinh";
-    case Kind::Cosh: return "std::cosh";
-    case Kind::Tanh: return "std::tanh";
-    case Kind::Asinh: return "std::asinh";
-    case Kind::Acosh: return "std::acosh";
-    case Kind::Atanh: return "std::atanh";
-    case Kind::Abs: return "std::fabs";
-    case Kind::Floor: return "std::floor";
-    case Kind::Ceil: return "std::ceil";
-    case Kind::Round: return "std::round";
-    case Kind::Trunc: return "std::trunc";
-    case Kind::Min: return "std::fmin";
-    case Kind::Max: return "std::fmax";
-    case Kind::Hypot: return "std::hypot";
-    case Kind::Pow: return "std::pow";
-    case Kind::Sign: return "sign_of";
-    case Kind::Pwr: return "pwr";
-    case Kind::Pwrs: return "pwrs";
-    case Kind::U: return "unit_step";
-    case Kind::Uramp: return "unit_ramp";
-    case Kind::Limit: return "limit";
-    default: return nullptr;
+    case Kind::Sqrt:
+        return "std::sqrt";
+    case Kind::Exp:
+        return "std::exp";
+    case Kind::Log:
+        return "std::log";
+    case Kind::Log10:
+        return "std::log10";
+    case Kind::Log2:
+        return "std::log2";
+    case Kind::Sin:
+        return "std::sin";
+    case Kind::Cos:
+        return "std::cos";
+    case Kind::Tan:
+        return "std::tan";
+    case Kind::Asin:
+        return "std::asin";
+    case Kind::Acos:
+        return "std::acos";
+    case Kind::Atan:
+        return "std::atan";
+    case Kind::Atan2:
+        return "std::atan2";
+    case Kind::Sinh:
+        return "std::sinh";
+    case Kind::Cosh:
+        return "std::cosh";
+    case Kind::Tanh:
+        return "std::tanh";
+    case Kind::Asinh:
+        return "std::asinh";
+    case Kind::Acosh:
+        return "std::acosh";
+    case Kind::Atanh:
+        return "std::atanh";
+    case Kind::Abs:
+        return "std::fabs";
+    case Kind::Floor:
+        return "std::floor";
+    case Kind::Ceil:
+        return "std::ceil";
+    case Kind::Round:
+        return "std::round";
+    case Kind::Trunc:
+        return "std::trunc";
+    case Kind::Min:
+        return "std::fmin";
+    case Kind::Max:
+        return "std::fmax";
+    case Kind::Hypot:
+        return "std::hypot";
+    case Kind::Pow:
+        return "std::pow";
+    case Kind::Sign:
+        return "sign_of";
+    case Kind::Pwr:
+        return "pwr";
+    case Kind::Pwrs:
+        return "pwrs";
+    case Kind::U:
+        return "unit_step";
+    case Kind::Uramp:
+        return "unit_ramp";
+    case Kind::Limit:
+        return "limit";
+    default:
+        return nullptr;
     }
 }
 
@@ -84,8 +118,10 @@ bool is_truth(Kind k)
     case Kind::Ne:
     case Kind::And:
     case Kind::Or:
-    case Kind::Not: return true;
-    default: return false;
+    case Kind::Not:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -137,10 +173,11 @@ std::string CppPrinter::print_condition(const sym::Expr &e, int context) const
         return wrap(print_condition(e.operand(0), kAnd) + " && " + print_condition(e.operand(1), kAnd - 1), kAnd,
                     context);
     case Kind::Or:
-        return wrap(print_condition(e.operand(0), kOr) + " || " + print_condition(e.operand(1), kOr - 1), kOr,
-                    context);
-    case Kind::Not: return "!" + print_condition(e.operand(0), kPrimary);
-    default: return wrap(print(e, kRel) + " != 0.0", kEq, context);
+        return wrap(print_condition(e.operand(0), kOr) + " || " + print_condition(e.operand(1), kOr - 1), kOr, context);
+    case Kind::Not:
+        return "!" + print_condition(e.operand(0), kPrimary);
+    default:
+        return wrap(print(e, kRel) + " != 0.0", kEq, context);
     }
 }
 
@@ -154,7 +191,8 @@ std::string CppPrinter::print(const sym::Expr &e, int context) const
         const std::string s = cpp_double(e.value());
         return s[0] == '-' ? wrap(s, kUnary, context) : s;
     }
-    case Kind::Variable: return variable_name_(e);
+    case Kind::Variable:
+        return variable_name_(e);
     case Kind::Add:
     case Kind::Sub:
         return wrap(print(e.operand(0), kAdd) + (k == Kind::Add ? " + " : " - ") + print(e.operand(1), kAdd - 1), kAdd,
@@ -163,12 +201,14 @@ std::string CppPrinter::print(const sym::Expr &e, int context) const
     case Kind::Div:
         return wrap(print(e.operand(0), kMul) + (k == Kind::Mul ? " * " : " / ") + print(e.operand(1), kMul - 1), kMul,
                     context);
-    case Kind::Neg: return wrap("-" + print(e.operand(0), kUnary), kUnary, context);
+    case Kind::Neg:
+        return wrap("-" + print(e.operand(0), kUnary), kUnary, context);
     case Kind::If:
         return wrap(print_condition(e.operand(0), kCond - 1) + " ? " + print(e.operand(1), kCond) + " : " +
                         print(e.operand(2), kCond),
                     kCond, context);
-    default: break;
+    default:
+        break;
     }
     if (is_truth(k))
         return wrap(print_condition(e, kCond - 1) + " ? 1.0 : 0.0", kCond, context);

@@ -50,9 +50,12 @@ Result<Typed> ExpressionLowering::lower(const SyntaxExpr &e)
 {
     using K = SyntaxExpr::Kind;
     switch (e.kind) {
-    case K::Integer: return Typed{sym::constant(e.number), Type::Integer};
-    case K::Real: return Typed{sym::constant(e.number), Type::Real};
-    case K::Name: return name(e);
+    case K::Integer:
+        return Typed{sym::constant(e.number), Type::Integer};
+    case K::Real:
+        return Typed{sym::constant(e.number), Type::Real};
+    case K::Name:
+        return name(e);
     case K::Unary: {
         Result<Typed> a = lower(*e.args[0]);
         if (!a)
@@ -65,8 +68,10 @@ Result<Typed> ExpressionLowering::lower(const SyntaxExpr &e)
             return Typed{sym::apply(sym::Kind::Abs, a->e), a->type};
         return Typed{sym::apply(sym::Kind::Not, a->e), Type::Boolean};
     }
-    case K::Binary: return binary(e);
-    case K::Call: return call(e);
+    case K::Binary:
+        return binary(e);
+    case K::Call:
+        return call(e);
     case K::Attribute: {
         Result<Typed> a = lower(*e.args[0]);
         if (!a)
@@ -103,15 +108,20 @@ Result<Typed> ExpressionLowering::name(const SyntaxExpr &e)
 {
     const Symbol &s = m_.symbols.at(e.text);
     switch (s.kind) {
-    case Symbol::Kind::Generic: return Typed{generic_vars_[s.index], m_.generics[s.index].type};
-    case Symbol::Kind::Quantity: return Typed{quantity_vars_[s.index], Type::Real};
+    case Symbol::Kind::Generic:
+        return Typed{generic_vars_[s.index], m_.generics[s.index].type};
+    case Symbol::Kind::Quantity:
+        return Typed{quantity_vars_[s.index], Type::Real};
     case Symbol::Kind::Constant: {
         const ModelConstant &c = m_.constants[s.index];
         return lower(*c.value);
     }
-    case Symbol::Kind::MathConstant: return Typed{sym::constant(s.value), Type::Real};
-    case Symbol::Kind::BooleanLiteral: return Typed{sym::constant(s.value), Type::Boolean};
-    case Symbol::Kind::Pin: break;
+    case Symbol::Kind::MathConstant:
+        return Typed{sym::constant(s.value), Type::Real};
+    case Symbol::Kind::BooleanLiteral:
+        return Typed{sym::constant(s.value), Type::Boolean};
+    case Symbol::Kind::Pin:
+        break;
     }
     return Diagnostic{e.at, "terminal " + quoted(e.text) + " has no value"};
 }
@@ -154,7 +164,7 @@ Result<Typed> ExpressionLowering::binary(const SyntaxExpr &e)
         return Typed{sym::sub(a, sym::mul(b, sym::apply(k, sym::div(a, b)))), t};
     }
     static const std::pair<const char *, sym::Kind> relations[] = {
-        {"=", sym::Kind::Eq}, {"/=", sym::Kind::Ne}, {"<", sym::Kind::Lt}, {"<=", sym::Kind::Le},
+        {"=", sym::Kind::Eq}, {"/=", sym::Kind::Ne}, {"<", sym::Kind::Lt},    {"<=", sym::Kind::Le},
         {">", sym::Kind::Gt}, {">=", sym::Kind::Ge}, {"and", sym::Kind::And}, {"or", sym::Kind::Or}};
     for (const auto &[name, kind] : relations)
         if (op == name)
@@ -176,8 +186,7 @@ Result<Typed> ExpressionLowering::call(const SyntaxExpr &e)
     if (e.text == "integer")
         return Typed{sym::apply(sym::Kind::Round, args[0]), Type::Integer};
     if (e.text == "log" && args.size() == 2)
-        return Typed{sym::div(sym::apply(sym::Kind::Log, args[0]), sym::apply(sym::Kind::Log, args[1])),
-                     Type::Real};
+        return Typed{sym::div(sym::apply(sym::Kind::Log, args[0]), sym::apply(sym::Kind::Log, args[1])), Type::Real};
     if (e.text == "arctan" && args.size() == 2)
         return Typed{sym::apply(sym::Kind::Atan2, args[0], args[1]), Type::Real};
     static const std::pair<const char *, sym::Kind> functions[] = {
@@ -191,8 +200,7 @@ Result<Typed> ExpressionLowering::call(const SyntaxExpr &e)
         {"sign", sym::Kind::Sign},     {"realmax", sym::Kind::Max},   {"realmin", sym::Kind::Min}};
     for (const auto &[name, kind] : functions)
         if (e.text == name)
-            return Typed{args.size() == 1 ? sym::apply(kind, args[0]) : sym::apply(kind, args[0], args[1]),
-                         Type::Real};
+            return Typed{args.size() == 1 ? sym::apply(kind, args[0]) : sym::apply(kind, args[0], args[1]), Type::Real};
     return Diagnostic{e.at, "unknown function " + quoted(e.text)};
 }
 

@@ -22,8 +22,10 @@ Result<Type> ExpressionTypes::check(const SyntaxExpr &e)
 {
     using K = SyntaxExpr::Kind;
     switch (e.kind) {
-    case K::Integer: return Type::Integer;
-    case K::Real: return Type::Real;
+    case K::Integer:
+        return Type::Integer;
+    case K::Real:
+        return Type::Real;
     case K::Name: {
         Result<const Symbol *> s = lookup(e);
         if (!s)
@@ -43,8 +45,10 @@ Result<Type> ExpressionTypes::check(const SyntaxExpr &e)
             return type_mismatch(e.at, "operator " + quoted(e.text) + " takes a number", t.value());
         return t;
     }
-    case K::Binary: return binary(e);
-    case K::Call: return call(e);
+    case K::Binary:
+        return binary(e);
+    case K::Call:
+        return call(e);
     case K::Attribute: {
         Result<Type> t = check(*e.args[0]);
         if (!t)
@@ -78,13 +82,18 @@ Result<const Symbol *> ExpressionTypes::lookup(const SyntaxExpr &e)
 Result<Type> ExpressionTypes::symbol_type(const Symbol &s, const SyntaxExpr &e)
 {
     switch (s.kind) {
-    case Symbol::Kind::Generic: return m_.generics[s.index].type;
+    case Symbol::Kind::Generic:
+        return m_.generics[s.index].type;
     case Symbol::Kind::Pin:
         return Diagnostic{e.at, "terminal " + quoted(e.text) + " has no value; use a branch quantity"};
-    case Symbol::Kind::Quantity: return Type::Real;
-    case Symbol::Kind::Constant: return m_.constants[s.index].type;
-    case Symbol::Kind::MathConstant: return Type::Real;
-    case Symbol::Kind::BooleanLiteral: return Type::Boolean;
+    case Symbol::Kind::Quantity:
+        return Type::Real;
+    case Symbol::Kind::Constant:
+        return m_.constants[s.index].type;
+    case Symbol::Kind::MathConstant:
+        return Type::Real;
+    case Symbol::Kind::BooleanLiteral:
+        return Type::Boolean;
     }
     return Type::Real;
 }
@@ -112,7 +121,8 @@ Result<Type> ExpressionTypes::binary(const SyntaxExpr &e)
         return type_mismatch(e.args[1]->at, "operator " + op + " takes numbers", b);
     if (e.text == "**") {
         if (a == Type::Integer && b != Type::Integer)
-            return Diagnostic{e.args[1]->at, "type mismatch: an integer raised to a real power; convert with real(...)"};
+            return Diagnostic{e.args[1]->at,
+                              "type mismatch: an integer raised to a real power; convert with real(...)"};
         return a;
     }
     if (a != b)

@@ -19,9 +19,9 @@ const NatureInfo kNatures[] = {
     {"radiant", "illuminance", "optic_flux", "radiant_ref", "radiant_systems"},
 };
 
-const char *const kPackages[] = {"math_real", "electrical_systems", "mechanical_systems", "fluidic_systems",
-                                 "thermal_systems", "radiant_systems", "fundamental_constants",
-                                 "material_constants", "energy_systems"};
+const char *const kPackages[] = {"math_real",       "electrical_systems", "mechanical_systems",    "fluidic_systems",
+                                 "thermal_systems", "radiant_systems",    "fundamental_constants", "material_constants",
+                                 "energy_systems"};
 
 const ConstantInfo kConstants[] = {
     {"math_e", 2.71828182845904523536, "math_real"},
@@ -55,11 +55,10 @@ const ConstantInfo kConstants[] = {
 };
 
 const FunctionInfo kFunctions[] = {
-    {"sqrt", 1, 1},   {"exp", 1, 1},     {"log", 1, 2},    {"log10", 1, 1},
-    {"log2", 1, 1},   {"sin", 1, 1},     {"cos", 1, 1},     {"tan", 1, 1},    {"arcsin", 1, 1},
-    {"arccos", 1, 1}, {"arctan", 1, 2},  {"sinh", 1, 1},    {"cosh", 1, 1},   {"tanh", 1, 1},
-    {"arcsinh", 1, 1}, {"arccosh", 1, 1}, {"arctanh", 1, 1}, {"ceil", 1, 1},  {"floor", 1, 1},
-    {"round", 1, 1},  {"trunc", 1, 1},   {"sign", 1, 1},    {"realmax", 2, 2}, {"realmin", 2, 2},
+    {"sqrt", 1, 1},  {"exp", 1, 1},   {"log", 1, 2},     {"log10", 1, 1},   {"log2", 1, 1},    {"sin", 1, 1},
+    {"cos", 1, 1},   {"tan", 1, 1},   {"arcsin", 1, 1},  {"arccos", 1, 1},  {"arctan", 1, 2},  {"sinh", 1, 1},
+    {"cosh", 1, 1},  {"tanh", 1, 1},  {"arcsinh", 1, 1}, {"arccosh", 1, 1}, {"arctanh", 1, 1}, {"ceil", 1, 1},
+    {"floor", 1, 1}, {"round", 1, 1}, {"trunc", 1, 1},   {"sign", 1, 1},    {"realmax", 2, 2}, {"realmin", 2, 2},
 };
 
 } // namespace

@@ -60,8 +60,8 @@ std::string interface_file(const ExplicitModel &x, const std::string &name)
         const ModelQuantity &mq = m.quantities[q];
         if (mq.role == Role::Free)
             continue;
-        o << (first ? "\n" : ",\n") << "    { \"name\": " << json_string(mq.name)
-          << ", \"role\": \"" << role[static_cast<int>(mq.role)] << "\"";
+        o << (first ? "\n" : ",\n") << "    { \"name\": " << json_string(mq.name) << ", \"role\": \""
+          << role[static_cast<int>(mq.role)] << "\"";
         first = false;
         if (mq.plus >= 0)
             o << ", \"plus\": " << json_string(m.pins[mq.plus].name);

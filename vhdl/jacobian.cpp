@@ -122,7 +122,8 @@ sym::Expr ModelJacobian::by_input(const Table &table, int r, int input) const
     sym::Expr term = sym::constant(0.0);
     for (size_t q = 0; q < m_.quantities.size(); ++q)
         if (m_.quantities[q].role == Role::Through)
-            term = accumulate(term, flow_sign(static_cast<int>(q), r), derivative_of(table, static_cast<int>(q), input));
+            term =
+                accumulate(term, flow_sign(static_cast<int>(q), r), derivative_of(table, static_cast<int>(q), input));
     return term;
 }
 

@@ -47,7 +47,8 @@ struct Lexer {
         bool any = false;
         while (true) {
             const char c = peek();
-            if (std::isdigit(static_cast<unsigned char>(c)) || (hex_ok && std::isxdigit(static_cast<unsigned char>(c)))) {
+            if (std::isdigit(static_cast<unsigned char>(c)) ||
+                (hex_ok && std::isxdigit(static_cast<unsigned char>(c)))) {
                 out += c;
                 ++pos;
                 any = true;
@@ -77,8 +78,9 @@ struct Lexer {
             ++pos;
             double v = 0.0;
             for (char c : value) {
-                const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                          : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+                const int d = std::isdigit(static_cast<unsigned char>(c))
+                                  ? c - '0'
+                                  : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
                 if (d >= base)
                     return Diagnostic{at, std::string("digit '") + c + "' is not one of base " + std::to_string(base)};
                 v = v * static_cast<double>(base) + d;

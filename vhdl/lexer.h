@@ -16,8 +16,8 @@ enum class Tok {
     Integer,    // decimal or based literal without a point
     Real,       // literal with a point
     String,
-    Symbol,     // operators and punctuation, text as written (":=", "==", "**", ...)
-    Tick,       // the apostrophe before an attribute name
+    Symbol, // operators and punctuation, text as written (":=", "==", "**", ...)
+    Tick,   // the apostrophe before an attribute name
     End,
 };
 

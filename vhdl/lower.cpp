@@ -55,8 +55,8 @@ public:
             for (int q : unknowns_)
                 (m_.quantities[q].role == ModelQuantity::Role::Through ? through : free)++;
             const size_t n = slots.size();
-            std::string what = std::to_string(through) + " through and " + std::to_string(free) +
-                               " free quantit" + (through + free == 1 ? "y" : "ies") + ", " + std::to_string(n) +
+            std::string what = std::to_string(through) + " through and " + std::to_string(free) + " free quantit" +
+                               (through + free == 1 ? "y" : "ies") + ", " + std::to_string(n) +
                                " simultaneous statement" + (n == 1 ? "" : "s");
             return Diagnostic{m_.at, "the numbers of unknowns and statements differ: " + what};
         }

@@ -12,9 +12,10 @@ namespace {
 // Reserved words that begin declarations outside the supported part of the language.
 // Reserved words that introduce constructs outside the supported part of
 // the language; met where a declaration or a statement begins.
-const std::set<std::string> kUnsupportedDeclarations = {
-    "signal", "function", "procedure", "component", "type", "subtype", "attribute", "nature", "subnature",
-    "alias", "shared", "variable", "file", "group", "disconnect", "limit", "spectrum", "noise", "impure", "pure"};
+const std::set<std::string> kUnsupportedDeclarations = {"signal",  "function",  "procedure", "component", "type",
+                                                        "subtype", "attribute", "nature",    "subnature", "alias",
+                                                        "shared",  "variable",  "file",      "group",     "disconnect",
+                                                        "limit",   "spectrum",  "noise",     "impure",    "pure"};
 
 class DesignParser : public StatementParser {
 public:

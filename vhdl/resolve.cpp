@@ -10,9 +10,12 @@ namespace vhdl {
 const char *type_name(Type t)
 {
     switch (t) {
-    case Type::Real: return "real";
-    case Type::Integer: return "integer";
-    case Type::Boolean: return "boolean";
+    case Type::Real:
+        return "real";
+    case Type::Integer:
+        return "integer";
+    case Type::Boolean:
+        return "boolean";
     }
     return "?";
 }
@@ -33,8 +36,8 @@ Result<Packages> check_context(const DesignFile &f)
     for (const UseClause &u : f.uses) {
         const Named &lib = u.path[0];
         if (!libraries.count(lib.name))
-            return Diagnostic{lib.at, "library " + quoted(lib.name) + " is not declared; add 'library " +
-                                          lib.name + ";'"};
+            return Diagnostic{lib.at,
+                              "library " + quoted(lib.name) + " is not declared; add 'library " + lib.name + ";'"};
         if (u.path.size() < 2)
             return Diagnostic{lib.at, "a use clause names a package: " + lib.name + ".PACKAGE.all"};
         const Named &pkg = u.path[1];
@@ -207,8 +210,8 @@ private:
         std::string package;
         if (is_real_subtype(type.name, &package))
             return Diagnostic{type.at, "type " + quoted(type.name) + " needs 'use ieee." + package + ".all;'"};
-        return Diagnostic{type.at, "quantity " + quoted(quantity) + " has type " + quoted(type.name) +
-                                       "; quantities are real"};
+        return Diagnostic{type.at,
+                          "quantity " + quoted(quantity) + " has type " + quoted(type.name) + "; quantities are real"};
     }
 
     Result<int> terminal(const Named &n)

@@ -49,8 +49,8 @@ struct ModelConstant {
 struct Symbol {
     enum class Kind { Generic, Pin, Quantity, Constant, MathConstant, BooleanLiteral };
     Kind kind = Kind::Generic;
-    int index = 0;     // into the model's list of that kind
-    double value = 0;  // MathConstant, BooleanLiteral (1 or 0)
+    int index = 0;    // into the model's list of that kind
+    double value = 0; // MathConstant, BooleanLiteral (1 or 0)
 };
 
 struct Model {

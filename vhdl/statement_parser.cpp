@@ -8,8 +8,8 @@ namespace {
 
 // Reserved words that begin statements outside the supported part of the language.
 const std::set<std::string> kUnsupported = {
-    "process", "procedural", "break", "assert", "case", "block", "report", "wait", "for", "generate",
-    "postponed", "with", "component", "entity", "configuration", "while", "loop", "return"};
+    "process",  "procedural", "break", "assert",    "case",   "block",         "report", "wait", "for",
+    "generate", "postponed",  "with",  "component", "entity", "configuration", "while",  "loop", "return"};
 
 } // namespace
 
@@ -44,8 +44,7 @@ bool StatementParser::statement(Statement &s)
 {
     s.at = cur().at;
     std::string label;
-    if (cur().kind == Tok::Identifier && !is_reserved(cur()) && ahead(1).kind == Tok::Symbol &&
-        ahead(1).text == ":") {
+    if (cur().kind == Tok::Identifier && !is_reserved(cur()) && ahead(1).kind == Tok::Symbol && ahead(1).text == ":") {
         label = cur().text;
         next();
         next();
@@ -106,9 +105,9 @@ bool StatementParser::if_use(Statement &s, const std::string &label)
         return false;
     if (cur().kind == Tok::Identifier && !is_reserved(cur())) {
         if (cur().text != label)
-            return set_error(cur().at, "end label " + quoted(cur().text) +
-                                           (label.empty() ? " on an unlabelled if statement"
-                                                          : " does not match " + quoted(label)));
+            return set_error(
+                cur().at, "end label " + quoted(cur().text) +
+                              (label.empty() ? " on an unlabelled if statement" : " does not match " + quoted(label)));
         next();
     }
     return expect(";");

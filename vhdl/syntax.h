@@ -92,7 +92,7 @@ struct Statement {
     enum class Kind { Simple, If, Null };
     Kind kind = Kind::Simple;
     Location at;
-    SyntaxPtr lhs, rhs;            // simple
+    SyntaxPtr lhs, rhs;              // simple
     std::vector<UseBranch> branches; // if: the if, the elsifs, then the else if any
 };
 

@@ -53,12 +53,17 @@ protected:
     static std::string describe(const Token &t)
     {
         switch (t.kind) {
-        case Tok::End: return "the end of the file";
+        case Tok::End:
+            return "the end of the file";
         case Tok::Integer:
-        case Tok::Real: return "number " + t.text;
-        case Tok::String: return "a string";
-        case Tok::Tick: return "'''";
-        default: return quoted(t.text);
+        case Tok::Real:
+            return "number " + t.text;
+        case Tok::String:
+            return "a string";
+        case Tok::Tick:
+            return "'''";
+        default:
+            return quoted(t.text);
         }
     }
 

@@ -90,8 +90,8 @@ static void ac_compute(ams_instance *inst)
     *tp->ac_value = across_ac_value(tp);
     *tm->ac_value = across_ac_value(tm);
     const double k = radiation_factor(inst);
-    *flow->ac_value = ac_sub(real_ac_mul(slope(k, *tp->value), *tp->ac_value),
-                             real_ac_mul(slope(k, *tm->value), *tm->ac_value));
+    *flow->ac_value =
+        ac_sub(real_ac_mul(slope(k, *tp->value), *tp->ac_value), real_ac_mul(slope(k, *tm->value), *tm->ac_value));
     flow->plus->ac_flow = ac_add(flow->plus->ac_flow, *flow->ac_value);
     if (flow->minus)
         flow->minus->ac_flow = ac_sub(flow->minus->ac_flow, *flow->ac_value);

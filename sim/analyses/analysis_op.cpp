@@ -7,10 +7,7 @@
 
 namespace ams {
 
-std::string point_context(const AnalysisJob &job)
-{
-    return located(job.analysis.where, job.run.point_label);
-}
+std::string point_context(const AnalysisJob &job) { return located(job.analysis.where, job.run.point_label); }
 
 std::string too_many_points(const char *analysis, double count)
 {

@@ -83,7 +83,8 @@ private:
             const char *what = s.wave.kind == Waveform::Kind::Pwl ? ": PWL repeat period " : ": PULSE period ";
             if (period <= delmin_)
                 return Error{located(s.where, s.name + what + format_number(period) +
-                                                  " s is below the smallest time step (" + format_number(delmin_) + " s)")};
+                                                  " s is below the smallest time step (" + format_number(delmin_) +
+                                                  " s)")};
         }
         return ok_status();
     }

@@ -99,8 +99,8 @@ Expected<std::unique_ptr<LoadedDeck>> load_deck(const DeckInput &input, const De
     loaded->model_search.insert(loaded->model_search.begin(), hdl_dirs->begin(), hdl_dirs->end());
     // What the deck sets that changes nothing: a temperature nothing uses,
     // a step that no expression sees.
-    for (std::vector<std::string> more : {unused_temperature_notes(loaded->netlist, loaded->plan),
-                                          step_notes(loaded->netlist, loaded->plan)})
+    for (std::vector<std::string> more :
+         {unused_temperature_notes(loaded->netlist, loaded->plan), step_notes(loaded->netlist, loaded->plan)})
         loaded->netlist.notes.insert(loaded->netlist.notes.end(), more.begin(), more.end());
     return loaded;
 }

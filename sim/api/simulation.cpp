@@ -75,7 +75,8 @@ public:
         return ok_status();
     }
 
-    Status end_analysis(size_t i, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements) override
+    Status end_analysis(size_t i, const Expected<RunReport> &run,
+                        const std::vector<MeasureResult> &measurements) override
     {
         return kept_.end_analysis(i, run, measurements);
     }
@@ -123,8 +124,8 @@ void run_points(const RunRequest &request, const LoadedDeck &loaded, RunResult &
         progress = [&](size_t done, size_t total) {
             request.progress(static_cast<double>(done) / static_cast<double>(total));
         };
-    Expected<StudyRun> study = run_study(loaded.setup(), indices, request.jobs ? request.jobs : available_cores(),
-                                         collect, progress);
+    Expected<StudyRun> study =
+        run_study(loaded.setup(), indices, request.jobs ? request.jobs : available_cores(), collect, progress);
     if (!study) {
         result.failure = failure_from(RunFailure::Kind::Simulation, study.error().message);
         return;

@@ -42,7 +42,7 @@ struct DeckInput {
 // sets it at each point); the deck's line numbers stay as written.
 struct DeckSettings {
     std::vector<std::pair<std::string, double>> parameters;
-    std::vector<std::string> options; // "name=value", or a switch "name"
+    std::vector<std::string> options;    // "name=value", or a switch "name"
     std::vector<std::string> model_dirs; // searched first, as --models
 };
 
@@ -82,7 +82,7 @@ struct RunFailure {
     std::string message; // one line, its place leading where it has one
     std::string file;    // that place, empty and 0 without one
     long line = 0, column = 0;
-    long point = -1;     // the study point (from 0) that failed
+    long point = -1; // the study point (from 0) that failed
 };
 
 struct RunResult {

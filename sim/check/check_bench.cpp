@@ -99,7 +99,8 @@ Expected<CheckBench> make_check_bench(const CheckRequest &request, const ModelIn
             generic_given[static_cast<size_t>(g)] = true;
         } else if (const int p = mi.find_pin(name); p >= 0) {
             pin_value[static_cast<size_t>(p)] = value;
-        } else if (const int q = mi.find_quantity(name); q >= 0 && mi.quantities[q].role == InterfaceQuantity::Role::Input) {
+        } else if (const int q = mi.find_quantity(name);
+                   q >= 0 && mi.quantities[q].role == InterfaceQuantity::Role::Input) {
             for (size_t k = 0; k < inputs.size(); ++k)
                 if (inputs[k] == q)
                     input_value[k] = value;

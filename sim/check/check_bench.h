@@ -27,8 +27,8 @@ struct CheckBench {
     CircuitPtr circuit;
     RunState run; // no solver: the bench only assembles
     PluginInstance *instance = nullptr;
-    std::vector<int> pin_unknown;   // per pin
-    std::vector<int> input_unknown; // per input quantity, in the interface's input order
+    std::vector<int> pin_unknown;            // per pin
+    std::vector<int> input_unknown;          // per input quantity, in the interface's input order
     std::vector<std::vector<double>> points; // real solution vectors
     std::vector<std::string> point_names;    // "point 1 (p=300, m=292.5)"
     std::vector<std::string> notes;          // generics given no value

@@ -151,17 +151,16 @@ void check_recomputed(const CheckBench &bench, const Sample<T> &evaluated, const
         findings.add("pin field " + mode + std::to_string(p),
                      "after the end-of-computation callback the flow field of pin " + mi.pins[p].name +
                          " (what a run prints as its flow) is " + number_text(recomputed.pin_fields[p]) + " in " +
-                         mode + " at " + where + ", but the evaluation handed over " +
-                         number_text(evaluated.flows[p]));
+                         mode + " at " + where + ", but the evaluation handed over " + number_text(evaluated.flows[p]));
     }
 }
 
-template void check_quantities(const CheckBench &, const std::vector<double> &, const RealSample &,
-                               const std::string &, Findings &);
+template void check_quantities(const CheckBench &, const std::vector<double> &, const RealSample &, const std::string &,
+                               Findings &);
 template void check_quantities(const CheckBench &, const std::vector<cd> &, const AcSample &, const std::string &,
                                Findings &);
-template void check_recomputed(const CheckBench &, const RealSample &, const Recomputed<double> &,
-                               const std::string &, Findings &);
+template void check_recomputed(const CheckBench &, const RealSample &, const Recomputed<double> &, const std::string &,
+                               Findings &);
 template void check_recomputed(const CheckBench &, const AcSample &, const Recomputed<cd> &, const std::string &,
                                Findings &);
 

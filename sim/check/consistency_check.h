@@ -23,8 +23,8 @@ void check_quantities(const CheckBench &bench, const std::vector<T> &x, const Sa
 
 // At the same bias, the AC terms equal the real ones and the AC flows equal
 // the terms applied to the AC values of their columns.
-void check_ac_against_real(const CheckBench &bench, const std::vector<std::complex<double>> &xc,
-                           const RealSample &real, const AcSample &ac, const std::string &where, Findings &findings);
+void check_ac_against_real(const CheckBench &bench, const std::vector<std::complex<double>> &xc, const RealSample &real,
+                           const AcSample &ac, const std::string &where, Findings &findings);
 
 // The callback leaves the quantities the evaluation left, and in the
 // pins' flow fields (what a run prints) the flows it handed over;

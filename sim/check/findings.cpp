@@ -18,8 +18,8 @@ std::vector<JacobianColumn> jacobian_columns(const CheckBench &bench)
         out.push_back({'P', static_cast<int>(p + 1), bench.pin_unknown[p], "V(" + mi.pins[p].name + ")"});
     const std::vector<int> inputs = mi.inputs();
     for (size_t i = 0; i < inputs.size(); ++i)
-        out.push_back({'C', static_cast<int>(i + 1), bench.input_unknown[i],
-                       mi.quantities[static_cast<size_t>(inputs[i])].name});
+        out.push_back(
+            {'C', static_cast<int>(i + 1), bench.input_unknown[i], mi.quantities[static_cast<size_t>(inputs[i])].name});
     return out;
 }
 

@@ -29,8 +29,8 @@ private:
 // A column of the Jacobian: a pin's node ('P') or an input quantity ('C').
 struct JacobianColumn {
     char letter;
-    int number;  // as the model numbers it, from 1
-    int unknown; // in the bench's solution vector
+    int number;       // as the model numbers it, from 1
+    int unknown;      // in the bench's solution vector
     std::string name; // "V(m)", "q"
 };
 

@@ -73,20 +73,21 @@ void JacobianCheck::compare_column(size_t col, double step, const std::vector<do
             entry += terms[l];
             first = first ? first : &loc;
         }
-        const std::string derivative = "d " + what + "(" + pin_name(bench_, static_cast<int>(row)) + ")/d " + column.name;
+        const std::string derivative =
+            "d " + what + "(" + pin_name(bench_, static_cast<int>(row)) + ")/d " + column.name;
         const std::string key = what + " jacobian " + std::to_string(row) + " " + std::to_string(col);
         if (!first) {
             if (!close(quotient, 0.0, 0.0, noise))
                 findings_.add(key, derivative + ": the " + what + "s change with " + column.name +
                                        " (central difference " + number_text(quotient) + " at " + where +
-                                       ") but no Jacobian location is reserved for row 'P' " +
-                                       std::to_string(row + 1) + ", column '" + std::string(1, column.letter) +
-                                       "' " + std::to_string(column.number));
+                                       ") but no Jacobian location is reserved for row 'P' " + std::to_string(row + 1) +
+                                       ", column '" + std::string(1, column.letter) + "' " +
+                                       std::to_string(column.number));
             continue;
         }
         if (!close(entry, quotient, kEntryTolerance, noise))
-            findings_.add(key, derivative + " at " + describe(*first, column) + " is " + number_text(entry) +
-                                   " at " + where + "; central differences of the model's " + what + "s give " +
+            findings_.add(key, derivative + " at " + describe(*first, column) + " is " + number_text(entry) + " at " +
+                                   where + "; central differences of the model's " + what + "s give " +
                                    number_text(quotient));
     }
 }

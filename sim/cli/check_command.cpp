@@ -11,20 +11,19 @@ namespace ams {
 
 namespace {
 
-const char *const kHelp =
-    "Usage: ams-host check-model MODEL [--models DIR]... [name=value]...\n"
-    "\n"
-    "Loads the plug-in MODEL.so and its interface file MODEL.json, elaborates one\n"
-    "instance and checks it at a few points: its Jacobian against central\n"
-    "differences of its flows, every pin's flow set in real and AC mode, the AC\n"
-    "terms and flows against the real Jacobian, its across and through\n"
-    "quantities against the pins the interface file binds them to, and its\n"
-    "end-of-computation callback. Exit status 1 when anything is found.\n"
-    "\n"
-    "  --models DIR   look for the plug-in in DIR first (may be repeated)\n"
-    "  name=value     a generic's value, or a pin or input quantity held at\n"
-    "                 that value (else each takes a spread of values by nature)\n"
-    "  -h, --help     show this help\n";
+const char *const kHelp = "Usage: ams-host check-model MODEL [--models DIR]... [name=value]...\n"
+                          "\n"
+                          "Loads the plug-in MODEL.so and its interface file MODEL.json, elaborates one\n"
+                          "instance and checks it at a few points: its Jacobian against central\n"
+                          "differences of its flows, every pin's flow set in real and AC mode, the AC\n"
+                          "terms and flows against the real Jacobian, its across and through\n"
+                          "quantities against the pins the interface file binds them to, and its\n"
+                          "end-of-computation callback. Exit status 1 when anything is found.\n"
+                          "\n"
+                          "  --models DIR   look for the plug-in in DIR first (may be repeated)\n"
+                          "  name=value     a generic's value, or a pin or input quantity held at\n"
+                          "                 that value (else each takes a spread of values by nature)\n"
+                          "  -h, --help     show this help\n";
 
 // Parsed arguments, or the usage error.
 Expected<CheckRequest> parse_check_args(const std::vector<std::string> &args, bool &help)

@@ -110,8 +110,9 @@ struct CommandLine {
                        "and the study goes on")
             ->type_name("SECONDS")
             ->take_last();
-        app.add_option("--shard", shard, "run only the study's points K, K+N, K+2N, ... (1 <= K <= N)\n"
-                                         "and write them to a part file for 'ams-host merge'")
+        app.add_option("--shard", shard,
+                       "run only the study's points K, K+N, K+2N, ... (1 <= K <= N)\n"
+                       "and write them to a part file for 'ams-host merge'")
             ->type_name("K/N")
             ->take_last();
         app.add_option("--part", o.part_path, "the part file of --shard (default: NETLIST-NAME.part-K-of-N)")

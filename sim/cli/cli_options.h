@@ -23,7 +23,7 @@ struct CliOptions {
     double point_timeout = 0.0;          // --point-timeout seconds; 0: none
     bool sharded = false;                // --shard K/N
     size_t shard_k = 1, shard_n = 1;
-    std::string part_path;               // --part; empty: the default name
+    std::string part_path; // --part; empty: the default name
     bool quiet = false;
     bool fatal_model_errors = false; // --fatal-model-errors
     bool help = false;

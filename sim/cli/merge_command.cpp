@@ -17,7 +17,7 @@ namespace {
 
 struct Shards {
     std::vector<std::unique_ptr<PartReader>> parts; // by shard, k - 1; null where none was given
-    PartHeader header;                             // the first part's
+    PartHeader header;                              // the first part's
 };
 
 // Every part of one study, at most one per shard.

@@ -54,10 +54,7 @@ void print_marked(const std::string &raw, const std::string &marker, const std::
 
 } // namespace
 
-void report_error(const std::string &message, const std::string &context)
-{
-    print_marked(message, "error: ", context);
-}
+void report_error(const std::string &message, const std::string &context) { print_marked(message, "error: ", context); }
 
 void report_warning(const std::string &message, const std::string &context)
 {

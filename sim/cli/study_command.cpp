@@ -121,8 +121,12 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
     const std::string part_path =
         cli.part_path.empty() ? default_part_path(cli.netlist, cli.shard_k, cli.shard_n) : cli.part_path;
     if (cli.sharded) {
-        PartHeader header{study_fingerprint(setup.deck, setup.plan), Shard{cli.shard_k, cli.shard_n}, cli.netlist,
-                          setup.points.axes(), kinds, measured_analyses(netlist)};
+        PartHeader header{study_fingerprint(setup.deck, setup.plan),
+                          Shard{cli.shard_k, cli.shard_n},
+                          cli.netlist,
+                          setup.points.axes(),
+                          kinds,
+                          measured_analyses(netlist)};
         Expected<std::unique_ptr<PartWriter>> created = PartWriter::create(part_path, header);
         if (!created) {
             report_error(created.error().message);
@@ -130,7 +134,8 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
         }
         part = std::move(*created);
     } else {
-        const OutputPlan plan = output_plan(cli.csv_path, cli.raw_path, cli.plot_path, kinds, measured_analyses(netlist));
+        const OutputPlan plan =
+            output_plan(cli.csv_path, cli.raw_path, cli.plot_path, kinds, measured_analyses(netlist));
         if (Status s = check_outputs(plan); !s) {
             report_error(s.error().message);
             return kFailed;
@@ -143,9 +148,9 @@ int run_study(const CliOptions &cli, const StudySetup &setup, const std::vector<
     ProgressBar bar("study", !cli.quiet && stderr_is_terminal());
     PointReporter reporter(setup.points, notes, destination, [&bar] { bar.finish(); });
     const size_t jobs = cli.jobs ? cli.jobs : available_cores();
-    Expected<StudyRun> run = run_study(setup, indices, jobs, reporter,
-                                       [&bar](size_t done, size_t total) { bar.update_count(done, total); },
-                                       cli.point_timeout);
+    Expected<StudyRun> run = run_study(
+        setup, indices, jobs, reporter, [&bar](size_t done, size_t total) { bar.update_count(done, total); },
+        cli.point_timeout);
     bar.finish();
     if (!run) {
         report_error(run.error().message);

@@ -14,8 +14,8 @@ std::string row_label(const Circuit &c, int row) { return c.label(row); }
 Error at_element(const Circuit &c, const std::string &point, int element, const std::string &message)
 {
     const ElementRef &e = c.elements[static_cast<size_t>(element)];
-    return Error{located(e.where, e.name + ": " + message + " (" + point + ")" +
-                                      (e.type == 'N' ? check_model_hint(c) : ""))};
+    return Error{
+        located(e.where, e.name + ": " + message + " (" + point + ")" + (e.type == 'N' ? check_model_hint(c) : ""))};
 }
 
 } // namespace
@@ -36,8 +36,8 @@ std::string check_model_hint(const Circuit &c)
     return "; if a model's Jacobian or flows are wrong, " + commands + "` shows it";
 }
 
-std::optional<Error> blame_non_finite(const Circuit &c, const std::string &point, const StampLog &log, bool in_matrix, int slot,
-                                      const std::string &what)
+std::optional<Error> blame_non_finite(const Circuit &c, const std::string &point, const StampLog &log, bool in_matrix,
+                                      int slot, const std::string &what)
 {
     const std::vector<StampLog::Entry> &entries = in_matrix ? log.matrix : log.rhs;
     for (const StampLog::Entry &e : entries) {
@@ -49,8 +49,8 @@ std::optional<Error> blame_non_finite(const Circuit &c, const std::string &point
     return std::nullopt;
 }
 
-std::optional<Error> blame_out_of_scale(const Circuit &c, const std::string &point, const StampLog &log, const std::vector<double> &magnitudes,
-                                        const std::string &complaint)
+std::optional<Error> blame_out_of_scale(const Circuit &c, const std::string &point, const StampLog &log,
+                                        const std::vector<double> &magnitudes, const std::string &complaint)
 {
     std::vector<double> nonzero;
     int largest = -1;

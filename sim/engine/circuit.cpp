@@ -69,23 +69,33 @@ std::string reached_through(const Element &e)
     return " (in the instance at " + x.file.str() + ":" + std::to_string(x.line) + ")";
 }
 
-
 namespace {
 
 std::string element_kind(char type)
 {
     switch (type) {
-    case 'R': return "resistor";
-    case 'C': return "capacitor";
-    case 'L': return "inductor";
-    case 'V': return "voltage source";
-    case 'I': return "current source";
-    case 'G': return "VCCS";
-    case 'E': return "VCVS";
-    case 'F': return "CCCS";
-    case 'H': return "CCVS";
-    case 'B': return "behavioural source";
-    case 'N': return "model instance";
+    case 'R':
+        return "resistor";
+    case 'C':
+        return "capacitor";
+    case 'L':
+        return "inductor";
+    case 'V':
+        return "voltage source";
+    case 'I':
+        return "current source";
+    case 'G':
+        return "VCCS";
+    case 'E':
+        return "VCVS";
+    case 'F':
+        return "CCCS";
+    case 'H':
+        return "CCVS";
+    case 'B':
+        return "behavioural source";
+    case 'N':
+        return "model instance";
     }
     return "element";
 }
@@ -385,8 +395,8 @@ private:
     Circuit &c_;
     NodeTable nodes_;
     InstanceBinder binder_;
-    std::map<std::string, int> controls_;     // lower-case V, E, H name -> branch unknown
-    std::vector<const Element *> controlled_; // F and H, in netlist order
+    std::map<std::string, int> controls_;      // lower-case V, E, H name -> branch unknown
+    std::vector<const Element *> controlled_;  // F and H, in netlist order
     std::vector<const Element *> behavioural_; // B, in netlist order
 };
 

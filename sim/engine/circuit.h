@@ -120,9 +120,9 @@ struct IndependentSource {
 // the pin's node and the columns of the input quantity's binding, or the
 // column of a pin's node.
 struct JacobianLocation {
-    int number;    // as the plug-in numbers it
-    int pin;       // 0-based
-    int input;     // 0-based among the inputs; -1 for a pin column
+    int number;          // as the plug-in numbers it
+    int pin;             // 0-based
+    int input;           // 0-based among the inputs; -1 for a pin column
     int column_pin = -1; // 0-based pin whose node is the column, or -1
     int row = kGround;
     int ncols = 0; // 0 when the input is a constant
@@ -132,10 +132,10 @@ struct JacobianLocation {
 };
 
 struct InputBindingResolved {
-    int quantity;           // index among the instance's quantities
+    int quantity; // index among the instance's quantities
     bool constant = false;
     double value = 0.0;
-    int plus = kGround;     // unknowns of V(a, b)
+    int plus = kGround; // unknowns of V(a, b)
     int minus = kGround;
 };
 
@@ -150,8 +150,8 @@ struct PluginInstance {
     SourceLocation where;
     LoadedModel *model = nullptr;
     std::unique_ptr<InstanceRecords> records;
-    std::vector<int> pin_node;    // circuit node id of each pin
-    std::vector<int> pin_unknown; // unknown of each pin's node
+    std::vector<int> pin_node;                // circuit node id of each pin
+    std::vector<int> pin_unknown;             // unknown of each pin's node
     std::vector<InputBindingResolved> inputs; // in the interface's input order
 
     // Learnt during elaboration.
@@ -189,7 +189,7 @@ struct ModelCharge {
 struct NodeHold {
     int unknown;
     double value;
-    int diagonal = -1;          // slot of (unknown, unknown)
+    int diagonal = -1;              // slot of (unknown, unknown)
     std::vector<int> voltage_slots; // the row's other node-voltage entries
     std::vector<int> current_slots; // the row's branch-current entries
 };
@@ -221,7 +221,7 @@ public:
     std::vector<int> node_unknown;       // node id -> unknown, kGround for id 0
     std::vector<Nature> node_nature;     // per node id
     std::vector<Unknown> unknowns;
-    std::vector<ElementRef> elements;    // in netlist order
+    std::vector<ElementRef> elements; // in netlist order
 
     std::vector<Resistor> resistors;
     std::vector<Capacitor> capacitors;
@@ -244,7 +244,7 @@ public:
     std::vector<std::unique_ptr<PluginInstance>> instances;
     std::vector<EndComputed> end_computed;
     std::vector<ModelCharge> model_charges; // instances' pins in order, for models with charges
-    std::vector<void *> allocations; // vams_calloc blocks, freed with the circuit
+    std::vector<void *> allocations;        // vams_calloc blocks, freed with the circuit
 
     SparsePattern pattern;
     CapacitorRows capacitor_rows;

@@ -38,7 +38,7 @@ void visit_elements(Circuit &c, Visit visit)
         visit(g.pos, s);
     }
     for (Vcvs &e : c.vcvs) {
-        const Slot s[] = {{e.a, e.branch}, {e.b, e.branch}, {e.branch, e.a},
+        const Slot s[] = {{e.a, e.branch}, {e.b, e.branch},  {e.branch, e.a},
                           {e.branch, e.b}, {e.branch, e.cp}, {e.branch, e.cn}};
         visit(e.pos, s);
     }
@@ -77,7 +77,8 @@ void locate_holds(Circuit &c, std::vector<NodeHold> &holds)
             if (col == hold.unknown)
                 hold.diagonal = k;
             else
-                (c.unknowns[static_cast<size_t>(col)].is_current ? hold.current_slots : hold.voltage_slots).push_back(k);
+                (c.unknowns[static_cast<size_t>(col)].is_current ? hold.current_slots : hold.voltage_slots)
+                    .push_back(k);
         }
     }
 }
@@ -115,7 +116,8 @@ void build_pattern(Circuit &c)
     gather_capacitor_rows(c);
     SparsePattern &p = c.pattern;
     p = SparsePattern(c.size());
-    visit_elements(c, [&](int *, const auto &slots) { each_slot(slots, [&](size_t, Slot s) { p.add(s.row, s.col); }); });
+    visit_elements(c,
+                   [&](int *, const auto &slots) { each_slot(slots, [&](size_t, Slot s) { p.add(s.row, s.col); }); });
     for (auto &pi : c.instances)
         for (const JacobianLocation &loc : pi->locations)
             for (int k = 0; k < loc.ncols; ++k)

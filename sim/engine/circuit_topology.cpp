@@ -77,7 +77,8 @@ Status check_dc_paths(const Netlist &netlist, const Circuit &c, const NodeTable 
     for (const auto &pi : c.instances)
         for (const JacobianLocation &loc : pi->locations)
             if (loc.column_pin >= 0)
-                comp.join(pi->pin_node[static_cast<size_t>(loc.pin)], pi->pin_node[static_cast<size_t>(loc.column_pin)]);
+                comp.join(pi->pin_node[static_cast<size_t>(loc.pin)],
+                          pi->pin_node[static_cast<size_t>(loc.column_pin)]);
     for (size_t id = 1; id < c.node_names.size(); ++id)
         if (comp.find(static_cast<int>(id)) != comp.find(0))
             return Error{located(nodes.first_use(static_cast<int>(id)),

@@ -396,8 +396,8 @@ const BuiltInAc &built_in_ac(const Circuit &c, RunState &run)
 } // namespace
 
 Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x,
-                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
-                   StampLog *log, bool *matrix_finite)
+                   std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs, StampLog *log,
+                   bool *matrix_finite)
 {
     Stamper<cd> s(values, rhs, log);
     bool base_finite = false;

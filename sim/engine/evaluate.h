@@ -21,8 +21,8 @@ namespace ams {
 // derivative; the history terms hold everything the past points add.
 struct Companion {
     double ag0 = 0.0;
-    std::vector<double> cap_history; // amperes, one per capacitor
-    std::vector<double> ind_history; // volts, one per inductor
+    std::vector<double> cap_history;    // amperes, one per capacitor
+    std::vector<double> ind_history;    // volts, one per inductor
     std::vector<double> charge_history; // amperes, one per model charge (Circuit::model_charges)
 };
 

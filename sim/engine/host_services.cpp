@@ -33,8 +33,7 @@ void fault(const std::string &message)
     if (PluginInstance *pi = current_instance()) {
         const std::string point = ctx.run ? ctx.run->point_label : std::string();
         ctx.fault = located(pi->where, pi->name + (point.empty() ? "" : " at " + point) + ": " + message);
-    }
-    else
+    } else
         ctx.fault = "model plug-in: " + message;
 }
 
@@ -102,10 +101,7 @@ constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 30;
 
 extern "C" {
 
-int32_t index_objet_courant(void)
-{
-    return host_context().current;
-}
+int32_t index_objet_courant(void) { return host_context().current; }
 
 void vhdl_update_fas_envir(int32_t object_index)
 {
@@ -119,10 +115,7 @@ void vhdl_update_fas_envir(int32_t object_index)
     ctx.current = object_index;
 }
 
-int32_t IS_AC_MODE(void)
-{
-    return host_context().mode == HostMode::Ac ? 1 : 0;
-}
+int32_t IS_AC_MODE(void) { return host_context().mode == HostMode::Ac ? 1 : 0; }
 
 void Set_Deriv(int32_t count)
 {
@@ -176,10 +169,10 @@ void fdr_reserve_mat_loc(int32_t location, int32_t row_letter, int32_t row, int3
         }
     } else if (const int ninputs = static_cast<int>(pi->inputs.size()); col < 1 || col > ninputs) {
         fault(what + "column 'C' " + std::to_string(col) + ": " +
-              (col > ninputs ? "the model uses input quantity " + std::to_string(col) +
-                                   ", its interface file declares " + std::to_string(ninputs) + " (" +
-                                   pi->model->plugin->interface_path() + ")"
-                             : std::string("input quantities count from 1")));
+              (col > ninputs
+                   ? "the model uses input quantity " + std::to_string(col) + ", its interface file declares " +
+                         std::to_string(ninputs) + " (" + pi->model->plugin->interface_path() + ")"
+                   : std::string("input quantities count from 1")));
         return;
     }
     JacobianLocation loc;
@@ -203,9 +196,9 @@ void sim_update_qexplt(struct ams_quantity *q)
     const int index = pi->records->quantity_index(q);
     if (index < 0) {
         const std::optional<GuardUse> guard = RecordGuards::shared().identify(q);
-        fault("sim_update_qexplt: " + (guard ? guard_use_message(*guard, pi->model->interface,
-                                                                 pi->model->plugin->interface_path())
-                                             : std::string("the quantity is not one of this instance's")));
+        fault("sim_update_qexplt: " +
+              (guard ? guard_use_message(*guard, pi->model->interface, pi->model->plugin->interface_path())
+                     : std::string("the quantity is not one of this instance's")));
         return;
     }
     pi->explicit_quantities.push_back(index);
@@ -316,7 +309,8 @@ void fas_add_mat_term_index(int32_t location, double term)
 
 void fas_add_mat_term_index_cmplx(int32_t location, ac_complex term)
 {
-    add_term(location, "fas_add_mat_term_index_cmplx", &PluginInstance::term_ac, std::complex<double>(term.re, term.im));
+    add_term(location, "fas_add_mat_term_index_cmplx", &PluginInstance::term_ac,
+             std::complex<double>(term.re, term.im));
 }
 
 void ac_gcc_error_message(int32_t /*word*/, const char *message)
@@ -334,10 +328,7 @@ void ac_gcc_error_message(int32_t /*word*/, const char *message)
     ctx.run->warnings.add(pi ? pi->name : "model plug-in", ctx.run->point_label, text);
 }
 
-double cbrt(double x) noexcept
-{
-    return ams::correctly_rounded_cbrt(x);
-}
+double cbrt(double x) noexcept { return ams::correctly_rounded_cbrt(x); }
 
 int32_t get_fnz_ac_deriv(int32_t term, double *re, double *im)
 {

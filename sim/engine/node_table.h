@@ -33,13 +33,16 @@ public:
     bool is_terminal(int id) const { return id == 0 || terminal_[static_cast<size_t>(id)]; }
     const SourceLocation &first_use(int id) const { return first_use_[static_cast<size_t>(id)]; }
 
-    static bool is_ground(const std::string &name) { return NameIndex::same(name, "0") || NameIndex::same(name, "gnd"); }
+    static bool is_ground(const std::string &name)
+    {
+        return NameIndex::same(name, "0") || NameIndex::same(name, "gnd");
+    }
 
 private:
     int lookup(const std::string &name) const;
 
     Circuit &c_;
-    NameIndex ids_; // over the circuit's node names
+    NameIndex ids_;                         // over the circuit's node names
     std::vector<SourceLocation> first_use_; // per id
     std::vector<bool> terminal_;            // per id
     std::vector<std::array<int, 2>> ends_;  // per element

@@ -79,8 +79,9 @@ void all_signals(Circuit &c, SignalSet &set)
             const InterfaceQuantity &iq = mi.quantities[q];
             const bool branch = iq.role != InterfaceQuantity::Role::Input && iq.plus_pin >= 0;
             add(pi.name + "." + iq.name,
-                branch ? pin_unit(mi.pins[static_cast<size_t>(iq.plus_pin)], iq.role == InterfaceQuantity::Role::Through)
-                       : std::string(),
+                branch
+                    ? pin_unit(mi.pins[static_cast<size_t>(iq.plus_pin)], iq.role == InterfaceQuantity::Role::Through)
+                    : std::string(),
                 {SignalProbe::Kind::Quantity, static_cast<int>(q), static_cast<int>(i)});
         }
         for (size_t p = 0; p < mi.pins.size(); ++p)

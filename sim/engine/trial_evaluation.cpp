@@ -162,7 +162,9 @@ private:
     std::string counts() const
     {
         const ModelInterface &mi = pi_.model->interface;
-        auto n = [](size_t k, const char *one, const char *many) { return std::to_string(k) + " " + (k == 1 ? one : many); };
+        auto n = [](size_t k, const char *one, const char *many) {
+            return std::to_string(k) + " " + (k == 1 ? one : many);
+        };
         return "it declares " + n(mi.pins.size(), "pin", "pins") + ", " +
                n(mi.quantities.size(), "quantity", "quantities") + " and " +
                n(mi.generics.size(), "generic", "generics");
@@ -181,8 +183,8 @@ Status trial_evaluation(Circuit &c, int index) { return Trial(c, index).run(); }
 
 Error guard_use_error(const PluginInstance &pi, const GuardUse &use)
 {
-    return Error{located(pi.where, pi.name + ": " +
-                                       guard_use_message(use, pi.model->interface, pi.model->plugin->interface_path()))};
+    return Error{located(
+        pi.where, pi.name + ": " + guard_use_message(use, pi.model->interface, pi.model->plugin->interface_path()))};
 }
 
 } // namespace ams

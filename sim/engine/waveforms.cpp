@@ -10,10 +10,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double param(const Waveform &w, size_t i, double fallback)
-{
-    return i < w.params.size() ? w.params[i] : fallback;
-}
+double param(const Waveform &w, size_t i, double fallback) { return i < w.params.size() ? w.params[i] : fallback; }
 
 struct Pulse {
     double v1, v2, td, tr, tf, pw, per;

@@ -16,10 +16,7 @@ namespace ams {
 // Two times closer than this near t are one time: the smallest step, and
 // never less than some fifty doubles' spacing at t, so that a step keeps
 // digits enough for its formulas (1/h stays finite and h means something).
-inline double time_resolution(double t, double smallest_step)
-{
-    return std::max(smallest_step, 1e-14 * std::fabs(t));
-}
+inline double time_resolution(double t, double smallest_step) { return std::max(smallest_step, 1e-14 * std::fabs(t)); }
 
 class Breakpoints {
 public:
@@ -36,10 +33,10 @@ private:
     double first_after(double x);
 
     std::vector<CornerCursor> cursors_;
-    std::vector<double> next_; // each cursor's next corner
+    std::vector<double> next_;  // each cursor's next corner
     std::vector<double> fixed_; // the behavioural sources' corners, ascending
     double tstart_, tstop_, gap_;
-    double cached_ = -1.0;     // the answer while t stays below it
+    double cached_ = -1.0; // the answer while t stays below it
 };
 
 } // namespace ams

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-
 namespace ams {
 
 namespace {
@@ -25,8 +24,7 @@ Integrator::Integrator(const Circuit &c, const Options &options)
       max_order_(options.method == Options::Method::Euler ? 1 : std::min(2, std::max(1, options.maxord))),
       reltol_(options.reltol), abstol_(options.abstol), chgtol_(options.chgtol), trtol_(options.trtol),
       count_(c.capacitors.size() + c.inductors.size() + c.model_charges.size()), q_(kKept * count_, 0.0),
-      dq_(2 * count_, 0.0),
-      history_(count_, 0.0)
+      dq_(2 * count_, 0.0), history_(count_, 0.0)
 {
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
     storage_.reserve(count_);
@@ -157,7 +155,7 @@ inline double Integrator::element_bound(const BoundTerms &t, size_t e) const
     // Divided difference of order+1 over the order+2 latest points, nested
     // so that nearby charges cancel before any scaling; written out, so the
     // compiler keeps it in registers.
-    const double (&r)[kKept - 1][kKept - 1] = t.inverse_spans;
+    const double(&r)[kKept - 1][kKept - 1] = t.inverse_spans;
     const double q0 = t.q[0][e], q1 = t.q[1][e], q2 = t.q[2][e];
     double d0 = (q0 - q1) * r[Order][0];
     double d1 = (q1 - q2) * r[Order][1];

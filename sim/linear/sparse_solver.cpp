@@ -68,7 +68,7 @@ static constexpr double kRefactorLoss = 1e-3;
 struct SolveMemo {
     bool factors = false; // `factored` holds the values of the numeric factors
     std::vector<double> factored;
-    bool solved = false;  // the last solve with those factors was of `rhs`
+    bool solved = false; // the last solve with those factors was of `rhs`
     std::vector<double> rhs;
 
     static bool same(const std::vector<double> &kept, const double *v, size_t count)

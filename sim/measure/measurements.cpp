@@ -195,9 +195,9 @@ private:
     std::unique_ptr<CrossingFinder> when_, targ_;
     std::unique_ptr<WindowStats> window_;
     SignalExpression expression_;
-    bool found_ = false; // FIND ... AT, DERIV ... AT
+    bool found_ = false;               // FIND ... AT, DERIV ... AT
     std::optional<double> left_slope_; // DERIV at a point: the segment that ends there
-    double value_ = 0.0; // FIND's value
+    double value_ = 0.0;               // FIND's value
 };
 
 MeasureResult MeasurementSink::Measure::result()
@@ -219,8 +219,8 @@ MeasureResult MeasurementSink::Measure::result()
             value_ = *left_slope_;
         }
         if (!found_)
-            return fail("AT=" + format_number(m_.when.at) + " lies outside the sweep (" + format_number(first_x_) + " to " +
-                        format_number(last_x_) + ")");
+            return fail("AT=" + format_number(m_.when.at) + " lies outside the sweep (" + format_number(first_x_) +
+                        " to " + format_number(last_x_) + ")");
         r.value = value_;
         break;
     case Kind::FindWhen:
@@ -329,7 +329,7 @@ Status MeasurementSink::end()
     results_.clear();
     for (auto &m : measures_)
         results_.push_back(m->measurement().kind == Kind::Param ? measured_param(m->measurement(), results_)
-                                                                 : m->result());
+                                                                : m->result());
     return ok_status();
 }
 

@@ -187,7 +187,7 @@ Status instance(const Line &l, const NameMap &names, NetlistBuilder &out)
         const Token &key = l[i];
         if (!key.is_word() || i + 1 >= l.size() || l[i + 1].kind != Token::Kind::Equals)
             return key.glued_by_comma ? unexpected_field(l, i)
-                                               : error_at(key, "expected name=value after the model name");
+                                      : error_at(key, "expected name=value after the model name");
         const std::string name = lower_case(key.text);
         if (!seen.insert(name).second)
             return error_at(key, "parameter given twice");
@@ -238,17 +238,28 @@ Element element_named(const Line &l, char type, const NameMap &names)
 Status read_element(const Line &l, const NameMap &names, NetlistBuilder &out)
 {
     switch (std::tolower(static_cast<unsigned char>(l[0].text[0]))) {
-    case 'r': return two_terminal(l, 'R', names, out);
-    case 'c': return two_terminal(l, 'C', names, out);
-    case 'l': return two_terminal(l, 'L', names, out);
-    case 'v': return read_source(l, 'V', names, out);
-    case 'i': return read_source(l, 'I', names, out);
-    case 'g': return voltage_controlled(l, 'G', names, out);
-    case 'e': return voltage_controlled(l, 'E', names, out);
-    case 'f': return current_controlled(l, 'F', names, out);
-    case 'h': return current_controlled(l, 'H', names, out);
-    case 'n': return instance(l, names, out);
-    default: return error_at(l[0], "unsupported element type");
+    case 'r':
+        return two_terminal(l, 'R', names, out);
+    case 'c':
+        return two_terminal(l, 'C', names, out);
+    case 'l':
+        return two_terminal(l, 'L', names, out);
+    case 'v':
+        return read_source(l, 'V', names, out);
+    case 'i':
+        return read_source(l, 'I', names, out);
+    case 'g':
+        return voltage_controlled(l, 'G', names, out);
+    case 'e':
+        return voltage_controlled(l, 'E', names, out);
+    case 'f':
+        return current_controlled(l, 'F', names, out);
+    case 'h':
+        return current_controlled(l, 'H', names, out);
+    case 'n':
+        return instance(l, names, out);
+    default:
+        return error_at(l[0], "unsupported element type");
     }
 }
 

@@ -65,9 +65,8 @@ private:
                 continue;
             }
             // Only a line with expressions is copied to take their values.
-            const bool has_expressions = std::any_of(statement->begin(), statement->end(), [](const Token &t) {
-                return t.kind == Token::Kind::Expression;
-            });
+            const bool has_expressions = std::any_of(statement->begin(), statement->end(),
+                                                     [](const Token &t) { return t.kind == Token::Kind::Expression; });
             const bool measured_param = has_expressions && is_measured_param(*statement);
             if (has_expressions) {
                 evaluated = *statement;

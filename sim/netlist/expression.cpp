@@ -34,15 +34,22 @@ bool is_name_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
 std::string parser_message(const mu::ParserError &e)
 {
     switch (e.GetCode()) {
-    case mu::ecUNEXPECTED_EOF: return "unexpected end of the expression";
-    case mu::ecMISSING_PARENS: return "missing ')' in the expression";
-    case mu::ecUNEXPECTED_PARENS: return "unexpected parenthesis in the expression";
-    case mu::ecTOO_MANY_PARAMS: return "too many arguments to a function";
-    case mu::ecTOO_FEW_PARAMS: return "too few arguments to a function";
+    case mu::ecUNEXPECTED_EOF:
+        return "unexpected end of the expression";
+    case mu::ecMISSING_PARENS:
+        return "missing ')' in the expression";
+    case mu::ecUNEXPECTED_PARENS:
+        return "unexpected parenthesis in the expression";
+    case mu::ecTOO_MANY_PARAMS:
+        return "too many arguments to a function";
+    case mu::ecTOO_FEW_PARAMS:
+        return "too few arguments to a function";
     case mu::ecMISPLACED_COLON:
     case mu::ecMISSING_ELSE_CLAUSE:
-    case mu::ecUNEXPECTED_CONDITIONAL: return "incomplete ?: in the expression";
-    default: return "syntax error in the expression";
+    case mu::ecUNEXPECTED_CONDITIONAL:
+        return "incomplete ?: in the expression";
+    default:
+        return "syntax error in the expression";
     }
 }
 
@@ -114,9 +121,9 @@ ExpressionEvaluator::ExpressionEvaluator() : parser_(std::make_unique<mu::Parser
     parser_->DefineInfixOprt("!", logical_not);
     using F1 = double (*)(double);
     const std::pair<const char *, F1> unary[] = {
-        {"sqrt", std::sqrt}, {"exp", std::exp},   {"ln", std::log},     {"log", std::log},   {"log10", std::log10},
-        {"sin", std::sin},   {"cos", std::cos},   {"tan", std::tan},    {"asin", std::asin}, {"acos", std::acos},
-        {"atan", std::atan}, {"sinh", std::sinh}, {"cosh", std::cosh},  {"tanh", std::tanh}, {"abs", std::fabs},
+        {"sqrt", std::sqrt},   {"exp", std::exp},   {"ln", std::log},    {"log", std::log},   {"log10", std::log10},
+        {"sin", std::sin},     {"cos", std::cos},   {"tan", std::tan},   {"asin", std::asin}, {"acos", std::acos},
+        {"atan", std::atan},   {"sinh", std::sinh}, {"cosh", std::cosh}, {"tanh", std::tanh}, {"abs", std::fabs},
         {"floor", std::floor}, {"ceil", std::ceil}, {"int", std::trunc},
     };
     for (const auto &[name, f] : unary)
@@ -128,7 +135,8 @@ ExpressionEvaluator::ExpressionEvaluator() : parser_(std::make_unique<mu::Parser
 
 ExpressionEvaluator::~ExpressionEvaluator() = default;
 
-const char *const ExpressionEvaluator::kNotFinite = "the expression's value is not finite (division by zero or overflow)";
+const char *const ExpressionEvaluator::kNotFinite =
+    "the expression's value is not finite (division by zero or overflow)";
 
 void ExpressionEvaluator::define(const std::string &name, Function1 f)
 {
@@ -183,7 +191,8 @@ Expected<double> ExpressionEvaluator::evaluate(const std::string &text, Expressi
             while (i < n && (is_digit(text[i]) || text[i] == '.'))
                 ++i;
             if (i + 1 < n && (text[i] == 'e' || text[i] == 'E') &&
-                (is_digit(text[i + 1]) || ((text[i + 1] == '+' || text[i + 1] == '-') && i + 2 < n && is_digit(text[i + 2]))))
+                (is_digit(text[i + 1]) ||
+                 ((text[i + 1] == '+' || text[i + 1] == '-') && i + 2 < n && is_digit(text[i + 2]))))
                 for (i += 2; i < n && is_digit(text[i]);)
                     ++i;
             while (i < n && is_alpha(text[i]))
@@ -233,8 +242,8 @@ Expected<double> ExpressionEvaluator::evaluate(const std::string &text, Expressi
             emit("_p" + std::to_string(values.size() - 1), start, true);
             continue;
         }
-        static const char *const operators[] = {"**", "==", "!=", "<=", ">=", "&&", "||", "^", "%", "!", "<", ">",
-                                                "?",  ":",  "+",  "-",  "*",  "/",  "(", ")", ","};
+        static const char *const operators[] = {"**", "==", "!=", "<=", ">=", "&&", "||", "^", "%", "!", "<",
+                                                ">",  "?",  ":",  "+",  "-",  "*",  "/",  "(", ")", ","};
         const char *matched = nullptr;
         for (const char *op : operators)
             if (text.compare(i, std::char_traits<char>::length(op), op) == 0) {

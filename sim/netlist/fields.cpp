@@ -49,11 +49,11 @@ Expected<std::string> node_field(const Token &t)
 Error unexpected_field(const Line &l, size_t i)
 {
     const Token &t = l[i];
-    if (i > 0 && t.glued_by_comma && is_number(l[i - 1]) && t.is_word() && !t.text.empty() &&
-        t.text[0] >= '0' && t.text[0] <= '9') {
+    if (i > 0 && t.glued_by_comma && is_number(l[i - 1]) && t.is_word() && !t.text.empty() && t.text[0] >= '0' &&
+        t.text[0] <= '9') {
         const std::string joined = l[i - 1].text + "," + t.text;
-        return error_at(l[i - 1].where(), "a decimal comma is not a number (write " + l[i - 1].text + "." + t.text + ")",
-                        joined);
+        return error_at(l[i - 1].where(),
+                        "a decimal comma is not a number (write " + l[i - 1].text + "." + t.text + ")", joined);
     }
     return error_at(t, "unexpected field");
 }

@@ -112,7 +112,7 @@ Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int 
         const bool glued = i > 0 && text[i - 1] == ',' && i >= 2 && !is_space(text[i - 2]) && text[i - 2] != ',';
         const size_t begin = i;
         if (c == '(' || c == ')' || c == '=') {
-            out.tokens.push_back(make_token(c == '(' ? Token::Kind::Open
+            out.tokens.push_back(make_token(c == '('   ? Token::Kind::Open
                                             : c == ')' ? Token::Kind::Close
                                                        : Token::Kind::Equals,
                                             std::string(1, c), file, line_no, i));
@@ -121,7 +121,7 @@ Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int 
             const char close = c == '{' ? '}' : c;
             const size_t end = text.find(close, i + 1);
             if (end == std::string::npos || end >= n) {
-                const char *what = c == '"' ? "unterminated quoted name"
+                const char *what = c == '"'   ? "unterminated quoted name"
                                    : c == '{' ? "missing '}' at the end of the expression"
                                               : "missing closing quote of the expression";
                 return error_at(make_token(Token::Kind::Word, text.substr(i, n - i), file, line_no, i), what);

@@ -11,7 +11,6 @@
 
 namespace ams {
 
-
 // '(' ')' '=' stand alone; {expr} and 'expr' are one Expression token whose
 // text is the inside; Raw is the unsplit rest of a physical line, for lines
 // that take free-form expressions (.param).

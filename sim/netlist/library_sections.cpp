@@ -49,8 +49,9 @@ LibrarySection library_section(const std::string &file_text, const std::string &
         }
         text += inside ? line + '\n' : std::string("\n");
     }
-    out.result = done ? LibrarySection::Result::Found
-                      : inside ? LibrarySection::Result::Unended : LibrarySection::Result::Missing;
+    out.result = done     ? LibrarySection::Result::Found
+                 : inside ? LibrarySection::Result::Unended
+                          : LibrarySection::Result::Missing;
     if (done)
         out.text = std::move(text);
     return out;

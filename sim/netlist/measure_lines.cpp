@@ -28,9 +28,9 @@ using Kind = Measurement::Kind;
 
 const std::map<std::string, Kind> &range_functions()
 {
-    static const std::map<std::string, Kind> functions = {{"max", Kind::Max}, {"min", Kind::Min}, {"pp", Kind::Pp},
-                                                          {"avg", Kind::Avg}, {"rms", Kind::Rms}, {"integ", Kind::Integ},
-                                                          {"integral", Kind::Integ}};
+    static const std::map<std::string, Kind> functions = {
+        {"max", Kind::Max}, {"min", Kind::Min},     {"pp", Kind::Pp},         {"avg", Kind::Avg},
+        {"rms", Kind::Rms}, {"integ", Kind::Integ}, {"integral", Kind::Integ}};
     return functions;
 }
 
@@ -84,7 +84,8 @@ public:
         else if (unsupported_function(lower))
             return skipped(function, "measurement function " + function.text + " is");
         else
-            return error_at(function, "unknown measurement (expected TRIG, FIND, WHEN, MAX, MIN, PP, AVG, RMS or INTEG)");
+            return error_at(function,
+                            "unknown measurement (expected TRIG, FIND, WHEN, MAX, MIN, PP, AVG, RMS or INTEG)");
         if (!s)
             return s;
         return out_.add_measurement(std::move(m_), std::move(pending_), name);
@@ -133,7 +134,7 @@ private:
     Status edge(MeasureEvent &e)
     {
         const Token &key = l_[i_];
-        e.edge = key.is_word("rise") ? MeasureEvent::Edge::Rise
+        e.edge = key.is_word("rise")   ? MeasureEvent::Edge::Rise
                  : key.is_word("fall") ? MeasureEvent::Edge::Fall
                                        : MeasureEvent::Edge::Cross;
         if (i_ + 2 < l_.size() && l_[i_ + 1].kind == Token::Kind::Equals && l_[i_ + 2].is_word("last")) {

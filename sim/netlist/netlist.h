@@ -141,8 +141,8 @@ struct Options {
     double gmin = 1e-12;
     double chgtol = 1e-14;
     double trtol = 7.0;
-    int itl1 = 100; // DC iteration limit
-    int itl4 = 50;  // transient iteration limit per time point
+    int itl1 = 100;     // DC iteration limit
+    int itl4 = 50;      // transient iteration limit per time point
     double temp = 27.0; // circuit temperature in degrees Celsius (.temp, .options temp=)
     double tnom = 27.0; // where values are as written (.options tnom=)
     enum class Method { Trapezoidal, Euler, Gear };
@@ -181,8 +181,8 @@ struct MeasureEvent {
     double level = 0.0;
     enum class Edge { Cross, Rise, Fall };
     Edge edge = Edge::Cross;
-    long count = 1;        // the count-th crossing of that edge; 0: the last
-    double delay = 0.0;    // TD=: crossings before it do not count
+    long count = 1;     // the count-th crossing of that edge; 0: the last
+    double delay = 0.0; // TD=: crossings before it do not count
 };
 
 // .meas[ure] tran|ac|dc name ...: what to measure after each analysis of
@@ -195,12 +195,12 @@ struct Measurement {
         TrigTarg, // TRIG event TARG event: from the one to the other
         Max,
         Min,
-        Pp,       // highest minus lowest
+        Pp, // highest minus lowest
         Avg,
         Rms,
-        Integ,    // MAX ... INTEG over FROM= to TO=, the whole sweep by default
-        Param,    // PARAM='expr': of the analysis's measurements before it and the deck's parameters
-        DerivAt,  // DERIV sig AT=x: the slope of sig at x
+        Integ,   // MAX ... INTEG over FROM= to TO=, the whole sweep by default
+        Param,   // PARAM='expr': of the analysis's measurements before it and the deck's parameters
+        DerivAt, // DERIV sig AT=x: the slope of sig at x
     };
     std::string name; // as written
     Analysis::Kind analysis = Analysis::Kind::Tran;
@@ -211,8 +211,8 @@ struct Measurement {
     MeasureEvent targ; // TARG
     bool has_from = false, has_to = false;
     double from = 0.0, to = 0.0;
-    std::string expression = {};          // PARAM
-    SourceLocation expression_where = {}; // of its first character
+    std::string expression = {};                   // PARAM
+    SourceLocation expression_where = {};          // of its first character
     std::map<std::string, double> parameters = {}; // PARAM: the deck's top-level values, by lower-case name
     SourceLocation where;
 };
@@ -229,7 +229,7 @@ struct NodeValue {
 struct ComputedOutput {
     std::string name; // par('...') as written, without blanks: also its place in Netlist::outputs
     std::string expression;
-    std::vector<std::string> inputs; // as the analyses name them
+    std::vector<std::string> inputs;          // as the analyses name them
     std::map<std::string, double> parameters; // the deck's, by lower-case name, where the .print is
     SourceLocation where;
 };
@@ -250,10 +250,10 @@ struct Netlist {
     // .print / .save signal names as written, e.g. "V(out)", "N1.through"; empty: all
     std::vector<std::string> outputs;
     std::vector<ComputedOutput> computed_outputs; // the par() among the outputs
-    std::vector<NodeValue> initial_conditions; // .ic
-    std::vector<NodeValue> nodesets;           // .nodeset
-    std::vector<Measurement> measurements;     // .meas, in the deck's order
-    std::vector<HdlSource> hdl_sources;         // .hdl
+    std::vector<NodeValue> initial_conditions;    // .ic
+    std::vector<NodeValue> nodesets;              // .nodeset
+    std::vector<Measurement> measurements;        // .meas, in the deck's order
+    std::vector<HdlSource> hdl_sources;           // .hdl
     // Of the values given to the reader for parameters (a study's steps):
     // those no expression named, and those a subcircuit's default of the
     // same name hides (with the default's name token's place).

@@ -173,8 +173,8 @@ Status NetlistBuilder::resolve_nodes_and_signals()
             const char *kind = made.analysis == Analysis::Kind::Tran ? ".tran"
                                : made.analysis == Analysis::Kind::Ac ? ".ac"
                                                                      : ".dc";
-            netlist_.notes.push_back(note_at(made.where, "measurement " + made.name +
-                                                             " is not made: the deck has no " + kind + " analysis"));
+            netlist_.notes.push_back(note_at(made.where, "measurement " + made.name + " is not made: the deck has no " +
+                                                             kind + " analysis"));
         }
     }
     return ok_status();

@@ -36,7 +36,10 @@ public:
     Netlist &netlist() { return netlist_; }
 
     Status add_element(Element e, const Token &name);
-    void add_dc_source(const Token &source, size_t analysis, bool outer) { dc_sources_.push_back({source, analysis, outer}); }
+    void add_dc_source(const Token &source, size_t analysis, bool outer)
+    {
+        dc_sources_.push_back({source, analysis, outer});
+    }
     void add_control(const Token &control, const std::string &flat_name)
     {
         controls_.push_back({control, flat_name, netlist_.elements.size()});

@@ -34,7 +34,7 @@ struct ReadOptions {
 // prepared deck stays where it was made.
 struct PreparedDeck {
     std::string path;
-    std::string text;              // the deck file's own text
+    std::string text; // the deck file's own text
     DeckLines lines;
     DeckStructure shape;
 
@@ -55,8 +55,7 @@ Expected<Netlist> read_netlist_file(const std::string &path, const ReadOptions &
 
 // A deck already in memory; `path` names it in messages, anchors relative
 // .include and PWL files and becomes Netlist::path.
-Expected<Netlist> read_netlist_text(const std::string &text, const std::string &path,
-                                    const ReadOptions &options = {});
+Expected<Netlist> read_netlist_text(const std::string &text, const std::string &path, const ReadOptions &options = {});
 
 } // namespace ams
 

@@ -20,19 +20,19 @@ namespace {
 // Each is noted once. (klu needs no note: the host always solves with KLU.)
 const std::set<std::string> &ignored_flags()
 {
-    static const std::set<std::string> names = {
-        "acct",     "noacct",     "noinit",    "norefvalue", "list",     "nomod",    "nopage",
-        "node",     "opts",       "keepopinfo", "savecurrents", "sparse", "nodamping",
-        "oldlimit", "oldstepping", "noopiter", "noopac",      "autostop", "trytocompact"};
+    static const std::set<std::string> names = {"acct",         "noacct", "noinit",    "norefvalue",  "list",
+                                                "nomod",        "nopage", "node",      "opts",        "keepopinfo",
+                                                "savecurrents", "sparse", "nodamping", "oldlimit",    "oldstepping",
+                                                "noopiter",     "noopac", "autostop",  "trytocompact"};
     return names;
 }
 
 const std::set<std::string> &ignored_values()
 {
-    static const std::set<std::string> names = {
-        "itl2", "itl3",   "itl5",   "itl6",  "pivtol", "pivrel", "gminsteps", "srcsteps",
-        "rshunt", "cshunt", "rseries", "numdgt", "maxwarns", "defad", "defas",   "defl",      "defw",
-        "scale", "xmu",    "ramptime", "warn",  "maxevtiter", "maxopalter"};
+    static const std::set<std::string> names = {"itl2",      "itl3",     "itl5",   "itl6",       "pivtol",    "pivrel",
+                                                "gminsteps", "srcsteps", "rshunt", "cshunt",     "rseries",   "numdgt",
+                                                "maxwarns",  "defad",    "defas",  "defl",       "defw",      "scale",
+                                                "xmu",       "ramptime", "warn",   "maxevtiter", "maxopalter"};
     return names;
 }
 
@@ -162,7 +162,7 @@ Status read_options(const Line &l, NetlistBuilder &out)
         } else if (name != "klu") {
             if (!ignored_flags().count(name))
                 return error_at(key, applies(name) || ignored_values().count(name) ? "expected name=value"
-                                                                                    : "unknown option");
+                                                                                   : "unknown option");
             out.note_once("option " + name, key.where(), "option " + name + " does not apply to ams-host; ignored");
         }
         ++i;

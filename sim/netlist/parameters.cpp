@@ -143,8 +143,9 @@ Expected<std::vector<Assignment>> parse_assignments(const Line &l)
             const char close = s[i] == '{' ? '}' : '\'';
             end = s.find(close, i + 1);
             if (end == std::string::npos)
-                return fault(i, close == '}' ? "missing '}' at the end of the expression"
-                                             : "missing closing quote of the expression",
+                return fault(i,
+                             close == '}' ? "missing '}' at the end of the expression"
+                                          : "missing closing quote of the expression",
                              s.substr(i));
             begin = i + 1;
             i = end + 1;
@@ -237,9 +238,9 @@ Expected<double> ParameterScope::call(const std::string &name, const std::vector
 {
     const UserFunction *f = function(name);
     if (f->params.size() != args.size())
-        return error_at(used_at, "function " + f->name + " takes " + std::to_string(f->params.size()) +
-                                     " argument" + (f->params.size() == 1 ? "" : "s") + ", got " +
-                                     std::to_string(args.size()),
+        return error_at(used_at,
+                        "function " + f->name + " takes " + std::to_string(f->params.size()) + " argument" +
+                            (f->params.size() == 1 ? "" : "s") + ", got " + std::to_string(args.size()),
                         name);
     // A function that calls itself would never end.
     static thread_local size_t depth = 0;
@@ -321,7 +322,8 @@ Expected<double> ParameterScope::value(const std::string &name, const SourceLoca
     // Each level recurses; ngspice gives up at the same depth.
     constexpr size_t kMaxDepth = 1000;
     if (busy_chain_.size() >= kMaxDepth)
-        return error_at(used_at, "parameter definitions nest deeper than " + std::to_string(kMaxDepth) + " levels", name);
+        return error_at(used_at, "parameter definitions nest deeper than " + std::to_string(kMaxDepth) + " levels",
+                        name);
     e.busy = true;
     busy_chain_.push_back(name);
     Expected<double> v = evaluate(e.source);

@@ -13,9 +13,9 @@ namespace {
 bool part_of(const std::string &lower, char &kind, MeasureSignal::Part &part)
 {
     static const std::map<std::string, MeasureSignal::Part> suffixes = {
-        {"", MeasureSignal::Part::Real},         {"r", MeasureSignal::Part::Real},
-        {"i", MeasureSignal::Part::Imaginary},   {"m", MeasureSignal::Part::Magnitude},
-        {"db", MeasureSignal::Part::Decibels},   {"p", MeasureSignal::Part::Phase}};
+        {"", MeasureSignal::Part::Real},       {"r", MeasureSignal::Part::Real},
+        {"i", MeasureSignal::Part::Imaginary}, {"m", MeasureSignal::Part::Magnitude},
+        {"db", MeasureSignal::Part::Decibels}, {"p", MeasureSignal::Part::Phase}};
     if (lower.empty() || (lower[0] != 'v' && lower[0] != 'i'))
         return false;
     const auto it = suffixes.find(lower.substr(1));

@@ -14,7 +14,6 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
-
 // Scale of the letters after the mantissa; SPICE reads only the suffix and
 // skips the rest, so "meg" must be tried before "m" and "mil" before both.
 double suffix_scale(std::string_view letters)
@@ -26,15 +25,24 @@ double suffix_scale(std::string_view letters)
     if (letters.empty())
         return 1.0;
     switch (lower_char(letters[0])) {
-    case 'f': return 1e-15;
-    case 'p': return 1e-12;
-    case 'n': return 1e-9;
-    case 'u': return 1e-6;
-    case 'm': return 1e-3;
-    case 'k': return 1e3;
-    case 'g': return 1e9;
-    case 't': return 1e12;
-    default: return 1.0; // a unit such as V, A, ohm, s, Hz
+    case 'f':
+        return 1e-15;
+    case 'p':
+        return 1e-12;
+    case 'n':
+        return 1e-9;
+    case 'u':
+        return 1e-6;
+    case 'm':
+        return 1e-3;
+    case 'k':
+        return 1e3;
+    case 'g':
+        return 1e9;
+    case 't':
+        return 1e12;
+    default:
+        return 1.0; // a unit such as V, A, ohm, s, Hz
     }
 }
 
@@ -43,9 +51,12 @@ double suffix_scale(std::string_view letters)
 const char *describe(NumberFault fault)
 {
     switch (fault) {
-    case NumberFault::AfterLetters: return "only unit letters may follow a number";
-    case NumberFault::OutOfRange: return "out of the range of numbers";
-    default: return "not a number";
+    case NumberFault::AfterLetters:
+        return "only unit letters may follow a number";
+    case NumberFault::OutOfRange:
+        return "out of the range of numbers";
+    default:
+        return "not a number";
     }
 }
 

@@ -24,10 +24,7 @@ bool is_name(const std::string &s)
     return true;
 }
 
-Error too_many(const Token &t)
-{
-    return error_at(t, "too many points in one .step (at most 10000000)");
-}
+Error too_many(const Token &t) { return error_at(t, "too many points in one .step (at most 10000000)"); }
 
 // start stop step, the values from start toward stop, stop included when
 // the steps reach it (within rounding).

@@ -16,15 +16,16 @@ std::vector<std::string> step_notes(const Netlist &netlist, const StudyPlan &pla
         const auto hidden = std::find_if(netlist.hidden_given.begin(), netlist.hidden_given.end(),
                                          [&](const auto &h) { return h.first == s.name; });
         if (hidden != netlist.hidden_given.end())
-            notes.push_back(note_at(s.where, "stepped parameter " + s.name + " is hidden by a subcircuit default of "
-                                             "the same name at " + hidden->second.file.str() + ":" +
-                                             std::to_string(hidden->second.line) + ":" +
-                                             std::to_string(hidden->second.column) +
-                                             " (pass it on the instance, " + s.name + "={" + s.name + "})"));
+            notes.push_back(note_at(s.where, "stepped parameter " + s.name +
+                                                 " is hidden by a subcircuit default of "
+                                                 "the same name at " +
+                                                 hidden->second.file.str() + ":" + std::to_string(hidden->second.line) +
+                                                 ":" + std::to_string(hidden->second.column) +
+                                                 " (pass it on the instance, " + s.name + "={" + s.name + "})"));
         // The tolerance functions' draws take the run number without naming it.
         const bool draws = static_cast<int>(k) == plan.run_step;
-        const bool unused = std::find(netlist.unused_given.begin(), netlist.unused_given.end(), s.name) !=
-                            netlist.unused_given.end();
+        const bool unused =
+            std::find(netlist.unused_given.begin(), netlist.unused_given.end(), s.name) != netlist.unused_given.end();
         if (unused && !draws && hidden == netlist.hidden_given.end())
             notes.push_back(note_at(s.where, "stepped parameter " + s.name +
                                                  " is used by no expression, so every point is the same"));

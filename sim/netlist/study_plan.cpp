@@ -9,10 +9,7 @@ namespace ams {
 
 namespace {
 
-bool same_target(const StepSweep &a, const StepSweep &b)
-{
-    return a.target == b.target && same_name(a.name, b.name);
-}
+bool same_target(const StepSweep &a, const StepSweep &b) { return a.target == b.target && same_name(a.name, b.name); }
 
 } // namespace
 

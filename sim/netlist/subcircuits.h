@@ -21,12 +21,12 @@ namespace ams {
 struct SubcircuitDef;
 
 struct Body {
-    const Body *outer = nullptr;        // the body this one is written in
+    const Body *outer = nullptr;          // the body this one is written in
     std::vector<const Line *> statements; // elements, X instances and (top level only) commands, in order
     std::vector<Assignment> params;       // .param
     std::vector<UserFunction> functions;  // .func
     std::map<std::string, std::unique_ptr<SubcircuitDef>> subcircuits; // by lower-case name
-    std::set<std::string> element_names;  // lower-case names of the elements a definition writes
+    std::set<std::string> element_names; // lower-case names of the elements a definition writes
 
     // The definition `name` (lower-case) visible here: this body's, then
     // those of the bodies around it.
@@ -34,14 +34,14 @@ struct Body {
 };
 
 struct SubcircuitDef {
-    Token name;                   // on the .subckt line
-    std::vector<std::string> pins; // lower-case, in order
+    Token name;                       // on the .subckt line
+    std::vector<std::string> pins;    // lower-case, in order
     std::vector<Assignment> defaults; // params: name=value
     Body body;
 };
 
 struct DeckStructure {
-    std::unique_ptr<Body> top; // held apart so that the bodies' outer pointers stay valid
+    std::unique_ptr<Body> top;     // held apart so that the bodies' outer pointers stay valid
     std::set<std::string> globals; // .global nodes, lower-case
 };
 

@@ -9,9 +9,8 @@ namespace ams {
 
 std::vector<std::string> unused_temperature_notes(const Netlist &netlist, const StudyPlan &plan)
 {
-    const bool used = std::any_of(netlist.elements.begin(), netlist.elements.end(), [](const Element &e) {
-        return e.type == 'R' && (e.tc1 != 0.0 || e.tc2 != 0.0);
-    });
+    const bool used = std::any_of(netlist.elements.begin(), netlist.elements.end(),
+                                  [](const Element &e) { return e.type == 'R' && (e.tc1 != 0.0 || e.tc2 != 0.0); });
     if (used)
         return {};
     const char *why = "no element depends on the temperature, so it changes nothing (resistors take TC1= and TC2=)";

@@ -49,8 +49,10 @@ void define_tolerance_functions(ExpressionEvaluator &evaluator, RandomDraws &dra
     using F2 = ExpressionEvaluator::Function2;
     using F3 = ExpressionEvaluator::Function3;
     RandomDraws *d = &draws;
-    evaluator.define("gauss", F3([d](double nom, double rel, double sigma) { return nom + nom * rel / sigma * d->normal(); }));
-    evaluator.define("agauss", F3([d](double nom, double abs, double sigma) { return nom + abs / sigma * d->normal(); }));
+    evaluator.define("gauss",
+                     F3([d](double nom, double rel, double sigma) { return nom + nom * rel / sigma * d->normal(); }));
+    evaluator.define("agauss",
+                     F3([d](double nom, double abs, double sigma) { return nom + abs / sigma * d->normal(); }));
     evaluator.define("unif", F2([d](double nom, double rel) { return nom + nom * rel * (2.0 * d->uniform() - 1.0); }));
     evaluator.define("aunif", F2([d](double nom, double abs) { return nom + abs * (2.0 * d->uniform() - 1.0); }));
     evaluator.define("limit", F2([d](double nom, double dev) { return d->uniform() < 0.5 ? nom - dev : nom + dev; }));

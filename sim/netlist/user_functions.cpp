@@ -67,8 +67,9 @@ Expected<UserFunction> parse_function(const Line &l)
         const char close = s[i] == '{' ? '}' : '\'';
         end = s.rfind(close);
         if (end == i)
-            return error_at(at(i), close == '}' ? "missing '}' at the end of the expression"
-                                                : "missing closing quote of the expression",
+            return error_at(at(i),
+                            close == '}' ? "missing '}' at the end of the expression"
+                                         : "missing closing quote of the expression",
                             s.substr(i));
         begin = i + 1;
     }

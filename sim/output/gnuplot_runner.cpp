@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace ams {
 
 namespace {
@@ -101,7 +100,8 @@ Status run_gnuplot(const std::string &path, const std::string &text)
     ::close(exec_report[1]);
 
     // gnuplot may quit before reading everything; that shows in its status.
-    struct sigaction ignore_pipe{}, previous{};
+    struct sigaction ignore_pipe {
+    }, previous{};
     ignore_pipe.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore_pipe, &previous);
     size_t sent = 0;

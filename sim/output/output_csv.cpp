@@ -89,10 +89,7 @@ void write_csv(std::ostream &out, const Results &results)
     replay(results, writer);
 }
 
-Expected<std::unique_ptr<ResultSink>> open_csv_file(const std::string &path)
-{
-    return open_file_sink<CsvWriter>(path);
-}
+Expected<std::unique_ptr<ResultSink>> open_csv_file(const std::string &path) { return open_file_sink<CsvWriter>(path); }
 
 Status write_csv_file(const std::string &path, const Results &results)
 {

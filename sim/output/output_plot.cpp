@@ -44,7 +44,6 @@ std::string gnuplot_number(double v)
 
 namespace {
 
-
 // One line per signal: from one data block, column 1 the scale and one
 // column per curve; or, decimated, each curve from its own block
 // $c<curve>, as decimated curves keep points at different times. The
@@ -181,11 +180,11 @@ Expected<std::string> plot_script(const ResultShape &r, const PlotData &d, const
     const std::string kind = analysis_name(r.analysis);
     const std::string title = r.title.empty() ? kind : r.title + " (" + kind + ")";
     gnuplot_data_blocks(out, r, d, "");
-    gnuplot_panels(out, r, title, [&](size_t first, size_t stride) { plot_signals(out, r, d.decimated(), first, stride); });
+    gnuplot_panels(out, r, title,
+                   [&](size_t first, size_t stride) { plot_signals(out, r, d.decimated(), first, stride); });
     out << "set output\n";
     return out.str();
 }
-
 
 // Collects the points as they come and draws them at the end.
 class PlotWriter : public ResultSink {

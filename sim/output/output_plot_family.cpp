@@ -26,9 +26,8 @@ bool curves_named(const SteppedResults &sr)
     const size_t points = sr.points.size();
     return points <= kNamedPoints && points * sr.points.front().results.signals.size() <= kNamedCurves;
 }
-const char *const kPointColours[kNamedPoints] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728",
-                                                 "#9467bd", "#8c564b", "#e377c2", "#7f7f7f",
-                                                 "#bcbd22", "#17becf", "#000000", "#aec7e8"};
+const char *const kPointColours[kNamedPoints] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b",
+                                                 "#e377c2", "#7f7f7f", "#bcbd22", "#17becf", "#000000", "#aec7e8"};
 
 // One point's curves, decimated when the run is long.
 std::unique_ptr<PlotData> curves_of(const Results &r)

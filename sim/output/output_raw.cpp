@@ -45,7 +45,10 @@ const char *signal_type(const std::string &unit)
 }
 
 // A swept source's type follows its kind.
-const char *source_type(const std::string &name) { return !name.empty() && (name[0] == 'i' || name[0] == 'I') ? "current" : "voltage"; }
+const char *source_type(const std::string &name)
+{
+    return !name.empty() && (name[0] == 'i' || name[0] == 'I') ? "current" : "voltage";
+}
 
 const char *scale_type(const ResultShape &r)
 {
@@ -55,7 +58,6 @@ const char *scale_type(const ResultShape &r)
         return "frequency";
     return source_type(r.scale_name);
 }
-
 
 } // namespace
 

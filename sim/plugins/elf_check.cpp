@@ -47,11 +47,16 @@ constexpr int kHostMachine = -1; // not checked
 std::string machine_name(int m)
 {
     switch (m) {
-    case EM_X86_64: return "x86-64";
-    case EM_386: return "i386";
-    case EM_AARCH64: return "AArch64";
-    case EM_ARM: return "ARM";
-    case EM_RISCV: return "RISC-V";
+    case EM_X86_64:
+        return "x86-64";
+    case EM_386:
+        return "i386";
+    case EM_AARCH64:
+        return "AArch64";
+    case EM_ARM:
+        return "ARM";
+    case EM_RISCV:
+        return "RISC-V";
     }
     return "machine " + std::to_string(m);
 }
@@ -125,10 +130,11 @@ Status check_elf_file(const std::string &path)
     if (size < sizeof eh || !f.read_at(&eh, sizeof eh, 0))
         return Error{"truncated: the file (" + std::to_string(size) + " bytes) ends inside its ELF header"};
     if (eh.e_type != ET_DYN)
-        return Error{eh.e_type == ET_EXEC ? "an executable, not a shared library" : "not a shared library (ELF type " +
-                                                                                        std::to_string(eh.e_type) + ")"};
+        return Error{eh.e_type == ET_EXEC ? "an executable, not a shared library"
+                                          : "not a shared library (ELF type " + std::to_string(eh.e_type) + ")"};
     if (kHostMachine >= 0 && eh.e_machine != kHostMachine)
-        return Error{"built for " + machine_name(eh.e_machine) + "; this ams-host runs on " + machine_name(kHostMachine)};
+        return Error{"built for " + machine_name(eh.e_machine) + "; this ams-host runs on " +
+                     machine_name(kHostMachine)};
     if (eh.e_phnum == 0)
         return Error{"no program headers"};
     if (eh.e_phentsize != sizeof(Phdr))
@@ -146,15 +152,15 @@ Status check_elf_file(const std::string &path)
         const Phdr &p = ph[i];
         if (p.p_type != PT_LOAD && p.p_type != PT_DYNAMIC)
             continue;
-        const std::string what = p.p_type == PT_LOAD ? "loadable segment " + std::to_string(++loads)
-                                                     : std::string("the dynamic section");
+        const std::string what =
+            p.p_type == PT_LOAD ? "loadable segment " + std::to_string(++loads) : std::string("the dynamic section");
         if (p.p_filesz > p.p_memsz)
             return Error{"malformed program header: " + what + " is larger in the file than in memory"};
         if (!inside(p.p_offset, p.p_filesz, size))
             return Error{"truncated: " + what + " ends past the end of the file (" +
                          std::to_string(static_cast<uint64_t>(p.p_filesz)) + " bytes from offset " +
-                         std::to_string(static_cast<uint64_t>(p.p_offset)) + "; the file has " +
-                         std::to_string(size) + ")"};
+                         std::to_string(static_cast<uint64_t>(p.p_offset)) + "; the file has " + std::to_string(size) +
+                         ")"};
     }
     if (loads == 0)
         return Error{"no loadable segment"};

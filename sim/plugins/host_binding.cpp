@@ -108,19 +108,34 @@ Status bind_host_services(void *handle)
     auto in_memory = [base](ElfW(Addr) a) { return a < base ? a + base : a; };
     const ElfW(Sym) *symbols = nullptr;
     const char *names = nullptr;
-    const ElfW(Rela) *tables[2] = {nullptr, nullptr};
+    const ElfW(Rela) * tables[2] = {nullptr, nullptr};
     size_t sizes[2] = {0, 0};
     bool plt_rela = true;
     for (const ElfW(Dyn) *d = map->l_ld; d->d_tag != DT_NULL; ++d) {
         switch (d->d_tag) {
-        case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym) *>(in_memory(d->d_un.d_ptr)); break;
-        case DT_STRTAB: names = reinterpret_cast<const char *>(in_memory(d->d_un.d_ptr)); break;
-        case DT_RELA: tables[0] = reinterpret_cast<const ElfW(Rela) *>(in_memory(d->d_un.d_ptr)); break;
-        case DT_RELASZ: sizes[0] = d->d_un.d_val; break;
-        case DT_JMPREL: tables[1] = reinterpret_cast<const ElfW(Rela) *>(in_memory(d->d_un.d_ptr)); break;
-        case DT_PLTRELSZ: sizes[1] = d->d_un.d_val; break;
-        case DT_PLTREL: plt_rela = d->d_un.d_val == DT_RELA; break;
-        default: break;
+        case DT_SYMTAB:
+            symbols = reinterpret_cast<const ElfW(Sym) *>(in_memory(d->d_un.d_ptr));
+            break;
+        case DT_STRTAB:
+            names = reinterpret_cast<const char *>(in_memory(d->d_un.d_ptr));
+            break;
+        case DT_RELA:
+            tables[0] = reinterpret_cast<const ElfW(Rela) *>(in_memory(d->d_un.d_ptr));
+            break;
+        case DT_RELASZ:
+            sizes[0] = d->d_un.d_val;
+            break;
+        case DT_JMPREL:
+            tables[1] = reinterpret_cast<const ElfW(Rela) *>(in_memory(d->d_un.d_ptr));
+            break;
+        case DT_PLTRELSZ:
+            sizes[1] = d->d_un.d_val;
+            break;
+        case DT_PLTREL:
+            plt_rela = d->d_un.d_val == DT_RELA;
+            break;
+        default:
+            break;
         }
     }
     if (!symbols || !names)
@@ -142,8 +157,8 @@ Status bind_host_services(void *handle)
             if (!own)
                 continue;
             auto *slot = reinterpret_cast<uintptr_t *>(base + r.r_offset);
-            const uintptr_t wanted = reinterpret_cast<uintptr_t>(own) +
-                                     (type == R_X86_64_64 ? static_cast<uintptr_t>(r.r_addend) : 0);
+            const uintptr_t wanted =
+                reinterpret_cast<uintptr_t>(own) + (type == R_X86_64_64 ? static_cast<uintptr_t>(r.r_addend) : 0);
             if (*slot != wanted)
                 if (Status s = write_slot(slot, wanted, relro, name); !s)
                     return s;

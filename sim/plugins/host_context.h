@@ -21,10 +21,10 @@ struct HostContext {
     Circuit *circuit = nullptr;
     RunState *run = nullptr; // its messages and point label; none while elaborating
     HostMode mode = HostMode::Idle;
-    int current = -1; // index of the current plug-in instance
+    int current = -1;                                      // index of the current plug-in instance
     const std::vector<double> *x = nullptr;                // real solution (Real)
     const std::vector<std::complex<double>> *xc = nullptr; // small-signal solution (Ac)
-    double omega = 0.0; // angular frequency of the AC point (Ac)
+    double omega = 0.0;                                    // angular frequency of the AC point (Ac)
     // Services return void: the first misuse is kept here and turned into an
     // Error by the engine once the plug-in's call returns.
     std::string fault;

@@ -13,8 +13,7 @@ size_t guarded(int n) { return static_cast<size_t>(n) + kGuardSlots; }
 } // namespace
 
 NodeRecords::NodeRecords(size_t count)
-    : count_(count), nodes_(new ams_node[at_least_one(count)]()),
-      values_(new double[at_least_one(count)]()),
+    : count_(count), nodes_(new ams_node[at_least_one(count)]()), values_(new double[at_least_one(count)]()),
       ac_values_(new ac_complex[at_least_one(count)]())
 {
     for (size_t i = 0; i < count_; ++i) {

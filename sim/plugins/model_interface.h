@@ -12,12 +12,12 @@
 namespace ams {
 
 struct InterfacePin {
-    std::string name; // lower-cased
+    std::string name;   // lower-cased
     std::string nature; // lower-cased, one of known_natures(); electrical when the file names none
 };
 
 struct InterfaceGeneric {
-    std::string name; // lower-cased
+    std::string name;                    // lower-cased
     std::optional<double> default_value; // none: the instance must give it
 };
 

@@ -15,8 +15,8 @@
 
 namespace ams {
 
-LoadedPlugin::LoadedPlugin(std::string model, std::string so_path, void *handle,
-                           const ams_descriptor *descriptor, LibraryImage image)
+LoadedPlugin::LoadedPlugin(std::string model, std::string so_path, void *handle, const ams_descriptor *descriptor,
+                           LibraryImage image)
     : model_(std::move(model)), so_path_(std::move(so_path)), handle_(handle), descriptor_(descriptor),
       image_(std::move(image))
 {

@@ -58,8 +58,7 @@ std::string executable_dir();
 // then AMS_MODEL_PATH (colon-separated), the netlist's folder, the models
 // installed beside the executable (../lib/ams-models), and the folder where
 // the project's own plug-in is built.
-std::vector<std::string> model_search_path(const Netlist &netlist,
-                                           const std::vector<std::string> &cli_dirs);
+std::vector<std::string> model_search_path(const Netlist &netlist, const std::vector<std::string> &cli_dirs);
 
 } // namespace ams
 

@@ -192,9 +192,15 @@ std::string guard_use_message(const GuardUse &use, const ModelInterface &mi, con
     };
     std::string m;
     switch (use.kind) {
-    case Kind::Pin: m = uses("pin", mi.pins.size()); break;
-    case Kind::Quantity: m = uses("quantity", mi.quantities.size()); break;
-    case Kind::Generic: m = uses("generic", mi.generics.size()); break;
+    case Kind::Pin:
+        m = uses("pin", mi.pins.size());
+        break;
+    case Kind::Quantity:
+        m = uses("quantity", mi.quantities.size());
+        break;
+    case Kind::Generic:
+        m = uses("generic", mi.generics.size());
+        break;
     case Kind::InputBranch:
         m = "the model uses quantity " + std::to_string(use.slot + 1) +
             " as a branch quantity, its interface file declares it an input";

@@ -21,14 +21,22 @@ constexpr int kRefused = 3; // dlopen returned null: the real load reports it
 std::string signal_name(int sig)
 {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    case SIGTRAP: return "SIGTRAP";
-    case SIGSYS: return "SIGSYS";
-    case SIGKILL: return "SIGKILL";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGTRAP:
+        return "SIGTRAP";
+    case SIGSYS:
+        return "SIGSYS";
+    case SIGKILL:
+        return "SIGKILL";
     }
     return "signal " + std::to_string(sig);
 }
@@ -92,10 +100,10 @@ Status trial_load(const std::string &so_path, unsigned timeout_seconds)
     if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU))
         return Error{"loading it did not finish within " + std::to_string(timeout_seconds) + " s"};
     // A sanitizer's own fault handler exits instead of dying by the signal.
-    return Error{"loading it crashed (" +
-                 (WIFSIGNALED(status) ? signal_name(WTERMSIG(status))
-                                      : "exit status " + std::to_string(WEXITSTATUS(status))) +
-                 "); the file may be damaged"};
+    return Error{
+        "loading it crashed (" +
+        (WIFSIGNALED(status) ? signal_name(WTERMSIG(status)) : "exit status " + std::to_string(WEXITSTATUS(status))) +
+        "); the file may be damaged"};
 }
 
 } // namespace ams

@@ -33,8 +33,7 @@ Status ResultTable::add(double scale, double outer, const std::vector<std::compl
 
 namespace {
 
-constexpr Analysis::Kind kKinds[] = {Analysis::Kind::Op, Analysis::Kind::Dc, Analysis::Kind::Ac,
-                                     Analysis::Kind::Tran};
+constexpr Analysis::Kind kKinds[] = {Analysis::Kind::Op, Analysis::Kind::Dc, Analysis::Kind::Ac, Analysis::Kind::Tran};
 
 } // namespace
 

@@ -24,8 +24,8 @@ struct Signal {
 
 struct ResultShape {
     Analysis::Kind analysis = Analysis::Kind::Op;
-    std::string title;      // netlist title
-    std::string scale_name; // "time", "frequency", the swept source's name; empty for op
+    std::string title;       // netlist title
+    std::string scale_name;  // "time", "frequency", the swept source's name; empty for op
     bool is_complex = false; // ac
     std::vector<Signal> signals;
     // The first `reported` signals are the deck's outputs; the rest are
@@ -53,11 +53,11 @@ public:
 
 // A whole analysis in memory, for small runs and tests.
 struct Results : ResultShape {
-    std::vector<double> scale;                            // one per point (op: one point, 0)
-    std::vector<double> outer;                            // nested .dc only
-    std::vector<std::vector<double>> real;                // [point][signal], when !is_complex
-    std::vector<std::vector<std::complex<double>>> cplx;  // [point][signal], when is_complex
-    std::vector<std::string> warnings;                    // host messages, already counted
+    std::vector<double> scale;                           // one per point (op: one point, 0)
+    std::vector<double> outer;                           // nested .dc only
+    std::vector<std::vector<double>> real;               // [point][signal], when !is_complex
+    std::vector<std::vector<std::complex<double>>> cplx; // [point][signal], when is_complex
+    std::vector<std::string> warnings;                   // host messages, already counted
 };
 
 // Keeps every point of the reported signals in a Results.

@@ -29,9 +29,9 @@ Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestinati
         if (!netlist.computed_outputs.empty())
             computed = std::make_unique<ComputedColumns>(netlist.outputs, netlist.computed_outputs, all);
         ResultSink &sink = computed ? static_cast<ResultSink &>(*computed) : all;
-        const Expected<RunReport> run = run_analysis(circuit, state, a, netlist.options,
-                                                     computed ? computed->sampled() : netlist.outputs,
-                                                     measurements.watched(), sink, progress);
+        const Expected<RunReport> run =
+            run_analysis(circuit, state, a, netlist.options, computed ? computed->sampled() : netlist.outputs,
+                         measurements.watched(), sink, progress);
         if (Status s = destination.end_analysis(i, run, measurements.results()); !s)
             return s;
         if (!run)

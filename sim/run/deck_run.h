@@ -25,8 +25,7 @@ public:
     // points, which sees every sampled signal (the shape's first `reported`
     // are the deck's outputs, the rest are only for the measurements), and
     // how its progress is told (may be empty). An error stops the run.
-    virtual Status begin_analysis(size_t index, const Analysis &analysis, ResultSink *&points,
-                                  Progress &progress) = 0;
+    virtual Status begin_analysis(size_t index, const Analysis &analysis, ResultSink *&points, Progress &progress) = 0;
     // After it ran, also when it failed (the error then ends the run once
     // this returns): what it reported and its measurements, one per
     // measurement of its kind in the deck's order. An error stops the run.
@@ -38,8 +37,7 @@ public:
 // at most `threads` threads (0: every core the process may use); the first
 // error stops them and is returned. The netlist's elements are not used: a
 // caller may free them once the circuit is built.
-Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestination &destination,
-                         size_t threads = 0);
+Status run_deck_analyses(Circuit &circuit, const Netlist &netlist, DeckDestination &destination, size_t threads = 0);
 
 // One flag per analysis of the deck: whether any measurement is of its kind.
 std::vector<bool> measured_analyses(const Netlist &netlist);

@@ -78,7 +78,6 @@ Status solve_step(Circuit &c, RunState &run, const std::string &context, const s
     return check_solution(c, context, rhs);
 }
 
-
 // How far a solution moved from the estimate, by SPICE's test on every
 // unknown: within tolerance everywhere, and the first unknown of the
 // largest excess (looked for only where the tolerance is exceeded, or
@@ -153,8 +152,8 @@ Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const std:
 
 } // namespace
 
-Status newton_real(Circuit &c, RunState &run, const RealPoint &point, const NewtonLimits &limits, const std::string &context,
-                   std::vector<double> &x, bool *no_convergence)
+Status newton_real(Circuit &c, RunState &run, const RealPoint &point, const NewtonLimits &limits,
+                   const std::string &context, std::vector<double> &x, bool *no_convergence)
 {
     using V = std::vector<double>;
     RealSystem &w = run.real_system;
@@ -173,8 +172,8 @@ Status newton_ac(Circuit &c, RunState &run, double omega, const NewtonLimits &li
     V values, rhs;
     return iterate<std::complex<double>>(c, run, limits, context, x, nullptr, values, rhs,
                                          [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
-        return assemble_ac(c, run, omega, xx, v, r, log, finite_matrix);
-    });
+                                             return assemble_ac(c, run, omega, xx, v, r, log, finite_matrix);
+                                         });
 }
 
 } // namespace ams

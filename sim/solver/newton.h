@@ -25,8 +25,8 @@ NewtonLimits newton_limits(const Options &o, int max_iterations);
 // "deck.cir:9:1: time=0.001") leads the solver's own messages; a plug-in's
 // misuse of a service comes back as the fault it raised. `no_convergence`,
 // when given, tells a failure to converge (worth a smaller step) from the rest.
-Status newton_real(Circuit &c, RunState &run, const RealPoint &point, const NewtonLimits &limits, const std::string &context,
-                   std::vector<double> &x, bool *no_convergence = nullptr);
+Status newton_real(Circuit &c, RunState &run, const RealPoint &point, const NewtonLimits &limits,
+                   const std::string &context, std::vector<double> &x, bool *no_convergence = nullptr);
 Status newton_ac(Circuit &c, RunState &run, double omega, const NewtonLimits &limits, const std::string &context,
                  std::vector<std::complex<double>> &x);
 

@@ -28,8 +28,9 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
 
     const Circuit *named = &c;
     const int wanted = ComplexSolverPool::suitable_workers(c.pattern.nonzeros(), run.threads);
-    ComplexSolverPool pool(c.pattern, [named](int unknown) { return named->label(unknown); },
-                           static_cast<int>(std::min<size_t>(static_cast<size_t>(wanted), omegas.size())));
+    ComplexSolverPool pool(
+        c.pattern, [named](int unknown) { return named->label(unknown); },
+        static_cast<int>(std::min<size_t>(static_cast<size_t>(wanted), omegas.size())));
     const size_t slots = static_cast<size_t>(pool.workers());
     std::vector<V> values(slots), rhs(slots);
     auto logged = [&](size_t i) {

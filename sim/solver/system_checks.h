@@ -40,8 +40,8 @@ bool all_finite(const std::vector<T> &v)
 
 // check_matrix false: the matrix is known finite, only rhs is looked at.
 template <class T, class Logged>
-Status check_assembled(const Circuit &c, const std::string &point, const std::string &context, const std::vector<T> &values, bool check_matrix,
-                       const std::vector<T> &rhs, Logged logged)
+Status check_assembled(const Circuit &c, const std::string &point, const std::string &context,
+                       const std::vector<T> &values, bool check_matrix, const std::vector<T> &rhs, Logged logged)
 {
     if ((!check_matrix || all_finite(values)) && all_finite(rhs))
         return ok_status();
@@ -69,8 +69,8 @@ Status check_assembled(const Circuit &c, const std::string &point, const std::st
 // The solver's complaint about `values`, at the element out of scale with
 // the rest when there is one.
 template <class T, class Logged>
-Error factor_failure(const Circuit &c, const std::string &point, const std::string &context, const std::vector<T> &values,
-                     const Error &complaint, Logged logged)
+Error factor_failure(const Circuit &c, const std::string &point, const std::string &context,
+                     const std::vector<T> &values, const Error &complaint, Logged logged)
 {
     std::vector<double> magnitudes;
     magnitudes.reserve(values.size());

@@ -15,10 +15,10 @@
 namespace ams {
 
 struct PointRecord {
-    uint64_t index = 0;            // the point's number in the study, from 0
-    std::vector<Results> analyses; // those that completed, in deck order
+    uint64_t index = 0;                                   // the point's number in the study, from 0
+    std::vector<Results> analyses;                        // those that completed, in deck order
     std::vector<std::vector<MeasureResult>> measurements; // of each completed analysis
-    std::vector<std::string> notes; // about the circuit as built at this point
+    std::vector<std::string> notes;                       // about the circuit as built at this point
     bool failed = false;
     std::string error; // why it failed: the first error, as the engine words it
 };

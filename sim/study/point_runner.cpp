@@ -35,7 +35,8 @@ Status KeptAnalyses::begin_analysis(size_t, const Analysis &, ResultSink *&point
     return ok_status();
 }
 
-Status KeptAnalyses::end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements)
+Status KeptAnalyses::end_analysis(size_t, const Expected<RunReport> &run,
+                                  const std::vector<MeasureResult> &measurements)
 {
     if (!run)
         return ok_status();

@@ -37,7 +37,8 @@ class KeptAnalyses : public DeckDestination {
 public:
     explicit KeptAnalyses(PointRecord &record) : record_(record) {}
     Status begin_analysis(size_t, const Analysis &, ResultSink *&points, Progress &) override;
-    Status end_analysis(size_t, const Expected<RunReport> &run, const std::vector<MeasureResult> &measurements) override;
+    Status end_analysis(size_t, const Expected<RunReport> &run,
+                        const std::vector<MeasureResult> &measurements) override;
 
 private:
     PointRecord &record_;

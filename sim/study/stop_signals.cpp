@@ -20,7 +20,7 @@ extern "C" void on_stop(int signal)
 StopSignals::StopSignals()
 {
     g_received = 0;
-    struct sigaction catching{};
+    struct sigaction catching {};
     catching.sa_handler = on_stop;
     sigemptyset(&catching.sa_mask);
     // A signal the program was started to ignore (nohup, a background job
@@ -33,7 +33,7 @@ StopSignals::StopSignals()
     catch_unless_ignored(SIGINT, saved_int_);
     catch_unless_ignored(SIGTERM, saved_term_);
     catch_unless_ignored(SIGHUP, saved_hup_);
-    struct sigaction ignoring{};
+    struct sigaction ignoring {};
     ignoring.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignoring, &saved_pipe_);
 
@@ -76,7 +76,7 @@ int StopSignals::take_pending() const
 
 void StopSignals::reset_in_worker() const
 {
-    struct sigaction ignoring{};
+    struct sigaction ignoring {};
     ignoring.sa_handler = SIG_IGN;
     ::sigaction(SIGINT, &ignoring, nullptr);
     ::sigaction(SIGTERM, &saved_term_, nullptr);

@@ -77,8 +77,8 @@ Status StudyOutputs::take(const PointRecord &record)
             return Error{"internal error: a point has more analyses than the deck"};
         static const std::vector<MeasureResult> none;
         const std::vector<MeasureResult> &m = i < record.measurements.size() ? record.measurements[i] : none;
-        Status s = stepped() ? add_stepped(*analyses_[i], point, record.analyses[i], m)
-                             : add_plain(i, record.analyses[i], m);
+        Status s =
+            stepped() ? add_stepped(*analyses_[i], point, record.analyses[i], m) : add_plain(i, record.analyses[i], m);
         if (!s)
             return s;
     }

@@ -28,8 +28,7 @@ class StudyOutputs : public StudySink {
 public:
     using Written = std::function<void(const std::string &path)>;
 
-    StudyOutputs(const StudyPoints &points, std::vector<AnalysisOutputs> outputs, std::ostream &table,
-                 Written written);
+    StudyOutputs(const StudyPoints &points, std::vector<AnalysisOutputs> outputs, std::ostream &table, Written written);
     ~StudyOutputs() override;
 
     // Each completed analysis of the point; points come in order.

@@ -28,8 +28,8 @@ std::string run_encoded(const StudySetup &setup, uint64_t index, size_t threads)
 
 } // namespace
 
-Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> &indices, size_t jobs,
-                             StudySink &sink, const PointProgress &progress, double point_timeout)
+Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> &indices, size_t jobs, StudySink &sink,
+                             const PointProgress &progress, double point_timeout)
 {
     StudyRun run;
     if (indices.empty())
@@ -38,8 +38,9 @@ Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> 
     const size_t workers = std::max<size_t>(1, std::min(jobs, indices.size()));
     // The workers share the cores: threads inside a run take only its share.
     const size_t threads = std::max<size_t>(1, available_cores() / workers);
-    WorkerPool pool(workers, [&setup, threads](uint64_t index) { return run_encoded(setup, index, threads); },
-                    signals, point_timeout);
+    WorkerPool pool(
+        workers, [&setup, threads](uint64_t index) { return run_encoded(setup, index, threads); }, signals,
+        point_timeout);
     if (Status s = pool.start(); !s)
         return s.error();
 
@@ -77,7 +78,8 @@ Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> 
             record.index = event->point;
             record.failed = true;
             record.error = event->why;
-        } else if (Expected<PointRecord> decoded = decode_record(event->bytes); decoded && decoded->index == event->point) {
+        } else if (Expected<PointRecord> decoded = decode_record(event->bytes);
+                   decoded && decoded->index == event->point) {
             record = std::move(*decoded);
         } else {
             record.index = event->point;

@@ -27,8 +27,8 @@ using PointProgress = std::function<void(size_t done, size_t total)>;
 // workers. A stop signal ends the study at once: the points that finished
 // are handed over in order, the others listed as not run. A point that runs
 // longer than point_timeout seconds (0: no limit) is stopped and failed.
-Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> &indices, size_t jobs,
-                             StudySink &sink, const PointProgress &progress, double point_timeout = 0.0);
+Expected<StudyRun> run_study(const StudySetup &setup, const std::vector<size_t> &indices, size_t jobs, StudySink &sink,
+                             const PointProgress &progress, double point_timeout = 0.0);
 
 } // namespace ams
 

@@ -223,7 +223,8 @@ Expected<WorkerPool::Event> WorkerPool::next()
             reap(*late);
             char limit[64];
             std::snprintf(limit, sizeof limit, "%g", point_timeout_);
-            return replace(*late, std::string("it ran longer than the point timeout (") + limit + " s) and was stopped");
+            return replace(*late,
+                           std::string("it ran longer than the point timeout (") + limit + " s) and was stopped");
         }
         timespec limit{};
         const bool limited = wait_until(Clock::now(), limit);

@@ -64,7 +64,7 @@ private:
 
     Status spawn(Worker &w);
     [[noreturn]] void serve(pid_t study, int commands, int answers);
-    std::string reap(Worker &w); // closes its pipes, waits, says how it ended
+    std::string reap(Worker &w);                                // closes its pipes, waits, says how it ended
     Expected<Event> replace(Worker &w, const std::string &why); // a new worker; the point lost
     Worker *overdue(Clock::time_point now);
     bool wait_until(Clock::time_point now, timespec &out) const; // false: no limit

@@ -11,6 +11,6 @@ static void elab(ams_instance *) { std::abort(); }
 
 static const ams_elab_table elab_table = {{elab, elab, elab, nullptr, nullptr}};
 __attribute__((visibility("default"))) extern const ams_descriptor elab_funcs;
-const ams_descriptor elab_funcs = {entry, nullptr, nullptr, nullptr, &elab_table,
-                                   reinterpret_cast<const ams_iter_table *>(&std::abort)};
+const ams_descriptor elab_funcs = {entry,   nullptr,     nullptr,
+                                   nullptr, &elab_table, reinterpret_cast<const ams_iter_table *>(&std::abort)};
 }
