@@ -191,6 +191,30 @@ TEST(EngineLoader, FilesTheSystemLoaderMustNotSeeAreRefused)
         EXPECT_NE(loaded.error().message.find(c.problem), std::string::npos) << loaded.error().message;
     }
 
+    // A writable segment moved a terabyte away: the trial child, under its
+    // memory limit, cannot map the span and dlopen refuses it there; the host
+    // has no such limit and would map it, then fault reading the dynamic
+    // section, which no segment holds any more. Refused without a second try.
+    {
+        std::string far = good;
+        for (int i = eh.e_phnum - 1; i >= 0; --i) {
+            const size_t at = eh.e_phoff + i * sizeof(Elf64_Phdr);
+            Elf64_Phdr ph;
+            std::memcpy(&ph, far.data() + at, sizeof ph);
+            if (ph.p_type == PT_LOAD && (ph.p_flags & PF_W)) {
+                poke<Elf64_Addr>(far, at + offsetof(Elf64_Phdr, p_vaddr), ph.p_vaddr + (Elf64_Addr(0xf8) << 32));
+                break;
+            }
+        }
+        ASSERT_NE(far, good);
+        const std::string path = dir.file("FAR_SEGMENT.so");
+        std::ofstream(path, std::ios::binary) << far;
+        auto loaded = ams::load_plugin(path);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().message.rfind("cannot load model plug-in: ", 0), 0u) << loaded.error().message;
+        EXPECT_NE(loaded.error().message.find(path), std::string::npos) << loaded.error().message;
+    }
+
     // Cut anywhere: refused, or still whole where only what is never
     // loaded (section headers, symbol tables) is missing.
     for (size_t n = 0; n < good.size(); n += 97) {

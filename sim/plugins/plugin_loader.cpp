@@ -167,8 +167,11 @@ Expected<std::unique_ptr<LoadedPlugin>> load_plugin(const std::string &so_path)
     else {
         if (Status s = check_elf_file(so_path); !s)
             return Error{cannot + s.error().message};
-        if (Status s = trial_load(so_path); !s)
+        std::string refusal;
+        if (Status s = trial_load(so_path, refusal); !s)
             return Error{cannot + s.error().message};
+        if (!refusal.empty())
+            return Error{"cannot load model plug-in: " + refusal};
     }
     dlerror();
     void *handle = dlopen(so_path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -13,9 +13,11 @@
 namespace ams {
 
 // Ok when dlopen and dlclose in a child returned, or dlopen refused the
-// file (the real load tells why); an error when the child crashed or had not
-// finished after `timeout_seconds`.
-Status trial_load(const std::string &so_path, unsigned timeout_seconds = 30);
+// file; then `refusal` holds dlopen's reason, and the host must not load the
+// file itself: the child runs under memory limits the host does not have, so
+// a file refused there may still map in the host and fault inside dlopen. An
+// error when the child crashed or had not finished after `timeout_seconds`.
+Status trial_load(const std::string &so_path, std::string &refusal, unsigned timeout_seconds = 30);
 
 } // namespace ams
 
