@@ -2,6 +2,8 @@
 // circuit builder, which loads and elaborates the real plug-in when the deck
 // names it, at the first and the last point of the deck's study: every input
 // is a circuit or an error, never a crash or undefined behaviour.
+#include <dlfcn.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string path = ams_fuzz::scratch_dir() + "/fuzz.cir"; // anchors relative .include
+    // The bundled plug-in held open, so a deck that names it loads it without the throw-away child
+    // process of a first load: that fork cost more than the rest of an input together (the loader
+    // fuzzer covers first loads).
+    static void *const held = dlopen(AMS_MODELS_DIR "/IDEAL-Q_TO_HEAT_FLOW.so", RTLD_NOW | RTLD_LOCAL);
+    (void)held;
     const std::string text(reinterpret_cast<const char *>(data), size);
     ams::Expected<ams::PreparedDeckPtr> deck = ams::prepare_deck_text(text, path);
     if (!deck)
