@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "linear/triangular_factors.h"
+
 namespace ams {
 
 void SparsePattern::add(int row, int col)
@@ -85,6 +87,10 @@ struct KluState {
     klu_numeric *single_use = nullptr; // complex factors for the next solve only
     SolveMemo memo[2];
     std::vector<int> ap, ai; // KLU wants non-const int arrays
+    // The real factors as the solves sweep them; `laid_out` while they are
+    // those of numeric[0].
+    TriangularFactors real_factors;
+    bool laid_out = false;
 };
 
 SparseLu::SparseLu(const SparsePattern &pattern, Namer unknown_name)
@@ -231,6 +237,36 @@ static bool refactored(KluState &k, double *ax, klu_numeric *numeric, double ful
            k.common.rcond >= kRefactorLoss * full_rcond;
 }
 
+// The real factors just made, into the layout the solves sweep: the
+// pattern with a new factorisation, the values after every one.
+static Status lay_out_real(KluState &k, bool new_pattern)
+{
+    klu_numeric *numeric = k.numeric[0];
+    const int n = numeric->n, nblocks = numeric->nblocks;
+    const size_t lnz = static_cast<size_t>(numeric->lnz), unz = static_cast<size_t>(numeric->unz);
+    const size_t nzoff = static_cast<size_t>(numeric->nzoff), count = static_cast<size_t>(n);
+    // Kept only while laid out: the extraction needs each triangle whole.
+    std::vector<int> lp(count + 1), li(lnz), up(count + 1), ui(unz), fp(count + 1), fi(nzoff + 1);
+    std::vector<double> lx(lnz), ux(unz), fx(nzoff + 1), rs(count);
+    std::vector<int> p, q, r;
+    if (new_pattern) {
+        p.resize(count);
+        q.resize(count);
+        r.resize(static_cast<size_t>(nblocks) + 1);
+    }
+    k.laid_out = false;
+    if (!klu_extract(numeric, k.symbolic, lp.data(), li.data(), lx.data(), up.data(), ui.data(), ux.data(), fp.data(),
+                     fi.data(), fx.data(), new_pattern ? p.data() : nullptr, new_pattern ? q.data() : nullptr,
+                     rs.data(), new_pattern ? r.data() : nullptr, &k.common))
+        return Error{"sparse factors could not be read (KLU status " + std::to_string(k.common.status) + ")"};
+    if (new_pattern)
+        k.real_factors.assign_pattern(n, {lp.data(), li.data()}, {up.data(), ui.data()}, {fp.data(), fi.data()},
+                                      p.data(), q.data(), r.data(), nblocks);
+    k.real_factors.assign_values(lx.data(), ux.data(), fx.data(), numeric->Rs ? rs.data() : nullptr);
+    k.laid_out = true;
+    return ok_status();
+}
+
 template <bool Complex>
 static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &names)
 {
@@ -242,12 +278,17 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
     double &full_rcond = k.full_rcond[Complex ? 1 : 0];
     if (Complex && k.single_use)
         FactorOps::free_numeric<true>(&k.single_use, &k.common);
+    if (!Complex)
+        k.laid_out = false;
     if (numeric) {
         if (refactored<Complex>(k, ax, numeric, full_rcond))
-            return ok_status();
+            return Complex ? ok_status() : lay_out_real(k, false);
         FactorOps::free_numeric<Complex>(&numeric, &k.common);
     }
-    return full_factor<Complex>(k, ax, names, numeric, full_rcond);
+    Status s = full_factor<Complex>(k, ax, names, numeric, full_rcond);
+    if (!s || Complex)
+        return s;
+    return lay_out_real(k, true);
 }
 
 template <bool Complex>
@@ -263,6 +304,11 @@ static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
     memo.solved = false;
     if (reuse)
         memo.rhs.assign(b, b + count);
+    if (!Complex && k.laid_out) {
+        k.real_factors.solve(b);
+        memo.solved = reuse;
+        return ok_status();
+    }
     const bool solved = FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common);
     if (numeric == k.single_use)
         FactorOps::free_numeric<true>(&k.single_use, &k.common);

@@ -1,0 +1,74 @@
+// The real factors of a sparse LU, laid out for the forward and backward
+// sweeps of a solve: P (R \ A) Q = L U + F in block upper triangular form
+// (the diagonal blocks factored, F the entries above them), as the
+// factorisation made them. solve() does the arithmetic of the factorisation
+// library's own solve, operation for operation, so the solution is the same
+// to the bit. It is faster because a sweep along a chain of unknowns (a
+// ladder, a line) is bound by the latency from one unknown to the next, and
+// here the entry that feeds the sweep's next unknown stays in a register
+// instead of making a round trip through memory.
+#ifndef AMS_SIM_LINEAR_TRIANGULAR_FACTORS_H
+#define AMS_SIM_LINEAR_TRIANGULAR_FACTORS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ams {
+
+// Compressed columns as the factorisation hands them out: column k's
+// entries are start[k] to start[k + 1], rows in pivot order, in any order
+// within a column.
+struct FactorColumns {
+    const int *start = nullptr;
+    const int *row = nullptr;
+};
+
+class TriangularFactors {
+public:
+    // The pattern of a new factorisation. L may hold its unit diagonal and
+    // U holds its diagonal; F the entries above the diagonal blocks.
+    // row_perm[k]: the original row of pivot row k; col_perm[k]: the
+    // original column of pivot column k; block_start: each diagonal block's
+    // first pivot, then n.
+    void assign_pattern(int n, FactorColumns l, FactorColumns u, FactorColumns f, const int *row_perm,
+                        const int *col_perm, const int *block_start, int blocks);
+    // The values, in the pattern's order; row_scale[k] divides pivot row k
+    // (nullptr: no scaling).
+    void assign_values(const double *lx, const double *ux, const double *fx, const double *row_scale);
+
+    int size() const { return n_; }
+    // b in the original order becomes the solution x of A x = b.
+    void solve(double *b);
+
+private:
+    // One triangle's entries by column, the one into the sweep's next
+    // unknown (row k + 1 in L, k - 1 in U) apart from the others.
+    struct Sweep {
+        std::vector<int> start; // n + 1
+        std::vector<int> row;
+        std::vector<double> value;
+        std::vector<double> next; // the entry into the next unknown, where has_next
+        std::vector<uint8_t> has_next;
+        // Where each of the factorisation's entries goes: value[d] for
+        // d >= 0, else next[k] for d = -2k - 1 and the diagonal of column k
+        // for d = -2k - 2.
+        std::vector<int> destination;
+    };
+    static void lay_out(Sweep &s, int n, FactorColumns columns, int step);
+    void scatter(Sweep &s, const double *values);
+
+    int n_ = 0;
+    std::vector<int> row_perm_, col_perm_;
+    std::vector<double> row_scale_;
+    std::vector<int> block_start_;
+    Sweep lower_, upper_;
+    std::vector<double> diagonal_;
+    std::vector<int> off_start_, off_row_;
+    std::vector<double> off_value_;
+    std::vector<double> work_;
+};
+
+} // namespace ams
+
+#endif
