@@ -98,9 +98,10 @@ Status run_dc(const AnalysisJob &job)
         for (long i = 0; i < inner_points; ++i) {
             const double v = inner->value(i);
             inner->source->dc = v;
-            job.run.point_label = inner->source->name + "=" + format_number(v);
+            std::string label = inner->source->name + "=" + format_number(v);
             if (outer.source)
-                job.run.point_label += " " + outer.source->name + "=" + format_number(outer.source->dc);
+                label += " " + outer.source->name + "=" + format_number(outer.source->dc);
+            job.run.point_label = std::move(label);
             if (Status s = solve_operating_point(job, point, x); !s)
                 return s;
             point.hold_nodesets = false;

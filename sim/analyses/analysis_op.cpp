@@ -22,7 +22,7 @@ std::string too_many_points(const char *analysis, double count)
 Status solve_operating_point(const AnalysisJob &job, const RealPoint &point, std::vector<double> &x)
 {
     const NewtonLimits limits = newton_limits(job.options, job.options.itl1);
-    const std::string context = point_context(job);
+    const MessageLead context = [&job] { return point_context(job); };
     if (point.hold_nodesets && !job.circuit.nodesets.empty()) {
         // As SPICE does: converge with the .nodeset nodes held first, then
         // let them go and converge again from there.

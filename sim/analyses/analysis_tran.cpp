@@ -29,6 +29,7 @@ class Transient {
 public:
     explicit Transient(const AnalysisJob &job)
         : job_(job), c_(job.circuit), run_(job.run), a_(job.analysis), integrator_(job.circuit, job.options),
+          limits_(newton_limits(job.options, job.options.itl4)),
           output_(job, job.options.interp, job.options.log_points)
     {
     }
@@ -188,7 +189,7 @@ private:
             integrator_.prepare(h, order, companion_);
             const WarningLog warnings_before = run_.warnings;
             bool no_convergence = false;
-            if (Status s = solve(t_new, h, no_convergence); !s) {
+            if (Status s = solve(t_new, h, limits_, no_convergence); !s) {
                 if (!no_convergence)
                     return s.error();
                 run_.warnings = warnings_before;
@@ -233,31 +234,36 @@ private:
     Status shorter_step(bool at_smallest, double &delta, const char *why) const
     {
         if (at_smallest)
-            return fail("time step too small at " + run_.point_label + " (" + why + ")" + check_model_hint(c_));
+            return fail("time step too small at " + run_.point_label.text() + " (" + why + ")" + check_model_hint(c_));
         delta = std::max(delta, smallest(t_));
         return ok_status();
     }
 
     double smallest(double t) const { return time_resolution(t, delmin_); }
 
-    // Newton at t_new, from the last two points extrapolated.
-    Status solve(double t_new, double h, bool &no_convergence)
+    // Newton at t_new, from the last two points extrapolated: where the
+    // estimate counts, which may be only where the elements that depend on
+    // it read.
+    Status solve(double t_new, double h, const NewtonLimits &limits, bool &no_convergence)
     {
-        trial_ = x_;
-        if (h_last_ > 0.0) {
-            const double ratio = h / h_last_;
+        const double ratio = h_last_ > 0.0 ? h / h_last_ : 0.0;
+        auto predict = [&](size_t i) { trial_[i] = h_last_ > 0.0 ? x_[i] + ratio * (x_[i] - x_last_[i]) : x_[i]; };
+        trial_.resize(x_.size());
+        if (estimate_counts_only_where_read(limits))
+            for (int u : run_.dependence.reads)
+                predict(static_cast<size_t>(u));
+        else
             for (size_t i = 0; i < trial_.size(); ++i)
-                trial_[i] += ratio * (x_[i] - x_last_[i]);
-        }
+                predict(i);
         RealPoint p;
         p.kind = RealPoint::Kind::Transient;
         p.use_waveforms = true;
         p.time = t_new;
         p.timing = timing_;
         p.companion = &companion_;
-        run_.point_label = "time=" + format_number(t_new);
-        const NewtonLimits limits = newton_limits(job_.options, job_.options.itl4);
-        return newton_real(c_, run_, p, limits, located(a_.where, run_.point_label), trial_, &no_convergence);
+        run_.point_label.set_time(t_new);
+        return newton_real(
+            c_, run_, p, limits, [this] { return located(a_.where, run_.point_label); }, trial_, &no_convergence);
     }
 
     // The callbacks, then the output. x_ is the solution at t.
@@ -281,6 +287,7 @@ private:
     RunState &run_;
     const Analysis &a_;
     Integrator integrator_;
+    NewtonLimits limits_;
     TransientOutput output_;
     Companion companion_;
     TranTiming timing_;

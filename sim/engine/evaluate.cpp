@@ -284,7 +284,7 @@ void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> 
 
 Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const std::vector<double> &x,
                      std::vector<double> &values, std::vector<double> &rhs, StampLog *log,
-                     const std::vector<double> *built_in, bool *matrix_finite)
+                     const std::vector<double> *built_in, bool *matrix_finite, const std::vector<int> *rows_only)
 {
     Stamper<double> s(values, rhs, log);
     bool base_finite = false;
@@ -311,7 +311,10 @@ Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const st
             values = matrix;
         }
         base_finite = run.built_in_matrix.finite;
-        if (built_in)
+        if (built_in && rows_only)
+            for (int row : *rows_only)
+                rhs[static_cast<size_t>(row)] = (*built_in)[static_cast<size_t>(row)];
+        else if (built_in)
             rhs = *built_in;
         else
             built_in_rhs(c, point, rhs);

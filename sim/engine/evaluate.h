@@ -67,10 +67,13 @@ void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> 
 // values: one per pattern entry; rhs: one per unknown. `built_in`, when
 // given, is built_in_rhs at this point. With a log, every contribution is
 // recorded too. `matrix_finite`, when given, is set when every matrix entry
-// is known to be finite (false: not known).
+// is known to be finite (false: not known). `rows_only` (with `built_in`):
+// only those rows of rhs are assembled, the rest left as they are; they
+// must be the rows the estimate reaches (RunState::dependence.rows).
 Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const std::vector<double> &x,
                      std::vector<double> &values, std::vector<double> &rhs, StampLog *log = nullptr,
-                     const std::vector<double> *built_in = nullptr, bool *matrix_finite = nullptr);
+                     const std::vector<double> *built_in = nullptr, bool *matrix_finite = nullptr,
+                     const std::vector<int> *rows_only = nullptr);
 Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x,
                    std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
                    StampLog *log = nullptr, bool *matrix_finite = nullptr);

@@ -7,7 +7,9 @@ namespace ams {
 
 RunState::RunState(const Circuit &circuit, size_t threads)
     : threads(threads ? threads : available_cores()),
-      lu(std::make_unique<SparseLu>(circuit.pattern, [named = &circuit](int unknown) { return named->label(unknown); }))
+      lu(std::make_unique<SparseLu>(circuit.pattern,
+                                    [named = &circuit](int unknown) { return named->label(unknown); })),
+      dependence(estimate_dependence(circuit))
 {
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/warning_log.h"
+#include "engine/estimate_dependence.h"
+#include "engine/point_label.h"
 #include "engine/real_system.h"
 #include "linear/sparse_solver.h"
 
@@ -53,8 +55,9 @@ struct RunState {
     BuiltInMatrix built_in_matrix;
     BuiltInAc built_in_ac;
     RealSystem real_system; // room for the systems, kept from point to point
+    EstimateDependence dependence;
     WarningLog warnings;
-    std::string point_label; // where the running analysis is, e.g. "time=0.001"
+    PointLabel point_label; // where the running analysis is, e.g. "time=0.001"
 };
 
 } // namespace ams

@@ -65,13 +65,11 @@ static constexpr double kSingularRcond = DBL_EPSILON;
 // close to the conditioning of the last full factorisation.
 static constexpr double kRefactorLoss = 1e-3;
 
-// The last system of one kind (real or complex), as raw doubles, for
-// telling a repeated one bit for bit.
+// The last matrix of one kind (real or complex) factored, as raw doubles,
+// for telling a repeated one bit for bit.
 struct SolveMemo {
     bool factors = false; // `factored` holds the values of the numeric factors
     std::vector<double> factored;
-    bool solved = false; // the last solve with those factors was of `rhs`
-    std::vector<double> rhs;
 
     static bool same(const std::vector<double> &kept, const double *v, size_t count)
     {
@@ -91,6 +89,7 @@ struct KluState {
     // those of numeric[0].
     TriangularFactors real_factors;
     bool laid_out = false;
+    bool solution_finite = false; // of the last real solve, as far as known
 };
 
 SparseLu::SparseLu(const SparsePattern &pattern, Namer unknown_name)
@@ -185,7 +184,7 @@ static Status factor_values(KluState &k, double *ax, size_t count, bool reuse, c
     SolveMemo &memo = k.memo[Complex ? 1 : 0];
     if (reuse && memo.factors && SolveMemo::same(memo.factored, ax, count))
         return ok_status();
-    memo.factors = memo.solved = false;
+    memo.factors = false;
     Status s = factor_numeric<Complex>(k, ax, names);
     if (s && reuse) {
         memo.factored.assign(ax, ax + count);
@@ -292,21 +291,18 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
 }
 
 template <bool Complex>
-static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
+static Status solve_values(KluState &k, double *b)
 {
     const int n = static_cast<int>(k.ap.size()) - 1;
+    if (!Complex)
+        k.solution_finite = false;
     if (n <= 0)
         return ok_status();
     klu_numeric *numeric = Complex && k.single_use ? k.single_use : k.numeric[Complex ? 1 : 0];
     if (!numeric)
         return Error{"internal error: solve before factorisation"};
-    SolveMemo &memo = k.memo[Complex ? 1 : 0];
-    memo.solved = false;
-    if (reuse)
-        memo.rhs.assign(b, b + count);
     if (!Complex && k.laid_out) {
-        k.real_factors.solve(b);
-        memo.solved = reuse;
+        k.solution_finite = k.real_factors.solve(b);
         return ok_status();
     }
     const bool solved = FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common);
@@ -314,7 +310,6 @@ static Status solve_values(KluState &k, double *b, size_t count, bool reuse)
         FactorOps::free_numeric<true>(&k.single_use, &k.common);
     if (!solved)
         return Error{"sparse solve failed (KLU status " + std::to_string(k.common.status) + ")"};
-    memo.solved = reuse;
     return ok_status();
 }
 
@@ -339,23 +334,16 @@ Status SparseLu::factor(const std::vector<std::complex<double>> &values)
     return factor_values<true>(*klu_, raw(values), 2 * values.size(), reuse_, name_);
 }
 
-Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data(), rhs.size(), reuse_); }
+Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data()); }
 
-Status SparseLu::solve(std::vector<std::complex<double>> &rhs)
-{
-    return solve_values<true>(*klu_, raw(rhs), 2 * rhs.size(), reuse_);
-}
+Status SparseLu::solve(std::vector<std::complex<double>> &rhs) { return solve_values<true>(*klu_, raw(rhs)); }
 
-bool SparseLu::repeats_last_solve(const std::vector<double> &rhs) const
-{
-    const SolveMemo &memo = klu_->memo[0];
-    return reuse_ && memo.solved && SolveMemo::same(memo.rhs, rhs.data(), rhs.size());
-}
+bool SparseLu::solution_finite() const { return klu_->solution_finite; }
 
 Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>> &values)
 {
     KluState &k = *klu_;
-    k.memo[1].factors = k.memo[1].solved = false;
+    k.memo[1].factors = false;
     if (k.ap.size() <= 1)
         return ok_status();
     if (Status s = analysed(k); !s)

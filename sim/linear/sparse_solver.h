@@ -2,10 +2,8 @@
 // circuit, one symbolic analysis shared by the real and complex
 // factorisations, and numeric refactorisation while the pivots stay sound.
 // With reuse on (the default), a matrix bit for bit the one last factored
-// keeps its factors, and a right-hand side bit for bit the one last solved
-// is told apart, whose solution is the last one: the answer a fresh
-// computation would give, without its cost (a linear circuit at a fixed
-// step, the confirming Newton iteration of a linear system).
+// keeps its factors: the answer a fresh computation would give, without its
+// cost (a linear circuit at a fixed step).
 #ifndef AMS_SIM_LINEAR_SPARSE_SOLVER_H
 #define AMS_SIM_LINEAR_SPARSE_SOLVER_H
 
@@ -71,12 +69,11 @@ public:
     bool holds_factors_of(const std::vector<double> &values) const;
     bool holds_factors_of(const std::vector<std::complex<double>> &values) const;
 
-    // Off: every factor() factors and every solve() solves.
+    // Off: every factor() factors.
     void set_reuse(bool on) { reuse_ = on; }
-    // With reuse on: the last real solve, with the factors in hand, was of
-    // this right-hand side, so its solution (which the caller has) is this
-    // one's too.
-    bool repeats_last_solve(const std::vector<double> &rhs) const;
+    // The last real solve's solution is known to be finite throughout
+    // (false: not known).
+    bool solution_finite() const;
 
 private:
     bool reuse_ = true;

@@ -77,7 +77,7 @@ void TriangularFactors::assign_values(const double *lx, const double *ux, const 
 // X = P (R \ b); the blocks from the last: L, then U, each column's entries
 // taken off the rows they reach (the next unknown's in a register), then
 // the block's columns taken off the rows of the blocks above; b = Q X.
-void TriangularFactors::solve(double *b)
+bool TriangularFactors::solve(double *b)
 {
     double *x = work_.data();
     const size_t n = static_cast<size_t>(n_);
@@ -122,8 +122,16 @@ void TriangularFactors::solve(double *b)
                     x[off_row_[static_cast<size_t>(q)]] -= off_value_[static_cast<size_t>(q)] * xk;
             }
     }
-    for (size_t k = 0; k < n; ++k)
+    // Finite: no value with every exponent bit set, told in the same pass.
+    constexpr uint64_t kExponent = 0x7ff0000000000000ull;
+    uint64_t non_finite = 0;
+    for (size_t k = 0; k < n; ++k) {
+        uint64_t bits;
+        std::memcpy(&bits, &x[k], sizeof bits);
+        non_finite |= static_cast<uint64_t>((bits & kExponent) == kExponent);
         b[col_perm_[k]] = x[k];
+    }
+    return non_finite == 0;
 }
 
 } // namespace ams

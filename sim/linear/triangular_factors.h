@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ams {
@@ -38,8 +39,9 @@ public:
     void assign_values(const double *lx, const double *ux, const double *fx, const double *row_scale);
 
     int size() const { return n_; }
-    // b in the original order becomes the solution x of A x = b.
-    void solve(double *b);
+    // b in the original order becomes the solution x of A x = b; true when
+    // every value of x is finite.
+    bool solve(double *b);
 
 private:
     // One triangle's entries by column, the one into the sweep's next

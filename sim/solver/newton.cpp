@@ -1,6 +1,7 @@
 #include "solver/newton.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -11,6 +12,14 @@ namespace ams {
 NewtonLimits newton_limits(const Options &o, int max_iterations)
 {
     return NewtonLimits{o.reltol, o.abstol, o.vntol, max_iterations};
+}
+
+// Every tolerance positive: each comparison then names a worst unknown, so
+// the last iteration's names the worst whatever the first found; a single
+// iteration is the last.
+bool estimate_counts_only_where_read(const NewtonLimits &limits)
+{
+    return limits.reltol >= 0.0 && limits.abstol > 0.0 && limits.vntol > 0.0 && limits.max_iterations > 1;
 }
 
 namespace {
@@ -28,11 +37,6 @@ bool factors_in_hand(const Circuit &, RunState &run, const std::vector<std::comp
     return run.lu->holds_factors_of(values);
 }
 
-// The system assembled is the one solved last, so x, that solve's
-// solution, solves it.
-bool repeats_last_solve(const RunState &run, const std::vector<double> &rhs) { return run.lu->repeats_last_solve(rhs); }
-bool repeats_last_solve(const RunState &, const std::vector<std::complex<double>> &) { return false; }
-
 template <class T>
 Status factor(RunState &run, const std::vector<T> &values)
 {
@@ -45,37 +49,107 @@ Status factor(RunState &run, const std::vector<T> &values)
     return s;
 }
 
+bool same_bits(const double *a, const double *b, size_t count)
+{
+    return std::memcmp(a, b, count * sizeof(double)) == 0;
+}
+
+// The real system of a circuit with shortcuts differs from one iteration of
+// a point to the next only in the rows the estimate reaches; every other row
+// is the built-in right-hand side. So those rows alone are assembled at
+// first, and the system is the last solve's again, whose solution x is, when
+// they are the same to the bit and so is the matrix.
+class RowShortcut {
+public:
+    RowShortcut(const Circuit &c, RunState &run) : on_(c.shortcuts), run_(run), rows_(run.dependence.rows) {}
+
+    bool on() const { return on_; }
+    const std::vector<int> &rows() const { return rows_; }
+
+    bool same_as_solved(const std::vector<double> &rhs)
+    {
+        std::vector<double> &now = gather(rhs, run_.real_system.row_scratch);
+        return same_bits(now.data(), run_.real_system.solved_rows.data(), now.size());
+    }
+    // rhs holds the rows only: the built-in rows around them.
+    void complete(std::vector<double> &rhs)
+    {
+        RealSystem &w = run_.real_system;
+        gather(rhs, w.row_scratch);
+        std::memcpy(rhs.data(), w.built_in_rhs.data(), rhs.size() * sizeof(double));
+        for (size_t k = 0; k < rows_.size(); ++k)
+            rhs[static_cast<size_t>(rows_[k])] = w.row_scratch[k];
+    }
+    // Known finite: the built-in rows were, and the rows assembled are.
+    bool known_finite(const std::vector<double> &rhs)
+    {
+        return run_.real_system.built_in_rhs_finite && all_finite(gather(rhs, run_.real_system.row_scratch));
+    }
+    void note_solved(const std::vector<double> &rhs) { gather(rhs, run_.real_system.solved_rows); }
+
+private:
+    std::vector<double> &gather(const std::vector<double> &rhs, std::vector<double> &to) const
+    {
+        to.resize(rows_.size());
+        for (size_t k = 0; k < rows_.size(); ++k)
+            to[k] = rhs[static_cast<size_t>(rows_[k])];
+        return to;
+    }
+
+    bool on_;
+    RunState &run_;
+    const std::vector<int> &rows_;
+};
+
 // One linear solve of the system assembled at x: rhs gets the new
 // estimate. A system the solver cannot take is blamed on the element
 // behind it. When x is the last solve's solution and the system is that
 // solve's again, `repeated` is set and nothing is solved: x is the answer.
 template <class T, class Assemble>
-Status solve_step(Circuit &c, RunState &run, const std::string &context, const std::vector<T> &x, bool x_solved_last,
+Status solve_step(Circuit &c, RunState &run, const MessageLead &context, const std::vector<T> &x, bool x_solved_last,
                   std::vector<T> &values, std::vector<T> &rhs, bool &repeated, Assemble assemble)
 {
+    constexpr bool kReal = std::is_same_v<T, double>;
     repeated = false;
     auto logged = [&](StampLog &log) {
         std::vector<T> v, r;
-        return assemble(x, v, r, &log, nullptr);
+        return assemble(x, v, r, &log, nullptr, nullptr);
     };
+    RowShortcut rows(c, run);
+    const bool rows_first = kReal && rows.on() && x_solved_last;
     bool matrix_finite = false;
-    if (Status s = assemble(x, values, rhs, nullptr, &matrix_finite); !s)
+    if (Status s = assemble(x, values, rhs, nullptr, &matrix_finite, rows_first ? &rows.rows() : nullptr); !s)
         return s;
     run.lu->set_reuse(c.shortcuts);
     // Values the solver already holds factors of were finite then.
     const bool factored = factors_in_hand(c, run, values);
-    if (x_solved_last && factored && repeats_last_solve(run, rhs)) {
-        repeated = true;
-        return ok_status();
+    bool rhs_finite = false;
+    if constexpr (kReal) {
+        if (rows_first) {
+            if (factored && rows.same_as_solved(rhs)) {
+                repeated = true;
+                return ok_status();
+            }
+            rows.complete(rhs);
+        }
+        rhs_finite = rows.on() && rows.known_finite(rhs);
     }
-    if (Status s = check_assembled(c, run.point_label, context, values, !(factored || matrix_finite), rhs, logged); !s)
-        return s;
+    if (!(rhs_finite && (factored || matrix_finite)))
+        if (Status s = check_assembled(c, run.point_label.text(), context(), values, !(factored || matrix_finite), rhs,
+                                       logged);
+            !s)
+            return s;
     if (!factored)
         if (Status s = factor(run, values); !s)
-            return factor_failure(c, run.point_label, context, values, s.error(), logged);
+            return factor_failure(c, run.point_label.text(), context(), values, s.error(), logged);
+    if constexpr (kReal)
+        if (rows.on())
+            rows.note_solved(rhs);
     if (Status s = run.lu->solve(rhs); !s)
-        return Error{context + ": " + s.error().message};
-    return check_solution(c, context, rhs);
+        return Error{context() + ": " + s.error().message};
+    if (kReal && run.lu->solution_finite())
+        return ok_status();
+    return check_solution(c, context(), rhs);
 }
 
 // How far a solution moved from the estimate, by SPICE's test on every
@@ -116,7 +190,7 @@ Change compare(const Circuit &c, const NewtonLimits &limits, const std::vector<T
 // values, rhs: room for the system, kept by the caller so that the points
 // of a sweep do not allocate it anew.
 template <class T, class Assemble>
-Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const std::string &context, std::vector<T> &x,
+Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const MessageLead &context, std::vector<T> &x,
                bool *no_convergence, std::vector<T> &values, std::vector<T> &rhs, Assemble assemble)
 {
     if (no_convergence)
@@ -124,7 +198,8 @@ Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const std:
     const int n = c.size();
     x.resize(static_cast<size_t>(n), T(0.0));
     if (n == 0) // nothing to solve, but plug-ins still get their evaluation
-        return assemble(x, values, rhs, nullptr, nullptr);
+        return assemble(x, values, rhs, nullptr, nullptr, nullptr);
+    const bool compare_first = !estimate_counts_only_where_read(limits);
     int worst = 0;
     for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
         // The first solve is only checked against the guess; a second one
@@ -136,33 +211,38 @@ Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const std:
             return s;
         if (repeated)
             return ok_status();
-        const Change change = compare(c, limits, x, rhs, iteration == limits.max_iterations);
-        const bool converged = iteration > 1 && change.within_tolerance;
-        if (change.worst >= 0)
-            worst = change.worst;
+        if (iteration > 1 || compare_first) {
+            const Change change = compare(c, limits, x, rhs, iteration == limits.max_iterations);
+            if (change.worst >= 0)
+                worst = change.worst;
+            if (iteration > 1 && change.within_tolerance) {
+                x.swap(rhs);
+                return ok_status();
+            }
+        }
         x.swap(rhs);
-        if (converged)
-            return ok_status();
     }
     if (no_convergence)
         *no_convergence = true;
-    return Error{context + ": no convergence after " + std::to_string(limits.max_iterations) +
+    return Error{context() + ": no convergence after " + std::to_string(limits.max_iterations) +
                  " iterations (worst at " + c.label(worst) + ")" + check_model_hint(c)};
 }
 
 } // namespace
 
 Status newton_real(Circuit &c, RunState &run, const RealPoint &point, const NewtonLimits &limits,
-                   const std::string &context, std::vector<double> &x, bool *no_convergence)
+                   const MessageLead &context, std::vector<double> &x, bool *no_convergence)
 {
     using V = std::vector<double>;
     RealSystem &w = run.real_system;
     built_in_rhs(c, point, w.built_in_rhs);
-    return iterate<double>(c, run, limits, context, x, no_convergence, w.values, w.rhs,
-                           [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
-                               return assemble_real(c, run, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs,
-                                                    finite_matrix);
-                           });
+    w.built_in_rhs_finite = all_finite(w.built_in_rhs);
+    return iterate<double>(
+        c, run, limits, context, x, no_convergence, w.values, w.rhs,
+        [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix, const std::vector<int> *rows_only) {
+            return assemble_real(c, run, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs, finite_matrix,
+                                 rows_only);
+        });
 }
 
 Status newton_ac(Circuit &c, RunState &run, double omega, const NewtonLimits &limits, const std::string &context,
@@ -170,10 +250,11 @@ Status newton_ac(Circuit &c, RunState &run, double omega, const NewtonLimits &li
 {
     using V = std::vector<std::complex<double>>;
     V values, rhs;
-    return iterate<std::complex<double>>(c, run, limits, context, x, nullptr, values, rhs,
-                                         [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix) {
-                                             return assemble_ac(c, run, omega, xx, v, r, log, finite_matrix);
-                                         });
+    return iterate<std::complex<double>>(
+        c, run, limits, [&] { return context; }, x, nullptr, values, rhs,
+        [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix, const std::vector<int> *) {
+            return assemble_ac(c, run, omega, xx, v, r, log, finite_matrix);
+        });
 }
 
 } // namespace ams

@@ -4,6 +4,7 @@
 #define AMS_SIM_SOLVER_NEWTON_H
 
 #include <complex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,23 @@ struct NewtonLimits {
 
 NewtonLimits newton_limits(const Options &o, int max_iterations);
 
-// x: the starting estimate in, the converged solution out. `context` (e.g.
-// "deck.cir:9:1: time=0.001") leads the solver's own messages; a plug-in's
+// What leads the solver's messages (e.g. "deck.cir:9:1: time=0.001"), made
+// only when one is written.
+using MessageLead = std::function<std::string()>;
+
+// x: the starting estimate in, the converged solution out. A plug-in's
 // misuse of a service comes back as the fault it raised. `no_convergence`,
 // when given, tells a failure to converge (worth a smaller step) from the rest.
 Status newton_real(Circuit &c, RunState &run, const RealPoint &point, const NewtonLimits &limits,
-                   const std::string &context, std::vector<double> &x, bool *no_convergence = nullptr);
+                   const MessageLead &context, std::vector<double> &x, bool *no_convergence = nullptr);
 Status newton_ac(Circuit &c, RunState &run, double omega, const NewtonLimits &limits, const std::string &context,
                  std::vector<std::complex<double>> &x);
+
+// With these limits the starting estimate of newton_real counts only at the
+// unknowns the estimate-dependent elements read (RunState::dependence.reads):
+// the first solve's system depends on nothing else, and its distance from
+// the estimate is not needed.
+bool estimate_counts_only_where_read(const NewtonLimits &limits);
 
 } // namespace ams
 
