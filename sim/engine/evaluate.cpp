@@ -192,12 +192,12 @@ void stamp_capacitor_rhs(const Circuit &c, const RealPoint &point, Stamper<doubl
 }
 
 // The capacitors' transient currents row by row, each row's in capacitor
-// order as the stamps above add them, so with the same sums. rhs is all
-// zeros before.
+// order as the stamps above add them onto zero, so with the same sums; every
+// row is written.
 void gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
 {
     const CapacitorRows &rows = c.capacitor_rows;
-    const std::vector<double> &history = point.companion->cap_history;
+    const double *history = point.companion->cap_history;
     for (size_t row = 0; row < rhs.size(); ++row) {
         double sum = 0.0;
         for (int k = rows.start[row]; k < rows.start[row + 1]; ++k) {
@@ -272,13 +272,15 @@ const std::vector<double> &built_in_matrix(const Circuit &c, RunState &run, cons
 
 void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
 {
-    rhs.assign(static_cast<size_t>(c.size()), 0.0);
     std::vector<double> no_values;
     Stamper<double> s(no_values, rhs, nullptr);
-    if (point.kind == Kind::Transient && c.shortcuts)
+    if (point.kind == Kind::Transient && c.shortcuts) {
+        rhs.resize(static_cast<size_t>(c.size()));
         gather_capacitor_rhs(c, point, rhs);
-    else
+    } else {
+        rhs.assign(static_cast<size_t>(c.size()), 0.0);
         stamp_capacitor_rhs(c, point, s);
+    }
     stamp_other_rhs(c, point, s);
 }
 

@@ -18,12 +18,14 @@ namespace ams {
 // reactive element: a capacitor carries i = ag0 C v + cap_history[k] (from
 // its first node to its second), an inductor v = ag0 L i + ind_history[k].
 // ag0 is the formula's weight of the new point's charge (flux) in its
-// derivative; the history terms hold everything the past points add.
+// derivative; the history terms hold everything the past points add. The
+// terms belong to whoever made them (the time integration) and stay valid
+// until it prepares the next step.
 struct Companion {
     double ag0 = 0.0;
-    std::vector<double> cap_history;    // amperes, one per capacitor
-    std::vector<double> ind_history;    // volts, one per inductor
-    std::vector<double> charge_history; // amperes, one per model charge (Circuit::model_charges)
+    const double *cap_history = nullptr;    // amperes, one per capacitor
+    const double *ind_history = nullptr;    // volts, one per inductor
+    const double *charge_history = nullptr; // amperes, one per model charge (Circuit::model_charges)
 };
 
 // What kind of real-mode point is being solved.

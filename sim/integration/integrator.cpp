@@ -23,8 +23,9 @@ Integrator::Integrator(const Circuit &c, const Options &options)
     : c_(c), method_(options.method),
       max_order_(options.method == Options::Method::Euler ? 1 : std::min(2, std::max(1, options.maxord))),
       reltol_(options.reltol), abstol_(options.abstol), chgtol_(options.chgtol), trtol_(options.trtol),
-      count_(c.capacitors.size() + c.inductors.size() + c.model_charges.size()), q_(kKept * count_, 0.0),
-      dq_(2 * count_, 0.0), history_(count_, 0.0)
+      count_(c.capacitors.size() + c.inductors.size() + c.model_charges.size()),
+      reactive_(c.capacitors.size() + c.inductors.size()), q_(kKept * count_, 0.0), dq_(2 * count_, 0.0),
+      history_(count_, 0.0)
 {
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
     storage_.reserve(count_);
@@ -33,18 +34,16 @@ Integrator::Integrator(const Circuit &c, const Options &options)
     // x - 0 is x, so the flux comes out as L i exactly.
     for (const Inductor &l : c.inductors)
         storage_.push_back({l.branch, kGround, l.inductance});
-    // A model's charge is what its last evaluation handed the host.
-    for (size_t k = 0; k < c.model_charges.size(); ++k)
-        storage_.push_back({kModelCharge, static_cast<int>(k), 0.0});
 }
 
+// A model's charge is what its last evaluation handed the host.
 inline double Integrator::stored(const std::vector<double> &x, size_t e) const
 {
-    const Storage &s = storage_[e];
-    if (s.plus == kModelCharge) {
-        const ModelCharge &m = c_.model_charges[static_cast<size_t>(s.minus)];
+    if (e >= reactive_) {
+        const ModelCharge &m = c_.model_charges[e - reactive_];
         return c_.instances[static_cast<size_t>(m.instance)]->pin_charge[static_cast<size_t>(m.pin)];
     }
+    const Storage &s = storage_[e];
     return s.scale * across(x, s.plus, s.minus);
 }
 
@@ -91,29 +90,23 @@ void Integrator::prepare(double h, int order, Companion &out)
         ag1 = -ag0_;
         minus_last_derivative = true;
     }
-    const size_t caps = c_.capacitors.size(), reactive = caps + c_.inductors.size();
+    const size_t caps = c_.capacitors.size();
     out.ag0 = ag0_;
-    out.cap_history.resize(caps);
-    out.ind_history.resize(reactive - caps);
-    out.charge_history.resize(count_ - reactive);
-    // The companion gets each term as it is made, not copied afterwards.
-    double *to_caps = out.cap_history.data(), *to_inductors = out.ind_history.data();
-    double *to_charges = out.charge_history.data();
+    out.cap_history = history_.data();
+    out.ind_history = history_.data() + caps;
+    out.charge_history = history_.data() + reactive_;
     const double *q1 = q_.data() + q_row(1), *q2 = q_.data() + q_row(2), *dq1 = dq_.data() + dq_row(1);
-    for (size_t e = 0; e < count_; ++e) {
-        double hist = ag1 * q1[e];
-        if (ag2 != 0.0)
-            hist += ag2 * q2[e];
-        if (minus_last_derivative)
-            hist -= dq1[e];
-        history_[e] = hist;
-        if (e < caps)
-            to_caps[e] = hist;
-        else if (e < reactive)
-            to_inductors[e - caps] = hist;
-        else
-            to_charges[e - reactive] = hist;
-    }
+    double *hist = history_.data();
+    // One loop per formula, each term as the general one would sum it.
+    if (minus_last_derivative)
+        for (size_t e = 0; e < count_; ++e)
+            hist[e] = ag1 * q1[e] - dq1[e];
+    else if (ag2 != 0.0)
+        for (size_t e = 0; e < count_; ++e)
+            hist[e] = ag1 * q1[e] + ag2 * q2[e];
+    else
+        for (size_t e = 0; e < count_; ++e)
+            hist[e] = ag1 * q1[e];
 }
 
 // What the bound of every element at `order` shares: the error term's
@@ -142,9 +135,17 @@ Integrator::BoundTerms Integrator::bound_terms(int order) const
     return t;
 }
 
-// Element e's bound on the step, before trtol and the root of the order.
+// Above this factor of the least bound so far, an element's bound cannot be
+// the least: its quotient rounds to at least the least (rounding keeps
+// order), so its division is not needed. The margin covers the two
+// roundings of the product that stands in for it.
+constexpr double kBoundMargin = 1.0 + 0x1p-50;
+constexpr double kBoundTiny = 0x1p-960; // below it the product may lose its relative accuracy
+
+// Element e's bound on the step, before trtol and the root of the order; a
+// bound that cannot be below `least` may come back as `least` instead.
 template <int Order>
-inline double Integrator::element_bound(const BoundTerms &t, size_t e) const
+inline double Integrator::element_bound(const BoundTerms &t, size_t e, double least) const
 {
     // The tolerance on the derivative (a current), or on the charge spread
     // over the step, whichever is looser.
@@ -165,7 +166,13 @@ inline double Integrator::element_bound(const BoundTerms &t, size_t e) const
         d1 = (d1 - d2) * r[1][1];
     }
     const double diff = (d0 - d1) * r[0][0];
-    return tol / std::max(abstol_, t.factor * std::fabs(diff));
+    const double den = std::max(abstol_, t.factor * std::fabs(diff));
+    if (least > 0.0 && den > 0.0) {
+        const double beyond = least * den * kBoundMargin;
+        if (beyond > kBoundTiny && tol > beyond)
+            return least;
+    }
+    return tol / den;
 }
 
 // At order 2 each element's bound is a square root: the root of the least
@@ -184,7 +191,7 @@ double Integrator::least_bound_at(const BoundTerms &t, First first)
     double step = std::numeric_limits<double>::infinity();
     for (size_t e = 0; e < count_; ++e) {
         first(e);
-        step = std::min(step, element_bound<Order>(t, e));
+        step = std::min(step, element_bound<Order>(t, e, step));
     }
     return trtol_ * step;
 }
@@ -200,10 +207,11 @@ double Integrator::least_bound(const BoundTerms &t, First first)
 void Integrator::evaluate(const std::vector<double> &x)
 {
     double *q0 = q_.data() + q_row(0), *dq0 = dq_.data() + dq_row(0);
+    const double *hist = history_.data();
     const BoundTerms t = bound_terms(order_);
     bound_ = least_bound(t, [&](size_t e) {
         q0[e] = stored(x, e);
-        dq0[e] = ag0_ * q0[e] + history_[e];
+        dq0[e] = ag0_ * q0[e] + hist[e];
     });
     bound_order_ = t.order;
 }

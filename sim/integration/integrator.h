@@ -26,7 +26,8 @@ public:
     void start(const std::vector<double> &x, bool uic, double step);
 
     // The companion terms for a step of length h at `order` (1: backward
-    // Euler; 2: the method's own second-order formula).
+    // Euler; 2: the method's own second-order formula); `out` points into
+    // this integrator until the next prepare().
     void prepare(double h, int order, Companion &out);
     // The charges, fluxes and their derivatives at the end of the prepared
     // step, from the solution found there.
@@ -54,13 +55,11 @@ private:
     // Charge (capacitor) or flux (inductor) of element e at solution x:
     // scale (C or L) times the difference of two unknowns (the inductor's
     // branch current and ground), kept compact for the loops over elements.
-    // A model charge has plus kModelCharge and its index in
-    // Circuit::model_charges as minus.
+    // Model charges come after them (from `reactive_` on) and have none.
     struct Storage {
         int plus, minus;
         double scale;
     };
-    static constexpr int kModelCharge = -1000;
     double stored(const std::vector<double> &x, size_t e) const;
 
     // What the bound of every element shares. The spans of the divided
@@ -76,7 +75,7 @@ private:
     };
     BoundTerms bound_terms(int order) const;
     template <int Order>
-    double element_bound(const BoundTerms &t, size_t e) const;
+    double element_bound(const BoundTerms &t, size_t e, double least) const;
     double step_from(const BoundTerms &t, double least) const;
     template <class First>
     double least_bound(const BoundTerms &t, First first);
@@ -87,7 +86,8 @@ private:
     Options::Method method_;
     int max_order_;
     double reltol_, abstol_, chgtol_, trtol_;
-    size_t count_; // capacitors, then inductors
+    size_t count_;    // capacitors, then inductors, then model charges
+    size_t reactive_; // capacitors and inductors
     std::vector<Storage> storage_;
 
     // q_[age][e]: age 0 is the point being tried, 1 the last accepted...
