@@ -119,6 +119,9 @@ Integrator::BoundTerms Integrator::bound_terms(int order) const
     t.h = delta_[0];
     t.inverse_h = 1.0 / t.h;
     t.factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[t.order - 1];
+    t.reltol = reltol_;
+    t.abstol = abstol_;
+    t.chgtol = chgtol_;
     double spans[kKept - 1][kKept - 1] = {};
     for (int i = 0; i <= t.order; ++i)
         spans[t.order][i] = delta_[i];
@@ -145,8 +148,9 @@ constexpr double kBoundTiny = 0x1p-960; // below it the product may lose its rel
 // Element e's bound on the step, before trtol and the root of the order; a
 // bound that cannot be below `least` may come back as `least` instead.
 template <int Order>
-inline double Integrator::element_bound(const BoundTerms &t, size_t e, double least) const
+[[gnu::always_inline]] inline double Integrator::element_bound(const BoundTerms &t, size_t e, double least)
 {
+    const double abstol_ = t.abstol, reltol_ = t.reltol, chgtol_ = t.chgtol;
     // The tolerance on the derivative (a current), or on the charge spread
     // over the step, whichever is looser.
     const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(t.dq[0][e]), std::fabs(t.dq[1][e]));
@@ -183,36 +187,56 @@ double Integrator::step_from(const BoundTerms &t, double least) const
     return std::min(2.0 * t.h, t.order == 2 ? std::sqrt(least) : least);
 }
 
-// The least of the elements' bounds. `first`, when given, runs on each
-// element before its bound, in the same pass over memory.
-template <int Order, class First>
-double Integrator::least_bound_at(const BoundTerms &t, First first)
+// The least of the elements' bounds; with Store, each element's charge and
+// its derivative at x are stored before its bound, in the same pass over
+// memory. The capacitors and inductors come first, the model charges
+// (whose charge their model gave) after them.
+template <int Order, bool Store>
+double Integrator::least_bound_at(const BoundTerms &terms, const std::vector<double> *x)
 {
+    // Everything the loop reads in locals, so that its stores cannot be
+    // taken to change them.
+    const BoundTerms t = terms;
+    double *const q0 = q_.data() + q_row(0), *const dq0 = dq_.data() + dq_row(0);
+    const double *const hist = history_.data();
+    const double *const xs = x ? x->data() : nullptr;
+    const double ag0 = ag0_;
+    const size_t reactive = reactive_;
     double step = std::numeric_limits<double>::infinity();
-    for (size_t e = 0; e < count_; ++e) {
-        first(e);
+    const Storage *const storage = storage_.data();
+    for (size_t e = 0; e < reactive; ++e) {
+        if constexpr (Store) {
+            const Storage &s = storage[e];
+            const double a = s.plus == kGround ? 0.0 : xs[s.plus], b = s.minus == kGround ? 0.0 : xs[s.minus];
+            const double q = s.scale * (a - b);
+            q0[e] = q;
+            dq0[e] = ag0 * q + hist[e];
+        }
+        step = std::min(step, element_bound<Order>(t, e, step));
+    }
+    for (size_t e = reactive; e < count_; ++e) {
+        if constexpr (Store) {
+            q0[e] = stored(*x, e);
+            dq0[e] = ag0 * q0[e] + hist[e];
+        }
         step = std::min(step, element_bound<Order>(t, e, step));
     }
     return trtol_ * step;
 }
 
-template <class First>
-double Integrator::least_bound(const BoundTerms &t, First first)
+double Integrator::least_bound(const BoundTerms &t, const std::vector<double> *x)
 {
-    return t.order == 2 ? least_bound_at<2>(t, first) : least_bound_at<1>(t, first);
+    if (x)
+        return t.order == 2 ? least_bound_at<2, true>(t, x) : least_bound_at<1, true>(t, x);
+    return t.order == 2 ? least_bound_at<2, false>(t, x) : least_bound_at<1, false>(t, x);
 }
 
 // The bound at the prepared order comes in the same pass, which is where
 // the transient asks for it next.
 void Integrator::evaluate(const std::vector<double> &x)
 {
-    double *q0 = q_.data() + q_row(0), *dq0 = dq_.data() + dq_row(0);
-    const double *hist = history_.data();
     const BoundTerms t = bound_terms(order_);
-    bound_ = least_bound(t, [&](size_t e) {
-        q0[e] = stored(x, e);
-        dq0[e] = ag0_ * q0[e] + hist[e];
-    });
+    bound_ = least_bound(t, &x);
     bound_order_ = t.order;
 }
 
@@ -220,7 +244,7 @@ double Integrator::allowed_step(int order)
 {
     const BoundTerms t = bound_terms(order);
     if (t.order != bound_order_) {
-        bound_ = least_bound(t, [](size_t) {});
+        bound_ = least_bound(t, nullptr);
         bound_order_ = t.order;
     }
     return step_from(t, bound_);

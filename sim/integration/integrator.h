@@ -69,18 +69,19 @@ private:
     struct BoundTerms {
         int order = 1;
         double h = 0.0, factor = 0.0;
+        double reltol = 0.0, abstol = 0.0, chgtol = 0.0;
         double inverse_h = 0.0;
         double inverse_spans[kKept - 1][kKept - 1] = {};
         const double *q[kKept] = {}, *dq[2] = {}; // the rows by age
     };
     BoundTerms bound_terms(int order) const;
     template <int Order>
-    double element_bound(const BoundTerms &t, size_t e, double least) const;
+    static double element_bound(const BoundTerms &t, size_t e, double least);
     double step_from(const BoundTerms &t, double least) const;
-    template <class First>
-    double least_bound(const BoundTerms &t, First first);
-    template <int Order, class First>
-    double least_bound_at(const BoundTerms &t, First first);
+    // x given: the charges at x are stored first, in the same pass.
+    double least_bound(const BoundTerms &t, const std::vector<double> *x);
+    template <int Order, bool Store>
+    double least_bound_at(const BoundTerms &t, const std::vector<double> *x);
 
     const Circuit &c_;
     Options::Method method_;
