@@ -53,7 +53,7 @@ void add_charge_currents(PluginInstance &pi, const Companion &companion)
 {
     const double ag0 = companion.ag0;
     for (size_t p = 0; p < pi.pin_flow.size(); ++p)
-        pi.pin_flow[p] += ag0 * pi.pin_charge[p] + companion.charge_history[static_cast<size_t>(pi.first_charge) + p];
+        pi.pin_flow[p] += ag0 * pi.pin_charge[p] + companion.charge_history(static_cast<size_t>(pi.first_charge) + p);
     for (size_t l = 0; l < pi.term.size(); ++l)
         pi.term[l] += ag0 * pi.charge_term[l];
 }
@@ -184,7 +184,7 @@ void stamp_capacitor_rhs(const Circuit &c, const RealPoint &point, Stamper<doubl
         const Capacitor &cap = c.capacitors[k];
         s.element(cap.element);
         if (point.kind == Kind::Transient) {
-            s.current(cap.a, cap.b, point.companion->cap_history[k]);
+            s.current(cap.a, cap.b, point.companion->cap_history(k));
         } else if (point.kind == Kind::UicStart) {
             s.current(cap.a, cap.b, -point.uic_conductance * cap.ic);
         }
@@ -197,13 +197,14 @@ void stamp_capacitor_rhs(const Circuit &c, const RealPoint &point, Stamper<doubl
 void gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
 {
     const CapacitorRows &rows = c.capacitor_rows;
-    const double *history = point.companion->cap_history;
+    const Companion &companion = *point.companion;
     for (size_t row = 0; row < rhs.size(); ++row) {
         double sum = 0.0;
         for (int k = rows.start[row]; k < rows.start[row + 1]; ++k) {
             const int entry = rows.entries[static_cast<size_t>(k)];
             // A current leaving the row's node enters as its negative.
-            sum += entry < 0 ? -history[static_cast<size_t>(~entry)] : history[static_cast<size_t>(entry)];
+            sum += entry < 0 ? -companion.cap_history(static_cast<size_t>(~entry))
+                             : companion.cap_history(static_cast<size_t>(entry));
         }
         rhs[row] = sum;
     }
@@ -218,7 +219,7 @@ void stamp_other_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &
         if (point.kind == Kind::UicStart) {
             s.rhs(l.branch, l.ic);
         } else if (point.kind == Kind::Transient) {
-            s.rhs(l.branch, point.companion->ind_history[k]);
+            s.rhs(l.branch, point.companion->ind_history(k));
         }
     }
     for (const IndependentSource &src : c.sources) {

@@ -15,17 +15,41 @@
 namespace ams {
 
 // The integration formula over one time step, as a linear companion of each
-// reactive element: a capacitor carries i = ag0 C v + cap_history[k] (from
-// its first node to its second), an inductor v = ag0 L i + ind_history[k].
+// reactive element: a capacitor carries i = ag0 C v + cap_history(k) (from
+// its first node to its second), an inductor v = ag0 L i + ind_history(k).
 // ag0 is the formula's weight of the new point's charge (flux) in its
-// derivative; the history terms hold everything the past points add. The
-// terms belong to whoever made them (the time integration) and stay valid
-// until it prepares the next step.
+// derivative; the history terms hold everything the past points add, made
+// from the charges (fluxes) q1 and q2 of the last two points and the last
+// derivative dq1 as each term is asked for, so that no pass over the
+// elements makes them beforehand. Elements are counted over the capacitors,
+// then the inductors, then the model charges; the rows belong to the time
+// integration and stay valid until it takes the next step.
 struct Companion {
-    double ag0 = 0.0;
-    const double *cap_history = nullptr;    // amperes, one per capacitor
-    const double *ind_history = nullptr;    // volts, one per inductor
-    const double *charge_history = nullptr; // amperes, one per model charge (Circuit::model_charges)
+    enum class Form {
+        Last,              // ag1 q1
+        LastTwo,           // ag1 q1 + ag2 q2
+        LastAndDerivative, // ag1 q1 - dq1
+    };
+    double ag0 = 0.0, ag1 = 0.0, ag2 = 0.0;
+    Form form = Form::Last;
+    const double *q1 = nullptr, *q2 = nullptr, *dq1 = nullptr;
+    size_t first_inductor = 0, first_charge = 0;
+
+    double history(size_t e) const
+    {
+        switch (form) {
+        case Form::LastTwo:
+            return ag1 * q1[e] + ag2 * q2[e];
+        case Form::LastAndDerivative:
+            return ag1 * q1[e] - dq1[e];
+        case Form::Last:
+            break;
+        }
+        return ag1 * q1[e];
+    }
+    double cap_history(size_t k) const { return history(k); }                     // amperes
+    double ind_history(size_t k) const { return history(first_inductor + k); }    // volts
+    double charge_history(size_t k) const { return history(first_charge + k); }   // amperes, per Circuit::model_charges
 };
 
 // What kind of real-mode point is being solved.

@@ -24,8 +24,7 @@ Integrator::Integrator(const Circuit &c, const Options &options)
       max_order_(options.method == Options::Method::Euler ? 1 : std::min(2, std::max(1, options.maxord))),
       reltol_(options.reltol), abstol_(options.abstol), chgtol_(options.chgtol), trtol_(options.trtol),
       count_(c.capacitors.size() + c.inductors.size() + c.model_charges.size()),
-      reactive_(c.capacitors.size() + c.inductors.size()), q_(kKept * count_, 0.0), dq_(2 * count_, 0.0),
-      history_(count_, 0.0)
+      reactive_(c.capacitors.size() + c.inductors.size()), q_(kKept * count_, 0.0), dq_(2 * count_, 0.0)
 {
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
     storage_.reserve(count_);
@@ -76,7 +75,7 @@ void Integrator::prepare(double h, int order, Companion &out)
     delta_[0] = h;
     // d/dt q(new) = ag0 q(new) + ag1 q(last) + ag2 q(before) [- dq(last)]
     double ag1 = 0.0, ag2 = 0.0;
-    bool minus_last_derivative = false;
+    Companion::Form form = Companion::Form::Last;
     if (order_ == 1) {
         ag0_ = 1.0 / h;
         ag1 = -ag0_;
@@ -85,28 +84,24 @@ void Integrator::prepare(double h, int order, Companion &out)
         ag0_ = (2.0 * h0 + h1) / (h0 * (h0 + h1));
         ag1 = -(h0 + h1) / (h0 * h1);
         ag2 = h0 / (h1 * (h0 + h1));
+        // A weight that rounds to zero adds nothing.
+        if (ag2 != 0.0)
+            form = Companion::Form::LastTwo;
     } else {
         ag0_ = 2.0 / h;
         ag1 = -ag0_;
-        minus_last_derivative = true;
+        form = Companion::Form::LastAndDerivative;
     }
-    const size_t caps = c_.capacitors.size();
     out.ag0 = ag0_;
-    out.cap_history = history_.data();
-    out.ind_history = history_.data() + caps;
-    out.charge_history = history_.data() + reactive_;
-    const double *q1 = q_.data() + q_row(1), *q2 = q_.data() + q_row(2), *dq1 = dq_.data() + dq_row(1);
-    double *hist = history_.data();
-    // One loop per formula, each term as the general one would sum it.
-    if (minus_last_derivative)
-        for (size_t e = 0; e < count_; ++e)
-            hist[e] = ag1 * q1[e] - dq1[e];
-    else if (ag2 != 0.0)
-        for (size_t e = 0; e < count_; ++e)
-            hist[e] = ag1 * q1[e] + ag2 * q2[e];
-    else
-        for (size_t e = 0; e < count_; ++e)
-            hist[e] = ag1 * q1[e];
+    out.ag1 = ag1;
+    out.ag2 = ag2;
+    out.form = form;
+    out.q1 = q_.data() + q_row(1);
+    out.q2 = q_.data() + q_row(2);
+    out.dq1 = dq_.data() + dq_row(1);
+    out.first_inductor = c_.capacitors.size();
+    out.first_charge = reactive_;
+    companion_ = out;
 }
 
 // What the bound of every element at `order` shares: the error term's
@@ -198,7 +193,7 @@ double Integrator::least_bound_at(const BoundTerms &terms, const std::vector<dou
     // taken to change them.
     const BoundTerms t = terms;
     double *const q0 = q_.data() + q_row(0), *const dq0 = dq_.data() + dq_row(0);
-    const double *const hist = history_.data();
+    const Companion companion = companion_;
     const double *const xs = x ? x->data() : nullptr;
     const double ag0 = ag0_;
     const size_t reactive = reactive_;
@@ -210,14 +205,14 @@ double Integrator::least_bound_at(const BoundTerms &terms, const std::vector<dou
             const double a = s.plus == kGround ? 0.0 : xs[s.plus], b = s.minus == kGround ? 0.0 : xs[s.minus];
             const double q = s.scale * (a - b);
             q0[e] = q;
-            dq0[e] = ag0 * q + hist[e];
+            dq0[e] = ag0 * q + companion.history(e);
         }
         step = std::min(step, element_bound<Order>(t, e, step));
     }
     for (size_t e = reactive; e < count_; ++e) {
         if constexpr (Store) {
             q0[e] = stored(*x, e);
-            dq0[e] = ag0 * q0[e] + hist[e];
+            dq0[e] = ag0 * q0[e] + companion.history(e);
         }
         step = std::min(step, element_bound<Order>(t, e, step));
     }

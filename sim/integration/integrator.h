@@ -27,7 +27,7 @@ public:
 
     // The companion terms for a step of length h at `order` (1: backward
     // Euler; 2: the method's own second-order formula); `out` points into
-    // this integrator until the next prepare().
+    // this integrator until the next accept().
     void prepare(double h, int order, Companion &out);
     // The charges, fluxes and their derivatives at the end of the prepared
     // step, from the solution found there.
@@ -102,7 +102,7 @@ private:
     int bound_order_ = 0;
     int order_ = 1;
     double ag0_ = 0.0;
-    std::vector<double> history_; // the companion's constant part, per element
+    Companion companion_; // of the prepared step
 };
 
 } // namespace ams
