@@ -287,7 +287,7 @@ void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> 
 
 Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const std::vector<double> &x,
                      std::vector<double> &values, std::vector<double> &rhs, StampLog *log,
-                     const std::vector<double> *built_in, bool *matrix_finite, const std::vector<int> *rows_only)
+                     const std::vector<double> *built_in, bool *matrix_finite, const BuiltInRows *rows_only)
 {
     Stamper<double> s(values, rhs, log);
     bool base_finite = false;
@@ -314,9 +314,9 @@ Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const st
             values = matrix;
         }
         base_finite = run.built_in_matrix.finite;
-        if (built_in && rows_only)
-            for (int row : *rows_only)
-                rhs[static_cast<size_t>(row)] = (*built_in)[static_cast<size_t>(row)];
+        if (rows_only)
+            for (size_t k = 0; k < rows_only->rows->size(); ++k)
+                rhs[static_cast<size_t>((*rows_only->rows)[k])] = (*rows_only->values)[k];
         else if (built_in)
             rhs = *built_in;
         else

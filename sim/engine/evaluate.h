@@ -47,9 +47,9 @@ struct Companion {
         }
         return ag1 * q1[e];
     }
-    double cap_history(size_t k) const { return history(k); }                     // amperes
-    double ind_history(size_t k) const { return history(first_inductor + k); }    // volts
-    double charge_history(size_t k) const { return history(first_charge + k); }   // amperes, per Circuit::model_charges
+    double cap_history(size_t k) const { return history(k); }                   // amperes
+    double ind_history(size_t k) const { return history(first_inductor + k); }  // volts
+    double charge_history(size_t k) const { return history(first_charge + k); } // amperes, per Circuit::model_charges
 };
 
 // What kind of real-mode point is being solved.
@@ -93,13 +93,18 @@ void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> 
 // values: one per pattern entry; rhs: one per unknown. `built_in`, when
 // given, is built_in_rhs at this point. With a log, every contribution is
 // recorded too. `matrix_finite`, when given, is set when every matrix entry
-// is known to be finite (false: not known). `rows_only` (with `built_in`):
-// only those rows of rhs are assembled, the rest left as they are; they
-// must be the rows the estimate reaches (RunState::dependence.rows).
+// is known to be finite (false: not known). `rows_only`: rhs holds the
+// built-in right-hand side already, except perhaps at those rows, whose
+// built-in values are given; only they are assembled, the rest left as they
+// are. They must be the rows the estimate reaches (RunState::dependence.rows).
+struct BuiltInRows {
+    const std::vector<int> *rows;
+    const std::vector<double> *values;
+};
 Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const std::vector<double> &x,
                      std::vector<double> &values, std::vector<double> &rhs, StampLog *log = nullptr,
                      const std::vector<double> *built_in = nullptr, bool *matrix_finite = nullptr,
-                     const std::vector<int> *rows_only = nullptr);
+                     const BuiltInRows *rows_only = nullptr);
 Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x,
                    std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
                    StampLog *log = nullptr, bool *matrix_finite = nullptr);

@@ -16,9 +16,10 @@ class RealSystem {
 public:
     std::vector<double> values, rhs, built_in_rhs;
     bool built_in_rhs_finite = false;
-    // The rows the estimate reaches (RunState::dependence.rows) as the last
-    // solve had them, and room to keep them while rhs is completed.
-    std::vector<double> solved_rows, row_scratch;
+    // The rows the estimate reaches (RunState::dependence.rows): their
+    // built-in values, as the last solve had them, and room to keep them
+    // while rhs is completed.
+    std::vector<double> built_in_rows, solved_rows, row_scratch;
 
     // values becomes `built_in` (of that generation) again.
     void start_from(const std::vector<double> &built_in, unsigned generation)

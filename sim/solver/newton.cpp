@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <type_traits>
 
@@ -56,16 +58,30 @@ bool same_bits(const double *a, const double *b, size_t count)
 
 // The real system of a circuit with shortcuts differs from one iteration of
 // a point to the next only in the rows the estimate reaches; every other row
-// is the built-in right-hand side. So those rows alone are assembled at
-// first, and the system is the last solve's again, whose solution x is, when
-// they are the same to the bit and so is the matrix.
+// is the built-in right-hand side, made once into rhs for the first
+// iteration. So those rows alone are assembled at first, and the system is
+// the last solve's again, whose solution x is, when they are the same to the
+// bit and so is the matrix. Otherwise the built-in rows are made again
+// around them.
 class RowShortcut {
 public:
-    RowShortcut(const Circuit &c, RunState &run) : on_(c.shortcuts), run_(run), rows_(run.dependence.rows) {}
+    using Rebuild = std::function<void(std::vector<double> &rhs)>;
+    RowShortcut(RunState &run, Rebuild rebuild)
+        : run_(run), rows_(run.dependence.rows),
+          rebuild_(std::move(rebuild)), given_{&rows_, &run.real_system.built_in_rows}
+    {
+    }
 
-    bool on() const { return on_; }
-    const std::vector<int> &rows() const { return rows_; }
+    const BuiltInRows &built_in() const { return given_; }
 
+    // rhs holds the built-in rows: keep those the estimate reaches, and
+    // whether all are finite.
+    void start(const std::vector<double> &rhs)
+    {
+        RealSystem &w = run_.real_system;
+        w.built_in_rhs_finite = all_finite(rhs);
+        gather(rhs, w.built_in_rows);
+    }
     bool same_as_solved(const std::vector<double> &rhs)
     {
         std::vector<double> &now = gather(rhs, run_.real_system.row_scratch);
@@ -76,7 +92,7 @@ public:
     {
         RealSystem &w = run_.real_system;
         gather(rhs, w.row_scratch);
-        std::memcpy(rhs.data(), w.built_in_rhs.data(), rhs.size() * sizeof(double));
+        rebuild_(rhs);
         for (size_t k = 0; k < rows_.size(); ++k)
             rhs[static_cast<size_t>(rows_[k])] = w.row_scratch[k];
     }
@@ -96,18 +112,20 @@ private:
         return to;
     }
 
-    bool on_;
     RunState &run_;
     const std::vector<int> &rows_;
+    Rebuild rebuild_;
+    BuiltInRows given_;
 };
 
 // One linear solve of the system assembled at x: rhs gets the new
 // estimate. A system the solver cannot take is blamed on the element
 // behind it. When x is the last solve's solution and the system is that
 // solve's again, `repeated` is set and nothing is solved: x is the answer.
+// `rows`: the real system's shortcut, when it is taken.
 template <class T, class Assemble>
 Status solve_step(Circuit &c, RunState &run, const MessageLead &context, const std::vector<T> &x, bool x_solved_last,
-                  std::vector<T> &values, std::vector<T> &rhs, bool &repeated, Assemble assemble)
+                  std::vector<T> &values, std::vector<T> &rhs, bool &repeated, RowShortcut *rows, Assemble assemble)
 {
     constexpr bool kReal = std::is_same_v<T, double>;
     repeated = false;
@@ -115,24 +133,22 @@ Status solve_step(Circuit &c, RunState &run, const MessageLead &context, const s
         std::vector<T> v, r;
         return assemble(x, v, r, &log, nullptr, nullptr);
     };
-    RowShortcut rows(c, run);
-    const bool rows_first = kReal && rows.on() && x_solved_last;
     bool matrix_finite = false;
-    if (Status s = assemble(x, values, rhs, nullptr, &matrix_finite, rows_first ? &rows.rows() : nullptr); !s)
+    if (Status s = assemble(x, values, rhs, nullptr, &matrix_finite, rows ? &rows->built_in() : nullptr); !s)
         return s;
     run.lu->set_reuse(c.shortcuts);
     // Values the solver already holds factors of were finite then.
     const bool factored = factors_in_hand(c, run, values);
     bool rhs_finite = false;
     if constexpr (kReal) {
-        if (rows_first) {
-            if (factored && rows.same_as_solved(rhs)) {
+        if (rows && x_solved_last) {
+            if (factored && rows->same_as_solved(rhs)) {
                 repeated = true;
                 return ok_status();
             }
-            rows.complete(rhs);
+            rows->complete(rhs);
         }
-        rhs_finite = rows.on() && rows.known_finite(rhs);
+        rhs_finite = rows && rows->known_finite(rhs);
     }
     if (!(rhs_finite && (factored || matrix_finite)))
         if (Status s = check_assembled(c, run.point_label.text(), context(), values, !(factored || matrix_finite), rhs,
@@ -143,8 +159,8 @@ Status solve_step(Circuit &c, RunState &run, const MessageLead &context, const s
         if (Status s = factor(run, values); !s)
             return factor_failure(c, run.point_label.text(), context(), values, s.error(), logged);
     if constexpr (kReal)
-        if (rows.on())
-            rows.note_solved(rhs);
+        if (rows)
+            rows->note_solved(rhs);
     if (Status s = run.lu->solve(rhs); !s)
         return Error{context() + ": " + s.error().message};
     if (kReal && run.lu->solution_finite())
@@ -191,7 +207,7 @@ Change compare(const Circuit &c, const NewtonLimits &limits, const std::vector<T
 // of a sweep do not allocate it anew.
 template <class T, class Assemble>
 Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const MessageLead &context, std::vector<T> &x,
-               bool *no_convergence, std::vector<T> &values, std::vector<T> &rhs, Assemble assemble)
+               bool *no_convergence, std::vector<T> &values, std::vector<T> &rhs, RowShortcut *rows, Assemble assemble)
 {
     if (no_convergence)
         *no_convergence = false;
@@ -207,7 +223,7 @@ Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const Mess
         // the same system again x stands. Where the worst unknown is
         // matters only for the message after the last iteration.
         bool repeated = false;
-        if (Status s = solve_step(c, run, context, x, iteration > 1, values, rhs, repeated, assemble); !s)
+        if (Status s = solve_step(c, run, context, x, iteration > 1, values, rhs, repeated, rows, assemble); !s)
             return s;
         if (repeated)
             return ok_status();
@@ -235,14 +251,22 @@ Status newton_real(Circuit &c, RunState &run, const RealPoint &point, const Newt
 {
     using V = std::vector<double>;
     RealSystem &w = run.real_system;
-    built_in_rhs(c, point, w.built_in_rhs);
-    w.built_in_rhs_finite = all_finite(w.built_in_rhs);
-    return iterate<double>(
-        c, run, limits, context, x, no_convergence, w.values, w.rhs,
-        [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix, const std::vector<int> *rows_only) {
-            return assemble_real(c, run, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs, finite_matrix,
-                                 rows_only);
-        });
+    if (!c.shortcuts || c.size() == 0) {
+        built_in_rhs(c, point, w.built_in_rhs);
+        return iterate<double>(c, run, limits, context, x, no_convergence, w.values, w.rhs, nullptr,
+                               [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix, const BuiltInRows *) {
+                                   return assemble_real(c, run, point, xx, v, r, log, log ? nullptr : &w.built_in_rhs,
+                                                        finite_matrix);
+                               });
+    }
+    RowShortcut rows(run, [&](V &rhs) { built_in_rhs(c, point, rhs); });
+    built_in_rhs(c, point, w.rhs);
+    rows.start(w.rhs);
+    return iterate<double>(c, run, limits, context, x, no_convergence, w.values, w.rhs, &rows,
+                           [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix, const BuiltInRows *given) {
+                               return assemble_real(c, run, point, xx, v, r, log, nullptr, finite_matrix,
+                                                    log ? nullptr : given);
+                           });
 }
 
 Status newton_ac(Circuit &c, RunState &run, double omega, const NewtonLimits &limits, const std::string &context,
@@ -251,8 +275,8 @@ Status newton_ac(Circuit &c, RunState &run, double omega, const NewtonLimits &li
     using V = std::vector<std::complex<double>>;
     V values, rhs;
     return iterate<std::complex<double>>(
-        c, run, limits, [&] { return context; }, x, nullptr, values, rhs,
-        [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix, const std::vector<int> *) {
+        c, run, limits, [&] { return context; }, x, nullptr, values, rhs, nullptr,
+        [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix, const BuiltInRows *) {
             return assemble_ac(c, run, omega, xx, v, r, log, finite_matrix);
         });
 }
