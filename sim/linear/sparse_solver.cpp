@@ -89,6 +89,12 @@ struct KluState {
     // those of numeric[0].
     TriangularFactors real_factors;
     bool laid_out = false;
+    // The real factors as the library hands them out, kept for the next
+    // refactorisation so that it does not allocate them again.
+    struct {
+        std::vector<int> lp, li, up, ui, fp, fi;
+        std::vector<double> lx, ux, fx, rs;
+    } extracted;
     bool solution_finite = false; // of the last real solve, as far as known
 };
 
@@ -179,10 +185,11 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
 
 // count: doubles in ax (two per complex value).
 template <bool Complex>
-static Status factor_values(KluState &k, double *ax, size_t count, bool reuse, const SparseLu::Namer &names)
+static Status factor_values(KluState &k, double *ax, size_t count, bool reuse, bool known_new,
+                            const SparseLu::Namer &names)
 {
     SolveMemo &memo = k.memo[Complex ? 1 : 0];
-    if (reuse && memo.factors && SolveMemo::same(memo.factored, ax, count))
+    if (reuse && !known_new && memo.factors && SolveMemo::same(memo.factored, ax, count))
         return ok_status();
     memo.factors = false;
     Status s = factor_numeric<Complex>(k, ax, names);
@@ -244,9 +251,17 @@ static Status lay_out_real(KluState &k, bool new_pattern)
     const int n = numeric->n, nblocks = numeric->nblocks;
     const size_t lnz = static_cast<size_t>(numeric->lnz), unz = static_cast<size_t>(numeric->unz);
     const size_t nzoff = static_cast<size_t>(numeric->nzoff), count = static_cast<size_t>(n);
-    // Kept only while laid out: the extraction needs each triangle whole.
-    std::vector<int> lp(count + 1), li(lnz), up(count + 1), ui(unz), fp(count + 1), fi(nzoff + 1);
-    std::vector<double> lx(lnz), ux(unz), fx(nzoff + 1), rs(count);
+    auto &e = k.extracted;
+    e.lp.resize(count + 1);
+    e.li.resize(lnz);
+    e.lx.resize(lnz);
+    e.up.resize(count + 1);
+    e.ui.resize(unz);
+    e.ux.resize(unz);
+    e.fp.resize(count + 1);
+    e.fi.resize(nzoff + 1);
+    e.fx.resize(nzoff + 1);
+    e.rs.resize(count);
     std::vector<int> p, q, r;
     if (new_pattern) {
         p.resize(count);
@@ -254,14 +269,14 @@ static Status lay_out_real(KluState &k, bool new_pattern)
         r.resize(static_cast<size_t>(nblocks) + 1);
     }
     k.laid_out = false;
-    if (!klu_extract(numeric, k.symbolic, lp.data(), li.data(), lx.data(), up.data(), ui.data(), ux.data(), fp.data(),
-                     fi.data(), fx.data(), new_pattern ? p.data() : nullptr, new_pattern ? q.data() : nullptr,
-                     rs.data(), new_pattern ? r.data() : nullptr, &k.common))
+    if (!klu_extract(numeric, k.symbolic, e.lp.data(), e.li.data(), e.lx.data(), e.up.data(), e.ui.data(), e.ux.data(),
+                     e.fp.data(), e.fi.data(), e.fx.data(), new_pattern ? p.data() : nullptr,
+                     new_pattern ? q.data() : nullptr, e.rs.data(), new_pattern ? r.data() : nullptr, &k.common))
         return Error{"sparse factors could not be read (KLU status " + std::to_string(k.common.status) + ")"};
     if (new_pattern)
-        k.real_factors.assign_pattern(n, {lp.data(), li.data()}, {up.data(), ui.data()}, {fp.data(), fi.data()},
-                                      p.data(), q.data(), r.data(), nblocks);
-    k.real_factors.assign_values(lx.data(), ux.data(), fx.data(), numeric->Rs ? rs.data() : nullptr);
+        k.real_factors.assign_pattern(n, {e.lp.data(), e.li.data()}, {e.up.data(), e.ui.data()},
+                                      {e.fp.data(), e.fi.data()}, p.data(), q.data(), r.data(), nblocks);
+    k.real_factors.assign_values(e.lx.data(), e.ux.data(), e.fx.data(), numeric->Rs ? e.rs.data() : nullptr);
     k.laid_out = true;
     return ok_status();
 }
@@ -324,14 +339,14 @@ double *raw(const std::vector<std::complex<double>> &v)
 
 } // namespace
 
-Status SparseLu::factor(const std::vector<double> &values)
+Status SparseLu::factor(const std::vector<double> &values, bool known_new)
 {
-    return factor_values<false>(*klu_, raw(values), values.size(), reuse_, name_);
+    return factor_values<false>(*klu_, raw(values), values.size(), reuse_, known_new, name_);
 }
 
-Status SparseLu::factor(const std::vector<std::complex<double>> &values)
+Status SparseLu::factor(const std::vector<std::complex<double>> &values, bool known_new)
 {
-    return factor_values<true>(*klu_, raw(values), 2 * values.size(), reuse_, name_);
+    return factor_values<true>(*klu_, raw(values), 2 * values.size(), reuse_, known_new, name_);
 }
 
 Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data()); }

@@ -52,9 +52,10 @@ public:
     SparseLu &operator=(const SparseLu &) = delete;
 
     // Factor values laid out by the pattern; then solve rhs in place.
-    Status factor(const std::vector<double> &values);
+    // `known_new`: the caller found holds_factors_of(values) false already.
+    Status factor(const std::vector<double> &values, bool known_new = false);
     Status solve(std::vector<double> &rhs);
-    Status factor(const std::vector<std::complex<double>> &values);
+    Status factor(const std::vector<std::complex<double>> &values, bool known_new = false);
     Status solve(std::vector<std::complex<double>> &rhs);
 
     // Independent systems of one pattern (the frequencies of an AC sweep):

@@ -44,7 +44,8 @@ Status factor(RunState &run, const std::vector<T> &values)
 {
     RealSystem &own = run.real_system;
     own.forget_factored();
-    Status s = run.lu->factor(values);
+    // Only after factors_in_hand() said no, which compared them already.
+    Status s = run.lu->factor(values, true);
     if constexpr (std::is_same_v<T, double>)
         if (s && &values == &own.values)
             own.note_factored();
