@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "integration/breakpoints.h"
 #include "integration/integrator.h"
@@ -187,12 +188,21 @@ private:
             // step tried at the smallest size must not look longer than it.
             const bool at_smallest = (land ? h : delta) <= smallest(t_);
             integrator_.prepare(h, order, companion_);
-            const WarningLog warnings_before = run_.warnings;
+            // The messages to go back to if the step is not taken: most runs
+            // have none, which need no copy.
+            const std::optional<WarningLog> warnings_before =
+                run_.warnings.empty() ? std::nullopt : std::optional<WarningLog>(run_.warnings);
+            auto forget_step_messages = [&] {
+                if (warnings_before)
+                    run_.warnings = *warnings_before;
+                else
+                    run_.warnings.clear();
+            };
             bool no_convergence = false;
             if (Status s = solve(t_new, h, limits_, no_convergence); !s) {
                 if (!no_convergence)
                     return s.error();
-                run_.warnings = warnings_before;
+                forget_step_messages();
                 ++job_.report.steps.newton_failures;
                 delta = h / 8.0;
                 order = 1;
@@ -205,7 +215,7 @@ private:
             if (!first) {
                 double allowed = integrator_.allowed_step(order);
                 if (!(allowed > 0.9 * h)) {
-                    run_.warnings = warnings_before;
+                    forget_step_messages();
                     ++job_.report.steps.rejected;
                     delta = allowed;
                     land = false;
@@ -275,7 +285,8 @@ private:
             if (Status s = end_of_computation(c_, run_, x_); !s)
                 return s;
         }
-        if (Status s = output_.accepted(t, sample(c_, job_.signals, x_)); !s)
+        sample_into(c_, job_.signals, x_, row_);
+        if (Status s = output_.accepted(t, row_); !s)
             return s;
         if (job_.progress)
             job_.progress(t / a_.tstop);
@@ -295,6 +306,7 @@ private:
     double t_ = 0.0;
     std::vector<double> x_, x_last_, trial_; // the last two accepted solutions, the one tried
     double h_last_ = 0.0;                    // the step to x_; 0 before the first
+    std::vector<double> row_;                // room for the signals of a point
 };
 
 } // namespace

@@ -53,7 +53,7 @@ Status TransientOutput::emit_grid_until(double t, const std::vector<double> &row
     return ok_status();
 }
 
-Status TransientOutput::accepted(double t, std::vector<double> &&row)
+Status TransientOutput::accepted(double t, std::vector<double> &row)
 {
     Status s = ok_status();
     if (interp_)
@@ -62,7 +62,7 @@ Status TransientOutput::accepted(double t, std::vector<double> &&row)
         s = emit(job_, t, 0.0, row);
     have_last_ = true;
     last_t_ = t;
-    last_row_ = std::move(row);
+    last_row_.swap(row);
     return s;
 }
 

@@ -17,7 +17,8 @@ public:
     // log_points: per decade; 0 for the linear grid of interp.
     TransientOutput(const AnalysisJob &job, bool interp, int log_points = 0);
     // The signals at an accepted time point; times increase.
-    Status accepted(double t, std::vector<double> &&row);
+    // `row` is taken and comes back as room for the next one.
+    Status accepted(double t, std::vector<double> &row);
 
 private:
     Status emit_grid_until(double t, const std::vector<double> &row);

@@ -19,6 +19,7 @@ public:
     // "warning: N1 at time=0.001: Divide by 0 error (repeated 5 times)"
     std::vector<std::string> lines() const;
     void clear();
+    bool empty() const { return entries_.empty(); }
 
 private:
     struct Entry {

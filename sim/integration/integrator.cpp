@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ams {
@@ -11,6 +12,8 @@ namespace {
 // The leading coefficient of each formula's error term, by order.
 constexpr double kTrapezoidalError[2] = {0.5, 1.0 / 12.0};
 constexpr double kGearError[2] = {0.5, 2.0 / 9.0};
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 double across(const std::vector<double> &x, int a, int b)
 {
@@ -107,25 +110,35 @@ void Integrator::prepare(double h, int order, Companion &out)
 // What the bound of every element at `order` shares: the error term's
 // coefficient and the spans of the divided differences, span[j][i]
 // covering the steps i to i + order - j.
-Integrator::BoundTerms Integrator::bound_terms(int order) const
+const Integrator::BoundTerms &Integrator::bound_terms(int order) const
 {
-    BoundTerms t;
-    t.order = std::min(order, max_order_);
-    t.h = delta_[0];
-    t.inverse_h = 1.0 / t.h;
-    t.factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[t.order - 1];
-    t.reltol = reltol_;
-    t.abstol = abstol_;
-    t.chgtol = chgtol_;
-    double spans[kKept - 1][kKept - 1] = {};
-    for (int i = 0; i <= t.order; ++i)
-        spans[t.order][i] = delta_[i];
-    for (int j = t.order - 1; j >= 0; --j)
-        for (int i = 0; i <= j; ++i)
-            spans[j][i] = spans[j + 1][i + 1] + delta_[i];
-    for (int j = 0; j <= t.order; ++j)
-        for (int i = 0; i <= j; ++i)
-            t.inverse_spans[j][i] = 1.0 / spans[j][i];
+    BoundTerms &t = bound_terms_;
+    const int o = std::min(order, max_order_);
+    // The spans' reciprocals hold while the steps they cover do, as they do
+    // over a run of equal steps.
+    bool same = t.order == o && t.h != 0.0;
+    for (int i = 0; same && i <= o; ++i)
+        same = same_bits(t.delta[i], delta_[i]);
+    if (!same) {
+        t.order = o;
+        t.h = delta_[0];
+        t.inverse_h = 1.0 / t.h;
+        t.factor = (method_ == Options::Method::Gear ? kGearError : kTrapezoidalError)[t.order - 1];
+        t.reltol = reltol_;
+        t.abstol = abstol_;
+        t.chgtol = chgtol_;
+        double spans[kKept - 1][kKept - 1] = {};
+        for (int i = 0; i <= t.order; ++i)
+            spans[t.order][i] = delta_[i];
+        for (int j = t.order - 1; j >= 0; --j)
+            for (int i = 0; i <= j; ++i)
+                spans[j][i] = spans[j + 1][i + 1] + delta_[i];
+        for (int j = 0; j <= t.order; ++j)
+            for (int i = 0; i <= j; ++i)
+                t.inverse_spans[j][i] = 1.0 / spans[j][i];
+        for (int i = 0; i < kKept - 1; ++i)
+            t.delta[i] = delta_[i];
+    }
     for (int age = 0; age < kKept; ++age)
         t.q[age] = q_.data() + q_row(age);
     for (int age = 0; age < 2; ++age)
@@ -177,9 +190,9 @@ template <int Order>
 // At order 2 each element's bound is a square root: the root of the least
 // is the least root, so the root is taken once, and trtol, a positive
 // factor, scales the least as it would every bound.
-double Integrator::step_from(const BoundTerms &t, double least) const
+double Integrator::step_from(int order, double least) const
 {
-    return std::min(2.0 * t.h, t.order == 2 ? std::sqrt(least) : least);
+    return std::min(2.0 * delta_[0], order == 2 ? std::sqrt(least) : least);
 }
 
 // The least of the elements' bounds; with Store, each element's charge and
@@ -230,19 +243,19 @@ double Integrator::least_bound(const BoundTerms &t, const std::vector<double> *x
 // the transient asks for it next.
 void Integrator::evaluate(const std::vector<double> &x)
 {
-    const BoundTerms t = bound_terms(order_);
+    const BoundTerms &t = bound_terms(order_);
     bound_ = least_bound(t, &x);
     bound_order_ = t.order;
 }
 
 double Integrator::allowed_step(int order)
 {
-    const BoundTerms t = bound_terms(order);
-    if (t.order != bound_order_) {
-        bound_ = least_bound(t, nullptr);
-        bound_order_ = t.order;
+    const int o = std::min(order, max_order_);
+    if (o != bound_order_) {
+        bound_ = least_bound(bound_terms(o), nullptr);
+        bound_order_ = o;
     }
-    return step_from(t, bound_);
+    return step_from(o, bound_);
 }
 
 // The tried point becomes age 1 and the oldest row is free for the next

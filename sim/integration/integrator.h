@@ -71,13 +71,15 @@ private:
         double h = 0.0, factor = 0.0;
         double reltol = 0.0, abstol = 0.0, chgtol = 0.0;
         double inverse_h = 0.0;
+        double delta[kKept - 1] = {}; // the steps the spans were made of
         double inverse_spans[kKept - 1][kKept - 1] = {};
         const double *q[kKept] = {}, *dq[2] = {}; // the rows by age
     };
-    BoundTerms bound_terms(int order) const;
+    const BoundTerms &bound_terms(int order) const;
+    mutable BoundTerms bound_terms_; // the last made
     template <int Order>
     static double element_bound(const BoundTerms &t, size_t e, double least);
-    double step_from(const BoundTerms &t, double least) const;
+    double step_from(int order, double least) const;
     // x given: the charges at x are stored first, in the same pass.
     double least_bound(const BoundTerms &t, const std::vector<double> *x);
     template <int Order, bool Store>

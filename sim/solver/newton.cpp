@@ -217,6 +217,9 @@ Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const Mess
     if (n == 0) // nothing to solve, but plug-ins still get their evaluation
         return assemble(x, values, rhs, nullptr, nullptr, nullptr);
     const bool compare_first = !estimate_counts_only_where_read(limits);
+    // Nothing in the system depends on the estimate: the first solve is the
+    // solution, which a second iteration would only confirm.
+    const bool estimate_free = c.instances.empty() && c.behavioural.empty() && c.shortcuts && limits.max_iterations > 1;
     int worst = 0;
     for (int iteration = 1; iteration <= limits.max_iterations; ++iteration) {
         // The first solve is only checked against the guess; a second one
@@ -228,6 +231,10 @@ Status iterate(Circuit &c, RunState &run, const NewtonLimits &limits, const Mess
             return s;
         if (repeated)
             return ok_status();
+        if (estimate_free) {
+            x.swap(rhs);
+            return ok_status();
+        }
         if (iteration > 1 || compare_first) {
             const Change change = compare(c, limits, x, rhs, iteration == limits.max_iterations);
             if (change.worst >= 0)
