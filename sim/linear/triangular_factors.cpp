@@ -1,5 +1,7 @@
 #include "linear/triangular_factors.h"
 
+#include <algorithm>
+
 namespace ams {
 
 // step: +1 for L (its next unknown is row k + 1), -1 for U.
@@ -46,6 +48,44 @@ void TriangularFactors::assign_pattern(int n, FactorColumns l, FactorColumns u, 
     off_row_.assign(f.row, f.row + f.start[n]);
     off_value_.assign(off_row_.size(), 0.0);
     work_.assign(count, 0.0);
+    plan_scaling();
+}
+
+// A row must be scaled before the first update to it: the updates from F
+// come before any sweep of its block, those from L at the first column of L
+// that reaches it.
+void TriangularFactors::plan_scaling()
+{
+    const size_t count = static_cast<size_t>(n_);
+    std::vector<int> first(count, -1); // the first column of L reaching each row
+    std::vector<uint8_t> early(count, 0);
+    for (int r : off_row_)
+        early[static_cast<size_t>(r)] = 1;
+    for (int k = 0; k < n_; ++k) {
+        for (int q = lower_.start[static_cast<size_t>(k)]; q < lower_.start[static_cast<size_t>(k) + 1]; ++q) {
+            int &f = first[static_cast<size_t>(lower_.row[static_cast<size_t>(q)])];
+            if (f < 0)
+                f = k;
+        }
+        if (lower_.has_next[static_cast<size_t>(k)] && first[static_cast<size_t>(k) + 1] < 0)
+            first[static_cast<size_t>(k) + 1] = k;
+    }
+    scale_where_.assign(count, 0);
+    scaled_first_.clear();
+    scale_at_.clear();
+    for (int j = 0; j < n_; ++j) {
+        const size_t r = static_cast<size_t>(j);
+        if (early[r])
+            scaled_first_.push_back(j);
+        else if (first[r] < 0)
+            scale_where_[r] |= kScaleOwn;
+        else if (first[r] == j - 1 && lower_.has_next[r - 1])
+            scale_where_[r - 1] |= kScaleNext;
+        else
+            scale_at_.push_back({first[r], j});
+    }
+    std::stable_sort(scale_at_.begin(), scale_at_.end(),
+                     [](const ScaleAt &a, const ScaleAt &b) { return a.column < b.column; });
 }
 
 // L's unit diagonal, where it is stored, lands on the diagonal and is not
@@ -68,7 +108,7 @@ void TriangularFactors::assign_values(const double *lx, const double *ux, const 
     if (row_scale)
         row_scale_.assign(row_scale, row_scale + n_);
     else
-        row_scale_.clear();
+        row_scale_.assign(static_cast<size_t>(n_), 1.0);
     scatter(lower_, lx);
     scatter(upper_, ux);
     off_value_.assign(fx, fx + off_value_.size());
@@ -81,29 +121,32 @@ bool TriangularFactors::solve(double *b)
 {
     double *x = work_.data();
     const size_t n = static_cast<size_t>(n_);
-    if (row_scale_.empty())
-        for (size_t k = 0; k < n; ++k)
-            x[k] = b[row_perm_[k]];
-    else
-        for (size_t k = 0; k < n; ++k)
-            x[k] = b[row_perm_[k]] / row_scale_[k];
+    const int *perm = row_perm_.data();
+    const double *scale = row_scale_.data();
+    auto scaled = [&](int j) { return b[perm[j]] / scale[j]; };
+    for (int j : scaled_first_)
+        x[j] = scaled(j);
 
     const int *ls = lower_.start.data(), *lr = lower_.row.data(), *us = upper_.start.data(), *ur = upper_.row.data();
     const double *lv = lower_.value.data(), *uv = upper_.value.data(), *ln = lower_.next.data(),
                  *un = upper_.next.data(), *d = diagonal_.data();
-    const uint8_t *lh = lower_.has_next.data(), *uh = upper_.has_next.data();
+    const uint8_t *lh = lower_.has_next.data(), *uh = upper_.has_next.data(), *where = scale_where_.data();
     for (size_t block = block_start_.size() - 1; block-- > 0;) {
         const int k1 = block_start_[block], k2 = block_start_[block + 1];
+        auto at = std::lower_bound(scale_at_.begin(), scale_at_.end(), k1,
+                                   [](const ScaleAt &a, int column) { return a.column < column; });
         double carried = 0.0;
         bool carrying = false;
         for (int k = k1; k < k2; ++k) {
-            const double xk = carrying ? carried : x[k];
+            const double xk = carrying ? carried : (where[k] & kScaleOwn) ? scaled(k) : x[k];
             x[k] = xk;
+            for (; at != scale_at_.end() && at->column == k; ++at)
+                x[at->row] = scaled(at->row);
             for (int q = ls[k]; q < ls[k + 1]; ++q)
                 x[lr[q]] -= lv[q] * xk;
             carrying = lh[k] != 0;
             if (carrying)
-                carried = x[k + 1] - ln[k] * xk;
+                carried = ((where[k] & kScaleNext) ? scaled(k + 1) : x[k + 1]) - ln[k] * xk;
         }
         carrying = false;
         for (int k = k2 - 1; k >= k1; --k) {

@@ -6,7 +6,9 @@
 // to the bit. It is faster because a sweep along a chain of unknowns (a
 // ladder, a line) is bound by the latency from one unknown to the next, and
 // here the entry that feeds the sweep's next unknown stays in a register
-// instead of making a round trip through memory.
+// instead of making a round trip through memory, and each row is scaled
+// where the forward sweep first reaches it, beside that chain, instead of
+// in a pass of its own.
 #ifndef AMS_SIM_LINEAR_TRIANGULAR_FACTORS_H
 #define AMS_SIM_LINEAR_TRIANGULAR_FACTORS_H
 
@@ -35,7 +37,7 @@ public:
     void assign_pattern(int n, FactorColumns l, FactorColumns u, FactorColumns f, const int *row_perm,
                         const int *col_perm, const int *block_start, int blocks);
     // The values, in the pattern's order; row_scale[k] divides pivot row k
-    // (nullptr: no scaling).
+    // (nullptr: no scaling, which divides by one).
     void assign_values(const double *lx, const double *ux, const double *fx, const double *row_scale);
 
     int size() const { return n_; }
@@ -69,6 +71,20 @@ private:
     std::vector<int> off_start_, off_row_;
     std::vector<double> off_value_;
     std::vector<double> work_;
+
+    // Where the forward sweep scales each row: the rows the blocks below
+    // reach (through F) before any sweep, all at once; a row no column of L
+    // reaches, at its own column (kScaleOwn); a row whose first column of L
+    // is the one before it, with that column's next entry (kScaleNext); any
+    // other at its first column (scale_at_, by column).
+    static constexpr uint8_t kScaleOwn = 1, kScaleNext = 2;
+    std::vector<uint8_t> scale_where_;
+    std::vector<int> scaled_first_;
+    struct ScaleAt {
+        int column, row;
+    };
+    std::vector<ScaleAt> scale_at_;
+    void plan_scaling();
 };
 
 } // namespace ams
