@@ -4,6 +4,10 @@ namespace ams {
 
 void TextBlock::put(const char *s, size_t n)
 {
+    // Nothing to send (a stream would send a full buffer on it; no writer
+    // sends an empty piece but at its start).
+    if (n == 0)
+        return;
     if (n >= kLongPiece) {
         flush();
         out_.write(s, static_cast<std::streamsize>(n));
