@@ -193,24 +193,28 @@ bool seventeen_digits(double v, uint64_t &digits, int &exp10)
     return false;
 }
 
-// Two digits at a time, in 32-bit pieces: the division of 64 bits is slow.
+const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                      "8081828384858687888990919293949596979899";
+
+// y < 10^8 as 8 digits: halves, then pairs, each split independent of the
+// others (a chain of divisions by 100 would wait on each one).
+void put_eight(char *out, uint32_t y)
+{
+    const uint32_t high = y / 10000, low = y % 10000;
+    std::memcpy(out, kPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, kPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, kPairs + 2 * (low % 100), 2);
+}
+
+// The 17 digits of 10^16 <= digits < 10^17.
 void put_digits(char *out, uint64_t digits)
 {
-    static const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                 "8081828384858687888990919293949596979899";
-    const uint32_t head = static_cast<uint32_t>(digits / 100000000u); // 9 digits
-    uint32_t tail = static_cast<uint32_t>(digits % 100000000u);       // 8 digits
-    for (int i = 15; i >= 9; i -= 2) {
-        std::memcpy(out + i, kPairs + 2 * (tail % 100), 2);
-        tail /= 100;
-    }
-    uint32_t h = head;
-    for (int i = 7; i >= 1; i -= 2) {
-        std::memcpy(out + i, kPairs + 2 * (h % 100), 2);
-        h /= 100;
-    }
-    out[0] = static_cast<char>('0' + h);
+    const uint64_t head = digits / 100000000u; // 9 digits
+    out[0] = static_cast<char>('0' + head / 100000000u);
+    put_eight(out + 1, static_cast<uint32_t>(head % 100000000u));
+    put_eight(out + 9, static_cast<uint32_t>(digits % 100000000u));
 }
 
 char *put_exponent(char *out, int e)
