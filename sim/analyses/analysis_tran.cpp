@@ -285,8 +285,7 @@ private:
             if (Status s = end_of_computation(c_, run_, x_); !s)
                 return s;
         }
-        sample_into(c_, job_.signals, x_, row_);
-        if (Status s = output_.accepted(t, row_); !s)
+        if (Status s = output_.accepted(t, x_); !s)
             return s;
         if (job_.progress)
             job_.progress(t / a_.tstop);
@@ -306,7 +305,6 @@ private:
     double t_ = 0.0;
     std::vector<double> x_, x_last_, trial_; // the last two accepted solutions, the one tried
     double h_last_ = 0.0;                    // the step to x_; 0 before the first
-    std::vector<double> row_;                // room for the signals of a point
 };
 
 } // namespace

@@ -218,16 +218,16 @@ std::vector<double> sample(Circuit &c, const SignalSet &set, const std::vector<d
     return row;
 }
 
-void sample_into(Circuit &c, const SignalSet &set, const std::vector<double> &x, std::vector<double> &row)
-{
-    sample_row(c, set, x, row);
-}
-
 std::vector<std::complex<double>> sample(Circuit &c, const SignalSet &set, const std::vector<std::complex<double>> &x)
 {
     std::vector<std::complex<double>> row;
     sample_row(c, set, x, row);
     return row;
+}
+
+void sample_into(Circuit &c, const SignalSet &set, const std::vector<double> &x, std::vector<double> &row)
+{
+    sample_row(c, set, x, row);
 }
 
 } // namespace ams
