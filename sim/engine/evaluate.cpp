@@ -194,20 +194,36 @@ void stamp_capacitor_rhs(const Circuit &c, const RealPoint &point, Stamper<doubl
 // The capacitors' transient currents row by row, each row's in capacitor
 // order as the stamps above add them onto zero, so with the same sums; every
 // row is written.
-void gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
+template <Companion::Form F>
+void gather_capacitor_rhs_in(const Circuit &c, const Companion &companion, std::vector<double> &rhs)
 {
     const CapacitorRows &rows = c.capacitor_rows;
-    const Companion &companion = *point.companion;
+    const int *start = rows.start.data(), *entries = rows.entries.data();
     for (size_t row = 0; row < rhs.size(); ++row) {
         double sum = 0.0;
-        for (int k = rows.start[row]; k < rows.start[row + 1]; ++k) {
-            const int entry = rows.entries[static_cast<size_t>(k)];
+        for (int k = start[row]; k < start[row + 1]; ++k) {
+            const int entry = entries[k];
             // A current leaving the row's node enters as its negative.
-            sum += entry < 0 ? -companion.cap_history(static_cast<size_t>(~entry))
-                             : companion.cap_history(static_cast<size_t>(entry));
+            sum += entry < 0 ? -companion.history_in<F>(static_cast<size_t>(~entry))
+                             : companion.history_in<F>(static_cast<size_t>(entry));
         }
         rhs[row] = sum;
     }
+}
+
+void gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
+{
+    using Form = Companion::Form;
+    const Companion &companion = *point.companion;
+    switch (companion.form) {
+    case Form::LastTwo:
+        return gather_capacitor_rhs_in<Form::LastTwo>(c, companion, rhs);
+    case Form::LastAndDerivative:
+        return gather_capacitor_rhs_in<Form::LastAndDerivative>(c, companion, rhs);
+    case Form::Last:
+        break;
+    }
+    gather_capacitor_rhs_in<Form::Last>(c, companion, rhs);
 }
 
 // Everything but the capacitors, after them.

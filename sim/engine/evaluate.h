@@ -35,17 +35,28 @@ struct Companion {
     const double *q1 = nullptr, *q2 = nullptr, *dq1 = nullptr;
     size_t first_inductor = 0, first_charge = 0;
 
+    // In a form known where it is asked for, as loops over elements do.
+    template <Form F>
+    double history_in(size_t e) const
+    {
+        if constexpr (F == Form::LastTwo)
+            return ag1 * q1[e] + ag2 * q2[e];
+        else if constexpr (F == Form::LastAndDerivative)
+            return ag1 * q1[e] - dq1[e];
+        else
+            return ag1 * q1[e];
+    }
     double history(size_t e) const
     {
         switch (form) {
         case Form::LastTwo:
-            return ag1 * q1[e] + ag2 * q2[e];
+            return history_in<Form::LastTwo>(e);
         case Form::LastAndDerivative:
-            return ag1 * q1[e] - dq1[e];
+            return history_in<Form::LastAndDerivative>(e);
         case Form::Last:
             break;
         }
-        return ag1 * q1[e];
+        return history_in<Form::Last>(e);
     }
     double cap_history(size_t k) const { return history(k); }                   // amperes
     double ind_history(size_t k) const { return history(first_inductor + k); }  // volts

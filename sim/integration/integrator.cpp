@@ -199,7 +199,7 @@ double Integrator::step_from(int order, double least) const
 // its derivative at x are stored before its bound, in the same pass over
 // memory. The capacitors and inductors come first, the model charges
 // (whose charge their model gave) after them.
-template <int Order, bool Store>
+template <int Order, bool Store, Companion::Form F>
 double Integrator::least_bound_at(const BoundTerms &terms, const std::vector<double> *x)
 {
     // Everything the loop reads in locals, so that its stores cannot be
@@ -218,25 +218,40 @@ double Integrator::least_bound_at(const BoundTerms &terms, const std::vector<dou
             const double a = s.plus == kGround ? 0.0 : xs[s.plus], b = s.minus == kGround ? 0.0 : xs[s.minus];
             const double q = s.scale * (a - b);
             q0[e] = q;
-            dq0[e] = ag0 * q + companion.history(e);
+            dq0[e] = ag0 * q + companion.history_in<F>(e);
         }
         step = std::min(step, element_bound<Order>(t, e, step));
     }
     for (size_t e = reactive; e < count_; ++e) {
         if constexpr (Store) {
             q0[e] = stored(*x, e);
-            dq0[e] = ag0 * q0[e] + companion.history(e);
+            dq0[e] = ag0 * q0[e] + companion.history_in<F>(e);
         }
         step = std::min(step, element_bound<Order>(t, e, step));
     }
     return trtol_ * step;
 }
 
+template <Companion::Form F>
+double Integrator::least_bound_storing(const BoundTerms &t, const std::vector<double> &x)
+{
+    return t.order == 2 ? least_bound_at<2, true, F>(t, &x) : least_bound_at<1, true, F>(t, &x);
+}
+
 double Integrator::least_bound(const BoundTerms &t, const std::vector<double> *x)
 {
-    if (x)
-        return t.order == 2 ? least_bound_at<2, true>(t, x) : least_bound_at<1, true>(t, x);
-    return t.order == 2 ? least_bound_at<2, false>(t, x) : least_bound_at<1, false>(t, x);
+    using Form = Companion::Form;
+    if (!x)
+        return t.order == 2 ? least_bound_at<2, false, Form::Last>(t, x) : least_bound_at<1, false, Form::Last>(t, x);
+    switch (companion_.form) {
+    case Form::LastTwo:
+        return least_bound_storing<Form::LastTwo>(t, *x);
+    case Form::LastAndDerivative:
+        return least_bound_storing<Form::LastAndDerivative>(t, *x);
+    case Form::Last:
+        break;
+    }
+    return least_bound_storing<Form::Last>(t, *x);
 }
 
 // The bound at the prepared order comes in the same pass, which is where

@@ -82,8 +82,10 @@ private:
     double step_from(int order, double least) const;
     // x given: the charges at x are stored first, in the same pass.
     double least_bound(const BoundTerms &t, const std::vector<double> *x);
-    template <int Order, bool Store>
+    template <int Order, bool Store, Companion::Form F>
     double least_bound_at(const BoundTerms &t, const std::vector<double> *x);
+    template <Companion::Form F>
+    double least_bound_storing(const BoundTerms &t, const std::vector<double> &x);
 
     const Circuit &c_;
     Options::Method method_;
