@@ -194,11 +194,13 @@ void stamp_capacitor_rhs(const Circuit &c, const RealPoint &point, Stamper<doubl
 // The capacitors' transient currents row by row, each row's in capacitor
 // order as the stamps above add them onto zero, so with the same sums; every
 // row is written.
+// True when every sum is finite, told in the same pass.
 template <Companion::Form F>
-void gather_capacitor_rhs_in(const Circuit &c, const Companion &companion, std::vector<double> &rhs)
+bool gather_capacitor_rhs_in(const Circuit &c, const Companion &companion, std::vector<double> &rhs)
 {
     const CapacitorRows &rows = c.capacitor_rows;
     const int *start = rows.start.data(), *entries = rows.entries.data();
+    bool finite = true;
     for (size_t row = 0; row < rhs.size(); ++row) {
         double sum = 0.0;
         for (int k = start[row]; k < start[row + 1]; ++k) {
@@ -208,10 +210,12 @@ void gather_capacitor_rhs_in(const Circuit &c, const Companion &companion, std::
                              : companion.history_in<F>(static_cast<size_t>(entry));
         }
         rhs[row] = sum;
+        finite &= sum - sum == 0.0; // false for infinities and NaN
     }
+    return finite;
 }
 
-void gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
+bool gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
 {
     using Form = Companion::Form;
     const Companion &companion = *point.companion;
@@ -223,7 +227,28 @@ void gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<
     case Form::Last:
         break;
     }
-    gather_capacitor_rhs_in<Form::Last>(c, companion, rhs);
+    return gather_capacitor_rhs_in<Form::Last>(c, companion, rhs);
+}
+
+bool all_finite_values(const std::vector<double> &v)
+{
+    bool finite = true;
+    for (double x : v)
+        finite &= x - x == 0.0;
+    return finite;
+}
+
+// The rows the sources and inductors write, after the capacitors' sums.
+bool other_rows_finite(const Circuit &c, const std::vector<double> &rhs)
+{
+    auto finite = [&rhs](int row) { return row == kGround || std::isfinite(rhs[static_cast<size_t>(row)]); };
+    for (const Inductor &l : c.inductors)
+        if (!finite(l.branch))
+            return false;
+    for (const IndependentSource &src : c.sources)
+        if (!(src.type == 'V' ? finite(src.branch) : finite(src.a) && finite(src.b)))
+            return false;
+    return true;
 }
 
 // Everything but the capacitors, after them.
@@ -287,18 +312,20 @@ const std::vector<double> &built_in_matrix(const Circuit &c, RunState &run, cons
 
 } // namespace
 
-void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
+bool built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)
 {
     std::vector<double> no_values;
     Stamper<double> s(no_values, rhs, nullptr);
     if (point.kind == Kind::Transient && c.shortcuts) {
         rhs.resize(static_cast<size_t>(c.size()));
-        gather_capacitor_rhs(c, point, rhs);
-    } else {
-        rhs.assign(static_cast<size_t>(c.size()), 0.0);
-        stamp_capacitor_rhs(c, point, s);
+        const bool capacitors_finite = gather_capacitor_rhs(c, point, rhs);
+        stamp_other_rhs(c, point, s);
+        return capacitors_finite && other_rows_finite(c, rhs);
     }
+    rhs.assign(static_cast<size_t>(c.size()), 0.0);
+    stamp_capacitor_rhs(c, point, s);
     stamp_other_rhs(c, point, s);
+    return all_finite_values(rhs);
 }
 
 Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const std::vector<double> &x,

@@ -99,7 +99,8 @@ double source_value(const IndependentSource &s, const RealPoint &point);
 
 // The built-in elements' right-hand side at `point`. It does not depend on
 // the estimate, so the iterations at one point compute it once.
-void built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs);
+// True when every value is finite.
+bool built_in_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs);
 
 // values: one per pattern entry; rhs: one per unknown. `built_in`, when
 // given, is built_in_rhs at this point. With a log, every contribution is

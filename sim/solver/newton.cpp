@@ -77,10 +77,10 @@ public:
 
     // rhs holds the built-in rows: keep those the estimate reaches, and
     // whether all are finite.
-    void start(const std::vector<double> &rhs)
+    void start(const std::vector<double> &rhs, bool finite)
     {
         RealSystem &w = run_.real_system;
-        w.built_in_rhs_finite = all_finite(rhs);
+        w.built_in_rhs_finite = finite;
         gather(rhs, w.built_in_rows);
     }
     bool same_as_solved(const std::vector<double> &rhs)
@@ -268,8 +268,8 @@ Status newton_real(Circuit &c, RunState &run, const RealPoint &point, const Newt
                                });
     }
     RowShortcut rows(run, [&](V &rhs) { built_in_rhs(c, point, rhs); });
-    built_in_rhs(c, point, w.rhs);
-    rows.start(w.rhs);
+    const bool finite = built_in_rhs(c, point, w.rhs);
+    rows.start(w.rhs, finite);
     return iterate<double>(c, run, limits, context, x, no_convergence, w.values, w.rhs, &rows,
                            [&](const V &xx, V &v, V &r, StampLog *log, bool *finite_matrix, const BuiltInRows *given) {
                                return assemble_real(c, run, point, xx, v, r, log, nullptr, finite_matrix,
