@@ -196,11 +196,13 @@ void stamp_capacitor_rhs(const Circuit &c, const RealPoint &point, Stamper<doubl
 // row is written.
 // True when every sum is finite, told in the same pass.
 template <Companion::Form F>
-bool gather_capacitor_rhs_in(const Circuit &c, const Companion &companion, std::vector<double> &rhs)
+bool gather_capacitor_rhs_in(const Circuit &c, const Companion &formula, std::vector<double> &rhs)
 {
+    // A copy the stores below cannot be taken to change.
+    const Companion companion = formula;
     const CapacitorRows &rows = c.capacitor_rows;
     const int *start = rows.start.data(), *entries = rows.entries.data();
-    bool finite = true;
+    double nan_if_not_finite = 0.0; // a sum of x - x: zero, or NaN after an infinity or NaN
     for (size_t row = 0; row < rhs.size(); ++row) {
         double sum = 0.0;
         for (int k = start[row]; k < start[row + 1]; ++k) {
@@ -210,9 +212,9 @@ bool gather_capacitor_rhs_in(const Circuit &c, const Companion &companion, std::
                              : companion.history_in<F>(static_cast<size_t>(entry));
         }
         rhs[row] = sum;
-        finite &= sum - sum == 0.0; // false for infinities and NaN
+        nan_if_not_finite += sum - sum;
     }
-    return finite;
+    return nan_if_not_finite == 0.0;
 }
 
 bool gather_capacitor_rhs(const Circuit &c, const RealPoint &point, std::vector<double> &rhs)

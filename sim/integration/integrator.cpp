@@ -187,6 +187,46 @@ template <int Order>
     return tol / den;
 }
 
+// The bounds of elements e and e + 1 at once, each lane computed as
+// element_bound computes one (std::max(a, b) is max_pd(b, a), std::min(a, b)
+// min_pd(b, a), for NaN and signed zeros too), folded into the lanes' own
+// least bounds: the least of all is the same whichever lane holds an element.
+template <int Order>
+[[gnu::always_inline]] inline __m128d Integrator::element_bounds_pair(const BoundTerms &t, size_t e, __m128d least)
+{
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+    auto fabs2 = [&](__m128d v) { return _mm_and_pd(v, magnitude); };
+    auto max2 = [](__m128d a, __m128d b) { return _mm_max_pd(b, a); };
+    const __m128d abstol = _mm_set1_pd(t.abstol), reltol = _mm_set1_pd(t.reltol), chgtol = _mm_set1_pd(t.chgtol);
+    const __m128d dq0 = _mm_loadu_pd(t.dq[0] + e), dq1 = _mm_loadu_pd(t.dq[1] + e);
+    const __m128d q0 = _mm_loadu_pd(t.q[0] + e), q1 = _mm_loadu_pd(t.q[1] + e), q2 = _mm_loadu_pd(t.q[2] + e);
+    const __m128d derivative_tol = _mm_add_pd(abstol, _mm_mul_pd(reltol, max2(fabs2(dq0), fabs2(dq1))));
+    const __m128d charge_tol =
+        _mm_mul_pd(_mm_mul_pd(reltol, max2(max2(fabs2(q0), fabs2(q1)), chgtol)), _mm_set1_pd(t.inverse_h));
+    const __m128d tol = max2(derivative_tol, charge_tol);
+    const double(&r)[kKept - 1][kKept - 1] = t.inverse_spans;
+    __m128d d0 = _mm_mul_pd(_mm_sub_pd(q0, q1), _mm_set1_pd(r[Order][0]));
+    __m128d d1 = _mm_mul_pd(_mm_sub_pd(q1, q2), _mm_set1_pd(r[Order][1]));
+    if constexpr (Order == 2) {
+        const __m128d d2 = _mm_mul_pd(_mm_sub_pd(q2, _mm_loadu_pd(t.q[3] + e)), _mm_set1_pd(r[2][2]));
+        d0 = _mm_mul_pd(_mm_sub_pd(d0, d1), _mm_set1_pd(r[1][0]));
+        d1 = _mm_mul_pd(_mm_sub_pd(d1, d2), _mm_set1_pd(r[1][1]));
+    }
+    const __m128d diff = _mm_mul_pd(_mm_sub_pd(d0, d1), _mm_set1_pd(r[0][0]));
+    const __m128d den = max2(abstol, _mm_mul_pd(_mm_set1_pd(t.factor), fabs2(diff)));
+    // A lane whose bound cannot be below its least keeps its least.
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d beyond = _mm_mul_pd(_mm_mul_pd(least, den), _mm_set1_pd(kBoundMargin));
+    const __m128d skip =
+        _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(least, zero), _mm_cmpgt_pd(den, zero)),
+                   _mm_and_pd(_mm_cmpgt_pd(beyond, _mm_set1_pd(kBoundTiny)), _mm_cmpgt_pd(tol, beyond)));
+    if (_mm_movemask_pd(skip) == 3)
+        return least;
+    const __m128d quotient = _mm_div_pd(tol, den);
+    const __m128d bound = _mm_or_pd(_mm_and_pd(skip, least), _mm_andnot_pd(skip, quotient));
+    return _mm_min_pd(bound, least);
+}
+
 // At order 2 each element's bound is a square root: the root of the least
 // is the least root, so the root is taken once, and trtol, a positive
 // factor, scales the least as it would every bound.
@@ -212,14 +252,29 @@ double Integrator::least_bound_at(const BoundTerms &terms, const std::vector<dou
     const size_t reactive = reactive_;
     double step = std::numeric_limits<double>::infinity();
     const Storage *const storage = storage_.data();
-    for (size_t e = 0; e < reactive; ++e) {
+    auto store = [&](size_t e) {
+        const Storage &s = storage[e];
+        const double a = s.plus == kGround ? 0.0 : xs[s.plus], b = s.minus == kGround ? 0.0 : xs[s.minus];
+        const double q = s.scale * (a - b);
+        q0[e] = q;
+        dq0[e] = ag0 * q + companion.history_in<F>(e);
+    };
+    // Two elements at a time, then the last one alone.
+    __m128d least = _mm_set1_pd(step);
+    size_t e = 0;
+    for (; e + 1 < reactive; e += 2) {
         if constexpr (Store) {
-            const Storage &s = storage[e];
-            const double a = s.plus == kGround ? 0.0 : xs[s.plus], b = s.minus == kGround ? 0.0 : xs[s.minus];
-            const double q = s.scale * (a - b);
-            q0[e] = q;
-            dq0[e] = ag0 * q + companion.history_in<F>(e);
+            store(e);
+            store(e + 1);
         }
+        least = element_bounds_pair<Order>(t, e, least);
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, least);
+    step = std::min(lanes[0], lanes[1]);
+    for (; e < reactive; ++e) {
+        if constexpr (Store)
+            store(e);
         step = std::min(step, element_bound<Order>(t, e, step));
     }
     for (size_t e = reactive; e < count_; ++e) {

@@ -7,6 +7,8 @@
 #ifndef AMS_SIM_INTEGRATION_INTEGRATOR_H
 #define AMS_SIM_INTEGRATION_INTEGRATOR_H
 
+#include <emmintrin.h>
+
 #include <vector>
 
 #include "engine/circuit.h"
@@ -79,6 +81,8 @@ private:
     mutable BoundTerms bound_terms_; // the last made
     template <int Order>
     static double element_bound(const BoundTerms &t, size_t e, double least);
+    template <int Order>
+    static __m128d element_bounds_pair(const BoundTerms &t, size_t e, __m128d least);
     double step_from(int order, double least) const;
     // x given: the charges at x are stored first, in the same pass.
     double least_bound(const BoundTerms &t, const std::vector<double> *x);
