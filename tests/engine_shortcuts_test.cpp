@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine_netlists.h"
+#include "netlist_parse.h"
 #include "linear/complex_solver_pool.h"
 
 namespace engine_test {
@@ -55,6 +56,13 @@ struct Case {
 
 void PrintTo(const Case &r, std::ostream *os) { *os << r.what; }
 
+ams::Options gear()
+{
+    ams::Options o;
+    o.method = ams::Options::Method::Gear;
+    return o;
+}
+
 ams::Options euler()
 {
     ams::Options o;
@@ -80,20 +88,19 @@ Deck long_ladder(int stages)
     return d;
 }
 
-ams::Expected<Results> run(const Deck &deck, const Case &r, bool shortcuts)
+ams::Expected<Results> run(const ams::Netlist &netlist, const Case &r, bool shortcuts)
 {
-    Deck d = deck;
-    auto circuit = ams::build_circuit(d.netlist(), search_path(d.netlist()));
+    auto circuit = ams::build_circuit(netlist, search_path(netlist));
     if (!circuit)
         return circuit.error();
     (*circuit)->shortcuts = shortcuts;
     return ams::run_analysis(**circuit, r.analysis, r.options, {}, nullptr);
 }
 
-void expect_same_results(const Deck &deck, const Case &r)
+void expect_same_results(const ams::Netlist &netlist, const Case &r)
 {
-    auto fast = run(deck, r, true);
-    auto full = run(deck, r, false);
+    auto fast = run(netlist, r, true);
+    auto full = run(netlist, r, false);
     ASSERT_TRUE(fast) << error_of(fast);
     ASSERT_TRUE(full) << error_of(full);
     ASSERT_FALSE(fast->signals.empty());
@@ -120,6 +127,8 @@ void expect_same_results(const Deck &deck, const Case &r)
     }
 }
 
+void expect_same_results(Deck deck, const Case &r) { expect_same_results(deck.netlist(), r); }
+
 TEST_P(Shortcuts, GiveTheResultsOfTheFullComputation) { expect_same_results(linear_circuit(), GetParam()); }
 
 TEST(ShortcutsOnWorkers, AcSweepOfALongLadderGivesTheResultsOfNewton)
@@ -130,6 +139,29 @@ TEST(ShortcutsOnWorkers, AcSweepOfALongLadderGivesTheResultsOfNewton)
 TEST(ShortcutsOnWorkers, TransientOfALongLadderGivesTheResultsOfTheFullComputation)
 {
     expect_same_results(long_ladder(40000), Case{"tran", tran(1e-6, 1e-5), {}});
+}
+
+// Newton iterating for real: a diode and a resistor that heats with its own
+// voltage, beside a plug-in, so that later iterations assemble only the rows
+// the estimate reaches and must make the built-in rows around them again.
+TEST(ShortcutsNonlinear, IterationsGiveTheResultsOfTheFullComputation)
+{
+    const ams::Netlist n = ams_test::parse_ok("nonlinear\n"
+                                              "V1 in 0 PULSE(0 2 0 1u 1u 20u 50u)\n"
+                                              "R1 in a 100\n"
+                                              "B1 a 0 I={1e-12*(exp(V(a)/0.025)-1)}\n"
+                                              "C1 a 0 10n\n"
+                                              "B2 a b I={V(a,b)/(1+0.1*V(a,b)*V(a,b))}\n"
+                                              "C2 b 0 20n\n"
+                                              "Rb b 0 1k\n"
+                                              "N1 0 b IDEAL-Q_TO_HEAT_FLOW K=1e-4 q=V(a)\n"
+                                              ".ic V(b)=0.1\n"
+                                              ".end\n");
+    for (const Case &r : {Case{"op", op(), {}}, Case{"tran trapezoidal", tran(1e-6, 2e-4), {}},
+                          Case{"tran gear", tran(1e-6, 2e-4), gear()}, Case{"tran uic", tran(1e-6, 2e-4, true), {}}}) {
+        SCOPED_TRACE(r.what);
+        expect_same_results(n, r);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, Shortcuts,
