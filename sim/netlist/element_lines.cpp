@@ -1,7 +1,6 @@
 #include "netlist/element_lines.h"
 
 #include <cctype>
-#include <map>
 #include <set>
 
 #include "netlist/fields.h"
@@ -12,12 +11,10 @@ namespace {
 
 Status two_terminal(const Line &l, char type, const NameMap &names, NetlistBuilder &out)
 {
-    static const std::map<char, std::pair<const char *, const char *>> kinds = {
-        {'R', {"resistance", "R<name> n+ n- value [TC1=a] [TC2=b]"}},
-        {'C', {"capacitance", "C<name> n+ n- value [IC=v]"}},
-        {'L', {"inductance", "L<name> n+ n- value [IC=i]"}},
-    };
-    const auto &[quantity, usage] = kinds.at(type);
+    const char *quantity = type == 'R' ? "resistance" : type == 'C' ? "capacitance" : "inductance";
+    const char *usage = type == 'R'   ? "R<name> n+ n- value [TC1=a] [TC2=b]"
+                        : type == 'C' ? "C<name> n+ n- value [IC=v]"
+                                      : "L<name> n+ n- value [IC=i]";
     Status s = expect_nodes(l, 2, usage);
     if (!s)
         return s;
@@ -217,6 +214,7 @@ Status instance(const Line &l, const NameMap &names, NetlistBuilder &out)
 
 Status add_nodes(const Line &l, size_t first, size_t count, const NameMap &names, Element &e)
 {
+    e.nodes.reserve(e.nodes.size() + count);
     for (size_t i = first; i < first + count; ++i) {
         Expected<std::string> node = names.node(l[i]);
         if (!node)

@@ -14,7 +14,7 @@ std::optional<double> token_number(const Token &t)
     return parse_spice_number(t.text);
 }
 
-Expected<double> number(const Token &t, const std::string &what)
+Expected<double> number(const Token &t, std::string_view what)
 {
     if (std::optional<double> v = token_number(t))
         return *v;
@@ -22,8 +22,8 @@ Expected<double> number(const Token &t, const std::string &what)
     if (t.is_word() && !t.quoted)
         parse_spice_number(t.text, &fault);
     if (fault == NumberFault::NoDigits)
-        return error_at(t, "invalid " + what);
-    return error_at(t, "invalid " + what + " (" + describe(fault) + ")");
+        return error_at(t, "invalid " + std::string(what));
+    return error_at(t, "invalid " + std::string(what) + " (" + describe(fault) + ")");
 }
 
 namespace {
@@ -65,11 +65,11 @@ Status no_more(const Line &l, size_t i)
     return ok_status();
 }
 
-Status expect_nodes(const Line &l, size_t count, const std::string &usage)
+Status expect_nodes(const Line &l, size_t count, std::string_view usage)
 {
     for (size_t i = 1; i <= count; ++i) {
         if (i >= l.size())
-            return error_at(l[0], "too few fields; expected " + usage);
+            return error_at(l[0], "too few fields; expected " + std::string(usage));
         if (Status s = check_node_field(l[i]); !s)
             return s;
     }

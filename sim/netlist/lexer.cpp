@@ -15,7 +15,7 @@ bool ends_word(char c)
 
 // Where an inline comment starts: ';' anywhere, '$' standing alone between
 // blanks (inside a name such as a$b it is no comment).
-size_t comment_start(const std::string &text, size_t from)
+size_t comment_start(std::string_view text, size_t from)
 {
     for (size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
@@ -27,11 +27,11 @@ size_t comment_start(const std::string &text, size_t from)
     return text.size();
 }
 
-Token make_token(Token::Kind kind, std::string text, const FileName &file, int line_no, size_t at)
+Token make_token(Token::Kind kind, std::string_view text, const FileName &file, int line_no, size_t at)
 {
     Token t;
     t.kind = kind;
-    t.text = std::move(text);
+    t.text = text;
     t.file = file;
     t.line = line_no;
     t.column = static_cast<int>(at) + 1;
@@ -40,7 +40,7 @@ Token make_token(Token::Kind kind, std::string text, const FileName &file, int l
 
 // Skips blanks; a '+' first on the line marks a continuation. Returns the
 // first position to read, or npos for a comment or blank line.
-size_t line_start(const std::string &text, bool &continuation)
+size_t line_start(std::string_view text, bool &continuation)
 {
     size_t i = 0;
     while (i < text.size() && is_space(text[i]))
@@ -95,7 +95,7 @@ std::string note_at(const SourceLocation &where, const std::string &message)
     return location_text(where) + ": note: " + message;
 }
 
-Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int line_no)
+Expected<LexedLine> lex_line(std::string_view text, const FileName &file, int line_no)
 {
     LexedLine out;
     size_t i = line_start(text, out.continuation);
@@ -115,7 +115,7 @@ Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int 
             out.tokens.push_back(make_token(c == '('   ? Token::Kind::Open
                                             : c == ')' ? Token::Kind::Close
                                                        : Token::Kind::Equals,
-                                            std::string(1, c), file, line_no, i));
+                                            std::string_view(&text[i], 1), file, line_no, i));
             ++i;
         } else if (c == '"' || c == '{' || (c == '\'' && (i == 0 || ends_word(text[i - 1]) || text[i - 1] == '='))) {
             const char close = c == '{' ? '}' : c;
@@ -142,7 +142,7 @@ Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int 
     return out;
 }
 
-LexedLine lex_raw_line(const std::string &text, const FileName &file, int line_no)
+LexedLine lex_raw_line(std::string_view text, const FileName &file, int line_no)
 {
     LexedLine out;
     size_t i = line_start(text, out.continuation);

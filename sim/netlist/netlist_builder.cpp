@@ -11,7 +11,7 @@ std::string node_key(const std::string &written)
     return n == "gnd" ? "0" : n;
 }
 
-Status NetlistBuilder::add_element(Element e, const Token &name)
+Status NetlistBuilder::add_element(Element &&e, const Token &name)
 {
     if (netlist_.elements.size() >= kMaxElements)
         return error_at(name, "the deck expands to more than " + std::to_string(kMaxElements) + " elements");

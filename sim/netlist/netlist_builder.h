@@ -35,7 +35,7 @@ public:
 
     Netlist &netlist() { return netlist_; }
 
-    Status add_element(Element e, const Token &name);
+    Status add_element(Element &&e, const Token &name);
     void add_dc_source(const Token &source, size_t analysis, bool outer)
     {
         dc_sources_.push_back({source, analysis, outer});
