@@ -119,6 +119,7 @@ public:
             if (Status s = register_nodes(e); !s)
                 return s;
         number_unknowns();
+        reserve_elements();
         for (const Element &e : nl_.elements)
             if (Status s = add_element(e); !s)
                 return s;
@@ -224,6 +225,25 @@ private:
             c_.node_unknown[id] = static_cast<int>(c_.unknowns.size());
             c_.unknowns.push_back(Unknown{false, static_cast<int>(id)});
         }
+    }
+
+    // Room for every element up front: a large deck's lists grow without
+    // copies.
+    void reserve_elements()
+    {
+        size_t count[128] = {};
+        for (const Element &e : nl_.elements)
+            ++count[static_cast<unsigned char>(e.type) & 127];
+        c_.elements.reserve(nl_.elements.size());
+        c_.resistors.reserve(count['R']);
+        c_.capacitors.reserve(count['C']);
+        c_.inductors.reserve(count['L']);
+        c_.vccs.reserve(count['G']);
+        c_.vcvs.reserve(count['E']);
+        c_.cccs.reserve(count['F']);
+        c_.ccvs.reserve(count['H']);
+        c_.sources.reserve(count['V'] + count['I']);
+        c_.unknowns.reserve(c_.unknowns.size() + count['L'] + count['E'] + count['H'] + count['V'] + count['B']);
     }
 
     // The branch current of the element just added. voltage_defining: a V,

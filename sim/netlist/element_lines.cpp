@@ -20,14 +20,15 @@ Status two_terminal(const Line &l, char type, const NameMap &names, NetlistBuild
         return s;
     if (l.size() < 4)
         return error_at(l[0], std::string("too few fields; expected ") + usage);
-    Element e = element_named(l, type, names);
-    s = add_nodes(l, 1, 2, names, e);
+    NetlistBuilder::NewElement e(out);
+    name_element(l, type, names, *e);
+    s = add_nodes(l, 1, 2, names, *e);
     if (!s)
         return s;
     Expected<double> v = number(l[3], quantity);
     if (!v)
         return v.error();
-    e.value = *v;
+    e->value = *v;
     size_t i = 4;
     if (type != 'R' && i < l.size() && l[i].is_word("ic")) {
         if (i + 2 >= l.size() || l[i + 1].kind != Token::Kind::Equals)
@@ -35,8 +36,8 @@ Status two_terminal(const Line &l, char type, const NameMap &names, NetlistBuild
         Expected<double> ic = number(l[i + 2], "initial condition");
         if (!ic)
             return ic.error();
-        e.has_ic = true;
-        e.ic = *ic;
+        e->has_ic = true;
+        e->ic = *ic;
         i += 3;
     }
     while (type == 'R' && i + 1 < l.size() && (l[i].is_word("tc1") || l[i].is_word("tc2")) &&
@@ -47,15 +48,15 @@ Status two_terminal(const Line &l, char type, const NameMap &names, NetlistBuild
         Expected<double> tc = number(l[i + 2], "temperature coefficient");
         if (!tc)
             return tc.error();
-        (first ? e.tc1 : e.tc2) = *tc;
+        (first ? e->tc1 : e->tc2) = *tc;
         i += 3;
     }
     s = no_more(l, i);
     if (!s)
         return s;
-    if (type == 'R' && e.value == 0.0)
+    if (type == 'R' && e->value == 0.0)
         return error_at(l[3], "resistance must not be zero");
-    return out.add_element(std::move(e), l[0]);
+    return e.commit(l[0]);
 }
 
 // G (VCCS) and E (VCVS): n+ n- nc+ nc- gain
@@ -224,12 +225,17 @@ Status add_nodes(const Line &l, size_t first, size_t count, const NameMap &names
     return ok_status();
 }
 
-Element element_named(const Line &l, char type, const NameMap &names)
+void name_element(const Line &l, char type, const NameMap &names, Element &e)
 {
-    Element e;
     e.type = type;
     e.name = names.element(l[0].text);
     e.where = l[0].where();
+}
+
+Element element_named(const Line &l, char type, const NameMap &names)
+{
+    Element e;
+    name_element(l, type, names, e);
     return e;
 }
 

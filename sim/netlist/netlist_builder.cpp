@@ -7,20 +7,30 @@ namespace ams {
 
 std::string node_key(const std::string &written)
 {
-    std::string n = lower_case(written);
-    return n == "gnd" ? "0" : n;
+    if (same_name(written, "gnd"))
+        return "0";
+    return lower_case(written);
 }
 
 Status NetlistBuilder::add_element(Element &&e, const Token &name)
 {
     if (netlist_.elements.size() >= kMaxElements)
         return error_at(name, "the deck expands to more than " + std::to_string(kMaxElements) + " elements");
-    const int position = static_cast<int>(netlist_.elements.size());
     netlist_.elements.push_back(std::move(e));
-    const std::vector<Element> &all = netlist_.elements;
+    return commit_last(name);
+}
+
+Status NetlistBuilder::commit_last(const Token &name)
+{
+    std::vector<Element> &all = netlist_.elements;
+    const int position = static_cast<int>(all.size()) - 1;
+    if (all.size() > kMaxElements) {
+        all.pop_back();
+        return error_at(name, "the deck expands to more than " + std::to_string(kMaxElements) + " elements");
+    }
     if (element_index_.insert(all.back().name, position, [&](int k) -> std::string_view { return all[k].name; }) !=
         position) {
-        netlist_.elements.pop_back();
+        all.pop_back();
         return error_at(name, "duplicate element name");
     }
     return ok_status();

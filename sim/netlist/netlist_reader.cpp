@@ -7,12 +7,12 @@
 
 namespace ams {
 
-Expected<PreparedDeckPtr> prepare_deck_text(const std::string &text, const std::string &path)
+Expected<PreparedDeckPtr> prepare_deck_text(std::string text, const std::string &path)
 {
     auto deck = std::make_unique<PreparedDeck>();
     deck->path = path;
-    deck->text = text;
-    Expected<DeckLines> lines = read_deck_lines(text, path);
+    deck->text = std::move(text);
+    Expected<DeckLines> lines = read_deck_lines(deck->text, path);
     if (!lines)
         return lines.error();
     deck->lines = std::move(*lines); // the vectors' buffers move along: the tokens stay put
@@ -28,7 +28,7 @@ Expected<PreparedDeckPtr> prepare_deck_file(const std::string &path)
     std::string text, why;
     if (!read_whole_file(path, text, why))
         return Error{"cannot read netlist '" + path + "': " + why};
-    return prepare_deck_text(text, path);
+    return prepare_deck_text(std::move(text), path);
 }
 
 Expected<Netlist> read_prepared(const PreparedDeck &deck, const ReadOptions &options)
