@@ -216,12 +216,9 @@ Status instance(const Line &l, const NameMap &names, NetlistBuilder &out)
 Status add_nodes(const Line &l, size_t first, size_t count, const NameMap &names, Element &e)
 {
     e.nodes.reserve(e.nodes.size() + count);
-    for (size_t i = first; i < first + count; ++i) {
-        Expected<std::string> node = names.node(l[i]);
-        if (!node)
-            return node.error();
-        e.nodes.push_back(std::move(*node));
-    }
+    for (size_t i = first; i < first + count; ++i)
+        if (Status s = names.node(l[i], e.nodes.emplace_back()); !s)
+            return s;
     return ok_status();
 }
 

@@ -26,8 +26,6 @@ Expected<double> number(const Token &t, std::string_view what)
     return error_at(t, "invalid " + std::string(what) + " (" + describe(fault) + ")");
 }
 
-namespace {
-
 Status check_node_field(const Token &t)
 {
     if (!t.is_word())
@@ -36,8 +34,6 @@ Status check_node_field(const Token &t)
         return error_at(t, "a node name must not be empty");
     return ok_status();
 }
-
-} // namespace
 
 Expected<std::string> node_field(const Token &t)
 {

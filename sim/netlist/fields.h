@@ -23,6 +23,8 @@ Expected<double> number(const Token &t, std::string_view what);
 // A node name: a word, not an expression and not empty; lower-cased with
 // "gnd" as ground "0".
 Expected<std::string> node_field(const Token &t);
+// Why a token cannot be a node name, or ok.
+Status check_node_field(const Token &t);
 
 // l[i] is one field too many; "0,8" gets a hint about decimal commas.
 Error unexpected_field(const Line &l, size_t i);
