@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -157,7 +158,7 @@ private:
         const Element &e = nl_.elements[static_cast<size_t>(position)];
         if (e.name.empty())
             return Error{located(e.where, "element without a name")};
-        if (e.type == 0 || std::string("RCLVIGEFHNB").find(e.type) == std::string::npos)
+        if (e.type == 0 || std::strchr("RCLVIGEFHNB", e.type) == nullptr)
             return element_error(e, "unknown element type");
         const auto name_of = [&](int k) -> std::string_view { return nl_.elements[static_cast<size_t>(k)].name; };
         if (names.insert(e.name, position, name_of) != position)

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,8 @@ public:
     {
         if (std::optional<std::string> canonical = canonical_path(path))
             include_stack_.push_back(*canonical);
+        // About a logical line per physical one.
+        deck_.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
         Status s = read_text(text, path, true);
         if (!s)
             return s.error();

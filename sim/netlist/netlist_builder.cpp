@@ -107,12 +107,19 @@ public:
     }
     void look_through(const std::vector<Element> &elements)
     {
+        size_t missing = static_cast<size_t>(std::count(found_.begin(), found_.end(), false));
         auto mark = [&](const std::string &node) {
             const int k = index_.find(node, name_of());
-            if (k != NameIndex::kNone)
+            if (k != NameIndex::kNone && !found_[static_cast<size_t>(k)]) {
                 found_[static_cast<size_t>(k)] = true;
+                --missing;
+            }
         };
+        // Until every name asked is found: a .print of a few nodes reads
+        // few elements of a large deck.
         for (const Element &e : elements) {
+            if (missing == 0)
+                return;
             for (const std::string &n : e.nodes)
                 mark(n);
             for (const InputBinding &b : e.inputs) {

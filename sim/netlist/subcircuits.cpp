@@ -62,6 +62,7 @@ public:
     Expected<DeckStructure> run(const std::vector<Line> &lines)
     {
         deck_.top = std::make_unique<Body>();
+        deck_.top->statements.reserve(lines.size());
         open_.push_back({nullptr, deck_.top.get()});
         for (const Line &l : lines) {
             Status s = take(l);
