@@ -235,16 +235,17 @@ private:
         size_t count[128] = {};
         for (const Element &e : nl_.elements)
             ++count[static_cast<unsigned char>(e.type) & 127];
+        auto of = [&](char type) { return count[static_cast<unsigned char>(type)]; };
         c_.elements.reserve(nl_.elements.size());
-        c_.resistors.reserve(count['R']);
-        c_.capacitors.reserve(count['C']);
-        c_.inductors.reserve(count['L']);
-        c_.vccs.reserve(count['G']);
-        c_.vcvs.reserve(count['E']);
-        c_.cccs.reserve(count['F']);
-        c_.ccvs.reserve(count['H']);
-        c_.sources.reserve(count['V'] + count['I']);
-        c_.unknowns.reserve(c_.unknowns.size() + count['L'] + count['E'] + count['H'] + count['V'] + count['B']);
+        c_.resistors.reserve(of('R'));
+        c_.capacitors.reserve(of('C'));
+        c_.inductors.reserve(of('L'));
+        c_.vccs.reserve(of('G'));
+        c_.vcvs.reserve(of('E'));
+        c_.cccs.reserve(of('F'));
+        c_.ccvs.reserve(of('H'));
+        c_.sources.reserve(of('V') + of('I'));
+        c_.unknowns.reserve(c_.unknowns.size() + of('L') + of('E') + of('H') + of('V') + of('B'));
     }
 
     // The branch current of the element just added. voltage_defining: a V,
