@@ -113,6 +113,7 @@ public:
         c_.title = nl_.title;
         c_.model_errors_fatal = nl_.options.model_errors_fatal;
         NameIndex names;
+        names.reserve(nl_.elements.size());
         for (size_t k = 0; k < nl_.elements.size(); ++k)
             if (Status s = check_element(static_cast<int>(k), names); !s)
                 return s;

@@ -34,6 +34,12 @@ public:
     static constexpr size_t kMaxElements = 1000000;
 
     Netlist &netlist() { return netlist_; }
+    // Room for about `count` elements, the list and its name index.
+    void reserve(size_t count)
+    {
+        netlist_.elements.reserve(count);
+        element_index_.reserve(count);
+    }
 
     Status add_element(Element &&e, const Token &name);
     // The element a line is being read into, made in place at the end of

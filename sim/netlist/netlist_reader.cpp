@@ -36,7 +36,7 @@ Expected<Netlist> read_prepared(const PreparedDeck &deck, const ReadOptions &opt
     NetlistBuilder out;
     // A flat deck has about one element per top-level statement; room for
     // them up front spares moving every element as the list grows.
-    out.netlist().elements.reserve(std::min(deck.shape.top->statements.size(), NetlistBuilder::kMaxElements));
+    out.reserve(std::min(deck.shape.top->statements.size(), NetlistBuilder::kMaxElements));
     out.netlist().title = deck.lines.title;
     out.netlist().path = deck.path;
     out.netlist().notes = deck.lines.notes;
