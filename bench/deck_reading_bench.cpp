@@ -29,7 +29,8 @@ void set_rate(benchmark::State &state, long n)
         benchmark::Counter(lines * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ReadLadder(benchmark::State &state)
+// Reads the deck each iteration, and with `build` builds its circuit too.
+void read_ladder(benchmark::State &state, bool build)
 {
     const long n = state.range(0);
     const std::string deck = ladder_deck(n);
@@ -40,20 +41,8 @@ void BM_ReadLadder(benchmark::State &state)
             break;
         }
         benchmark::DoNotOptimize(netlist->elements.data());
-    }
-    set_rate(state, n);
-}
-
-void BM_ReadAndBuildLadder(benchmark::State &state)
-{
-    const long n = state.range(0);
-    const std::string deck = ladder_deck(n);
-    for (auto _ : state) {
-        ams::Expected<ams::Netlist> netlist = ams::read_netlist_text(deck, "ladder.cir");
-        if (!netlist) {
-            state.SkipWithError(netlist.error().message.c_str());
-            break;
-        }
+        if (!build)
+            continue;
         ams::Expected<ams::CircuitPtr> circuit = ams::build_circuit(*netlist, {});
         if (!circuit) {
             state.SkipWithError(circuit.error().message.c_str());
@@ -63,6 +52,9 @@ void BM_ReadAndBuildLadder(benchmark::State &state)
     }
     set_rate(state, n);
 }
+
+void BM_ReadLadder(benchmark::State &state) { read_ladder(state, false); }
+void BM_ReadAndBuildLadder(benchmark::State &state) { read_ladder(state, true); }
 
 } // namespace
 
