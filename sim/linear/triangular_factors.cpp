@@ -88,30 +88,12 @@ void TriangularFactors::plan_scaling()
                      [](const ScaleAt &a, const ScaleAt &b) { return a.column < b.column; });
 }
 
-// L's unit diagonal, where it is stored, lands on the diagonal and is not
-// used: the diagonal is U's, scattered after L's.
-void TriangularFactors::scatter(Sweep &s, const double *values)
-{
-    for (size_t q = 0; q < s.destination.size(); ++q) {
-        const int to = s.destination[q];
-        if (to >= 0)
-            s.value[static_cast<size_t>(to)] = values[q];
-        else if (to % 2 != 0)
-            s.next[static_cast<size_t>((-to - 1) / 2)] = values[q];
-        else
-            diagonal_[static_cast<size_t>((-to - 2) / 2)] = values[q];
-    }
-}
-
-void TriangularFactors::assign_values(const double *lx, const double *ux, const double *fx, const double *row_scale)
+void TriangularFactors::set_row_scale(const double *row_scale)
 {
     if (row_scale)
         row_scale_.assign(row_scale, row_scale + n_);
     else
         row_scale_.assign(static_cast<size_t>(n_), 1.0);
-    scatter(lower_, lx);
-    scatter(upper_, ux);
-    off_value_.assign(fx, fx + off_value_.size());
 }
 
 // X = P (R \ b); the blocks from the last: L, then U, each column's entries

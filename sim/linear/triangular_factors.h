@@ -36,9 +36,13 @@ public:
     // first pivot, then n.
     void assign_pattern(int n, FactorColumns l, FactorColumns u, FactorColumns f, const int *row_perm,
                         const int *col_perm, const int *block_start, int blocks);
-    // The values, in the pattern's order; row_scale[k] divides pivot row k
-    // (nullptr: no scaling, which divides by one).
-    void assign_values(const double *lx, const double *ux, const double *fx, const double *row_scale);
+    // The values, entry q of each triangle in the pattern's order.
+    void set_lower(size_t q, double v) { put(lower_, q, v); }
+    void set_upper(size_t q, double v) { put(upper_, q, v); }
+    void set_above_blocks(const double *fx) { off_value_.assign(fx, fx + off_value_.size()); }
+    // row_scale[k] divides pivot row k (nullptr: no scaling, which divides
+    // by one).
+    void set_row_scale(const double *row_scale);
 
     int size() const { return n_; }
     // b in the original order becomes the solution x of A x = b; true when
@@ -60,7 +64,18 @@ private:
         std::vector<int> destination;
     };
     static void lay_out(Sweep &s, int n, FactorColumns columns, int step);
-    void scatter(Sweep &s, const double *values);
+    // L's unit diagonal, where it is stored, lands on the diagonal and is
+    // not used: the diagonal is U's, set after L's.
+    void put(Sweep &s, size_t q, double v)
+    {
+        const int to = s.destination[q];
+        if (to >= 0)
+            s.value[static_cast<size_t>(to)] = v;
+        else if (to % 2 != 0)
+            s.next[static_cast<size_t>((-to - 1) / 2)] = v;
+        else
+            diagonal_[static_cast<size_t>((-to - 2) / 2)] = v;
+    }
 
     int n_ = 0;
     std::vector<int> row_perm_, col_perm_;
