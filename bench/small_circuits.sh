@@ -176,7 +176,7 @@ for name in ${decks//,/ }; do
       if (t != "") mark = sprintf("<= %.1f %s", t, us <= t ? "met" : "NOT met")
       printf "%-6s %-24s %9d %10.3f %10.3f %8.1f %-16s\n", d, l, n, s / 1e6, us, kb / 1000, mark }'
   }
-  rc_target() { [ "$name" = rc ] && echo "$1" || true; }
+  rc_target() { if [ "$name" = rc ]; then echo "$1"; fi; }
   row ams.q "ams-host -q" "$points" "$(rc_target 0.3)"
   row ams.csv "ams-host -o x.csv" "$points" "$(rc_target 0.5)"
   row ams.raw "ams-host -r x.raw" "$points"
