@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_numbers.h"
 #include "ladder_deck.h"
 
 namespace {
@@ -187,13 +188,6 @@ bool agree(const std::vector<double> &a, const std::vector<double> &b)
     return true;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
-}
-
 std::vector<std::string> split(const std::string &s)
 {
     std::vector<std::string> out;
@@ -201,17 +195,6 @@ std::vector<std::string> split(const std::string &s)
     for (std::string item; std::getline(in, item, ',');)
         out.push_back(item);
     return out;
-}
-
-// A count written as 1000, 1e5 or 2.5e6, within [1, limit].
-bool count(const char *text, double limit, long &out)
-{
-    char *end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(v >= 1.0 && v <= limit) || v != std::floor(v))
-        return false;
-    out = static_cast<long>(v);
-    return true;
 }
 
 bool parse(int argc, char **argv, Settings &s)
@@ -225,17 +208,17 @@ bool parse(int argc, char **argv, Settings &s)
             s.sizes.clear();
             for (const std::string &n : split(argv[++i])) {
                 long v = 0;
-                if (!count(n.c_str(), 1e8, v))
+                if (!bench::parse_count(n.c_str(), 1e8, v))
                     return false;
                 s.sizes.push_back(v);
             }
         } else if (a == "--repeat" && has_value) {
             long v = 0;
-            if (!count(argv[++i], 1000, v))
+            if (!bench::parse_count(argv[++i], 1000, v))
                 return false;
             s.repeat = static_cast<int>(v);
         } else if (a == "--steps" && has_value) {
-            if (!count(argv[++i], 1e9, s.steps))
+            if (!bench::parse_count(argv[++i], 1e9, s.steps))
                 return false;
         } else if (a == "--analyses" && has_value) {
             s.analyses = split(argv[++i]);
@@ -303,13 +286,13 @@ public:
                                        read_all(base + ".ams.err") == read_all(base + ".base.err");
             }
         }
-        row.ams_s = median(ams_s);
-        row.ng_s = median(ng_s);
-        row.ams_mb = median(ams_mb);
-        row.ng_mb = median(ng_mb);
+        row.ams_s = bench::median(ams_s);
+        row.ng_s = bench::median(ng_s);
+        row.ams_mb = bench::median(ams_mb);
+        row.ng_mb = bench::median(ng_mb);
         if (!s_.baseline.empty()) {
-            row.base_s = median(base_s);
-            row.base_mb = median(base_mb);
+            row.base_s = bench::median(base_s);
+            row.base_mb = bench::median(base_mb);
         }
         const bool op = c.analysis == "op";
         row.agree = agree(last_values(base + ".ams.out", false, op), last_values(base + ".ng.out", true, op));

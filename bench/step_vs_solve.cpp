@@ -21,6 +21,7 @@
 #include "engine/circuit_build.h"
 #include "engine/evaluate.h"
 #include "engine/run_state.h"
+#include "bench_numbers.h"
 #include "ladder_deck.h"
 #include "linear/sparse_solver.h"
 #include "netlist/netlist_reader.h"
@@ -42,23 +43,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
-}
-
-bool count(const char *text, double limit, long &out)
-{
-    char *end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(v >= 1.0 && v <= limit) || v != std::floor(v))
-        return false;
-    out = static_cast<long>(v);
-    return true;
-}
-
 bool parse(int argc, char **argv, Settings &s)
 {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -68,7 +52,7 @@ bool parse(int argc, char **argv, Settings &s)
                        : a == "--repeat" ? &s.repeat
                        : a == "--solves" ? &s.solves
                                          : nullptr;
-        if (!target || !count(argv[i + 1], 1e8, *target))
+        if (!target || !bench::parse_count(argv[i + 1], 1e8, *target))
             return false;
     }
     return argc % 2 == 1 && s.steps >= 10;
@@ -137,7 +121,7 @@ ams::Expected<SolveTimes> solve_seconds(ams::Circuit &circuit, const ams::Netlis
             return st.error();
         refactor_times.push_back(seconds_since(start));
     }
-    return SolveTimes{median(solve_times), median(refactor_times)};
+    return SolveTimes{bench::median(solve_times), bench::median(refactor_times)};
 }
 
 int fail(const std::string &what, const ams::Error &e)
@@ -180,14 +164,15 @@ int main(int argc, char **argv)
         long_runs.push_back(*a);
         short_runs.push_back(*b);
     }
-    const double step = (median(long_runs) - median(short_runs)) / static_cast<double>(s.steps - short_steps);
+    const double step =
+        (bench::median(long_runs) - bench::median(short_runs)) / static_cast<double>(s.steps - short_steps);
     const double ratio = step / solve->solve;
     std::printf("RC ladder of %ld stages (%d unknowns, %d matrix entries), one thread\n", s.size, (*circuit)->size(),
                 (*circuit)->pattern.nonzeros());
     std::printf("  triangular solve       %9.4f ms  (median of %ld)\n", 1e3 * solve->solve, s.solves);
     std::printf("  refactorisation        %9.4f ms  (for comparison)\n", 1e3 * solve->refactor);
     std::printf("  transient of %6ld steps %8.4f s, of %ld steps %.4f s  (medians of %ld)\n", s.steps,
-                median(long_runs), short_steps, median(short_runs), s.repeat);
+                bench::median(long_runs), short_steps, bench::median(short_runs), s.repeat);
     std::printf("  transient step         %9.4f ms\n", 1e3 * step);
     std::printf("  step / solve           %9.2fx  (target <= %.0fx: %s)\n", ratio, kTargetRatio,
                 ratio <= kTargetRatio ? "met" : "NOT met");
