@@ -10,9 +10,10 @@
 # written) and with .print to a file; the rounds alternate, and the
 # table gives the median wall time of each, microseconds per time point
 # (each simulator's own count) and peak resident memory, with the targets
-# of the rc deck. With --baseline, another ams-host build runs each case
-# right after this one, and its stdout, CSV and raw file (but for the raw
-# file's Date: line) must be the same byte for byte.
+# of the rc deck, and whether the two simulators ended on the same value.
+# With --baseline, another ams-host build runs each case right after this
+# one, and its stdout, CSV and raw file (but for the raw file's Date: line)
+# must be the same byte for byte.
 #
 #   bench/small_circuits.sh [--baseline HOST] [--repeat R] [--decks rc,cauer] [--no-ngspice] [BUILD]
 #
@@ -150,6 +151,7 @@ for name in ${decks//,/ }; do
       measure "ams.$mode" new.out "$host" -q $(mode_args new "$mode") "$name.cir"
       if [ "$mode" = csv ]; then
         points=$(($(wc -l <new.csv) - 1))
+        last=$(tail -1 new.csv | cut -d, -f2)
       fi
       if [ -n "$baseline" ]; then
         # shellcheck disable=SC2046
@@ -163,6 +165,7 @@ for name in ${decks//,/ }; do
       measure ng.save /dev/null ngspice -b "$name.ng.cir"
       measure ng.print ng.out ngspice -b "$name.ngprint.cir"
       ng_points=$(awk '/^No. of Data Rows/ { print $NF; exit }' ng.out)
+      ng_last=$(awk '$1 ~ /^[0-9]+$/ { v = $3 } END { print v }' ng.out)
       rm -f ng.out
     fi
   done
@@ -198,6 +201,14 @@ for name in ${decks//,/ }; do
   if [ "$ngspice" = 1 ]; then
     row ng.save "ngspice -b, no output" "$ng_points"
     row ng.print "ngspice -b, .print file" "$ng_points"
+    # The last point's value, which ngspice prints to 7 digits.
+    if awk -v a="$last" -v b="$ng_last" 'BEGIN { d = a - b; if (d < 0) d = -d; m = b < 0 ? -b : b;
+        exit !(b != "" && d <= 1e-5 * m + 1e-12) }'; then
+      echo "       last V($probe) $last, ngspice's $ng_last: the same"
+    else
+      echo "       last V($probe) $last, ngspice's $ng_last: DIFFERENT"
+      status=1
+    fi
   fi
 done
 exit $status
