@@ -2,10 +2,14 @@
 // loads it back), CSV quoting and precision, tables, and gnuplot plots.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "common/number_text.h"
 #include "output/output.h"
+#include "output/text_block.h"
+#include "split_mix64.h"
 #include "temp_dir.h"
 
 namespace {
@@ -256,6 +263,197 @@ TEST(RawWriter, DateFromSourceDateEpoch)
         ::setenv("SOURCE_DATE_EPOCH", keep.c_str(), 1);
     else
         ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// ---- numbers and blocks -------------------------------------------------------
+
+std::string printf_text(const char *format, double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+// Both forms against printf; the first few mismatches are told.
+void expect_as_printf(double v, int &mismatches)
+{
+    char buf[ams::kNumberTextRoom];
+    const std::string full(buf, ams::put_full_precision(buf, v));
+    const std::string raw(buf, ams::put_raw_precision(buf, v));
+    if (full != printf_text("%.17g", v) || raw != printf_text("%.16e", v)) {
+        if (++mismatches <= 5)
+            ADD_FAILURE() << std::hexfloat << v << ": " << full << " / " << raw << ", printf "
+                          << printf_text("%.17g", v) << " / " << printf_text("%.16e", v);
+    }
+}
+
+TEST(NumberText, WritesWhatPrintfWrites)
+{
+    // The forms' corners: %g's switch to exponents at 1e-5 and 1e17,
+    // trailing zeros, rounding up into the next decade, the ends of the
+    // range, zeros and non-finite values.
+    const struct {
+        double v;
+        const char *full, *raw;
+    } cases[] = {
+        {0.1, "0.10000000000000001", "1.0000000000000001e-01"},
+        {1e-5, "1.0000000000000001e-05", "1.0000000000000001e-05"},
+        {1e-4, "0.0001", "1.0000000000000000e-04"},
+        {1e16, "10000000000000000", "1.0000000000000000e+16"},
+        {1e17, "1e+17", "1.0000000000000000e+17"},
+        {123456789012345678.0, "1.2345678901234568e+17", "1.2345678901234568e+17"},
+        {-2.5, "-2.5", "-2.5000000000000000e+00"},
+        {99999999999999999.0, "1e+17", "1.0000000000000000e+17"},
+        {5e-324, "4.9406564584124654e-324", "4.9406564584124654e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308", "1.7976931348623157e+308"},
+        {0.0, "0", "0.0000000000000000e+00"},
+        {-0.0, "-0", "-0.0000000000000000e+00"},
+        {HUGE_VAL, "inf", "inf"},
+        {-HUGE_VAL, "-inf", "-inf"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ams::full_precision(c.v), c.full);
+        EXPECT_EQ(ams::raw_precision(c.v), c.raw);
+    }
+    EXPECT_EQ(ams::full_precision(std::nan("")), "nan");
+
+    int mismatches = 0;
+    // Any bit pattern: every exponent, subnormals among them.
+    SplitMix64 bits{22};
+    for (int i = 0; i < 200000; ++i) {
+        uint64_t b = bits.next();
+        double v;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v))
+            expect_as_printf(v, mismatches);
+    }
+    // Each power of ten and its neighbours, where the decade is guessed.
+    for (int k = -323; k <= 308; ++k) {
+        const double p = std::pow(10.0, k);
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL)})
+            expect_as_printf(v, mismatches);
+    }
+    // Exact ties at the 17th digit: 2^50 + n + 1/4 has 18 digits, the last a 5.
+    for (int n = 0; n < 20000; ++n)
+        for (double quarter : {0.25, 0.75})
+            expect_as_printf(0x1p50 + n + quarter, mismatches);
+    // The values a run writes: times on a grid, waveforms.
+    for (int n = 1; n < 20000; ++n)
+        for (double v : {n * 1e-6, n / 1024.0, std::sin(n * 1e-3), -std::exp(-n * 1e-3)})
+            expect_as_printf(v, mismatches);
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Pieces as a writer sends them: single characters, and strings.
+struct Piece {
+    bool single;
+    std::string text;
+};
+
+// Strings of 30 characters, and what is left, up to `bytes` in all.
+void fill(std::vector<Piece> &pieces, size_t bytes)
+{
+    for (; bytes >= 30; bytes -= 30)
+        pieces.push_back({false, std::string(30, 'x')});
+    if (bytes)
+        pieces.push_back({false, std::string(bytes, 'y')});
+}
+
+// The first piece after which the stream has failed; pieces.size() if none.
+template <class Put>
+size_t first_failure(std::ofstream &out, const std::vector<Piece> &pieces, Put put)
+{
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        put(pieces[i]);
+        if (!out)
+            return i;
+    }
+    return pieces.size();
+}
+
+// A file that may grow only so far fails its stream at the write that
+// passes the limit: through a block, at the same piece as piece by piece,
+// wherever the limit lies around the ends of the stream's buffer.
+TEST_F(TempDir, BlocksGoWhereTheStreamWouldSendThem)
+{
+    const struct {
+        const char *what;
+        size_t before;             // bytes of strings first
+        std::vector<Piece> pieces; // then these
+    } cases[] = {
+        {"a character fills the buffer's last byte", 8190, {{true, "c"}, {false, std::string(20, 's')}}},
+        {"a string reaches the buffer's last byte", 8190, {{false, "s"}, {true, "c"}}},
+        {"a character overflows a full buffer", 8190, {{true, "c"}, {true, "d"}, {true, "e"}}},
+        {"a long string goes with what is buffered", 100, {{false, std::string(1500, 'l')}, {true, "c"}}},
+        {"a string longer than a block", 5000, {{false, std::string(20000, 'l')}, {false, "s"}}},
+    };
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*saved_signal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto &c : cases) {
+        std::vector<Piece> pieces;
+        std::vector<size_t> offsets; // where the case's pieces start and end
+        size_t size = 0;
+        auto add = [&](const std::vector<Piece> &more) {
+            for (const Piece &p : more)
+                size += p.text.size();
+            pieces.insert(pieces.end(), more.begin(), more.end());
+        };
+        fill(pieces, c.before);
+        size = c.before;
+        for (int twice = 0; twice < 2; ++twice) { // in the first block and in another
+            offsets.push_back(size);
+            add(c.pieces);
+            offsets.push_back(size);
+            fill(pieces, 8190);
+            size += 8190;
+        }
+        std::vector<rlim_t> limits{rlim_t{1} << 40};
+        for (size_t at : offsets)
+            for (size_t limit = at > 40 ? at - 40 : 0; limit < at + 40; ++limit)
+                limits.push_back(limit);
+        for (rlim_t limit : limits) {
+            struct rlimit capped = saved;
+            capped.rlim_cur = std::min<rlim_t>(limit, saved.rlim_max);
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+            std::ofstream direct(dir_ + "/direct", std::ios::binary);
+            const size_t direct_fails = first_failure(direct, pieces, [&](const Piece &p) {
+                if (p.single)
+                    direct << p.text[0];
+                else
+                    direct << p.text;
+            });
+            std::ofstream blocked(dir_ + "/blocked", std::ios::binary);
+            size_t blocked_fails;
+            {
+                ams::TextBlock text(blocked);
+                blocked_fails = first_failure(blocked, pieces, [&](const Piece &p) {
+                    if (p.single)
+                        text.put(p.text[0]);
+                    else
+                        text.put(p.text);
+                });
+            }
+            direct.close();
+            blocked.close();
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ASSERT_EQ(blocked_fails, direct_fails) << c.what << ", file size limit " << limit;
+            ASSERT_EQ(read_file(dir_ + "/blocked"), read_file(dir_ + "/direct")) << c.what << ", limit " << limit;
+        }
+    }
+    std::signal(SIGXFSZ, saved_signal);
+}
+
+TEST(CsvWriter, RowsOfARunThatStopsStayWritten)
+{
+    std::ostringstream out;
+    {
+        ams::CsvWriter writer(out);
+        const Results r = transient();
+        ASSERT_TRUE(writer.begin(r));
+        ASSERT_TRUE(writer.add(r.scale[0], 0.0, r.real[0]));
+    } // no end(): the analysis failed
+    EXPECT_EQ(out.str(), "time,V(out),I(v1),N1.through\n0,0,-0.001,0.10000000000000001\n");
 }
 
 // ---- csv --------------------------------------------------------------------

@@ -269,7 +269,7 @@ private:
             if (Status s = end_of_computation(c_, run_, x_); !s)
                 return s;
         }
-        if (Status s = output_.accepted(t, sample(c_, job_.signals, x_)); !s)
+        if (Status s = output_.accepted(t, x_); !s)
             return s;
         if (job_.progress)
             job_.progress(t / a_.tstop);

@@ -53,16 +53,17 @@ Status TransientOutput::emit_grid_until(double t, const std::vector<double> &row
     return ok_status();
 }
 
-Status TransientOutput::accepted(double t, std::vector<double> &&row)
+Status TransientOutput::accepted(double t, const std::vector<double> &x)
 {
+    sample_into(job_.circuit, job_.signals, x, row_);
     Status s = ok_status();
     if (interp_)
-        s = emit_grid_until(t, row);
+        s = emit_grid_until(t, row_);
     else if (t >= tstart_)
-        s = emit(job_, t, 0.0, row);
+        s = emit(job_, t, 0.0, row_);
     have_last_ = true;
     last_t_ = t;
-    last_row_ = std::move(row);
+    row_.swap(last_row_);
     return s;
 }
 

@@ -16,8 +16,9 @@ class TransientOutput {
 public:
     // log_points: per decade; 0 for the linear grid of interp.
     TransientOutput(const AnalysisJob &job, bool interp, int log_points = 0);
-    // The signals at an accepted time point; times increase.
-    Status accepted(double t, std::vector<double> &&row);
+    // An accepted time point, x its solution; times increase. Its signals
+    // are sampled here, into rows kept from point to point.
+    Status accepted(double t, const std::vector<double> &x);
 
 private:
     Status emit_grid_until(double t, const std::vector<double> &row);
@@ -28,7 +29,7 @@ private:
     bool interp_;
     bool have_last_ = false;
     double last_t_ = 0.0;
-    std::vector<double> last_row_, blend_;
+    std::vector<double> row_, last_row_, blend_;
     double grid_index_ = 0.0; // the next grid time to emit: tstart + index * tstep
     int log_points_ = 0;
     double log_first_ = 0.0; // the log grid's decade index of its first time after tstart

@@ -183,10 +183,10 @@ std::complex<double> flow_of(InstanceRecords &r, int pin, std::complex<double>)
 }
 
 template <class T>
-std::vector<T> sample_row(Circuit &c, const SignalSet &set, const std::vector<T> &x)
+void sample_row(Circuit &c, const SignalSet &set, const std::vector<T> &x, std::vector<T> &row)
 {
     auto at = [&x](int u) { return u < 0 ? T() : x[u]; };
-    std::vector<T> row;
+    row.clear();
     row.reserve(set.probes.size());
     for (const SignalProbe &p : set.probes) {
         switch (p.kind) {
@@ -207,19 +207,27 @@ std::vector<T> sample_row(Circuit &c, const SignalSet &set, const std::vector<T>
             break;
         }
     }
-    return row;
 }
 
 } // namespace
 
 std::vector<double> sample(Circuit &c, const SignalSet &set, const std::vector<double> &x)
 {
-    return sample_row(c, set, x);
+    std::vector<double> row;
+    sample_row(c, set, x, row);
+    return row;
 }
 
 std::vector<std::complex<double>> sample(Circuit &c, const SignalSet &set, const std::vector<std::complex<double>> &x)
 {
-    return sample_row(c, set, x);
+    std::vector<std::complex<double>> row;
+    sample_row(c, set, x, row);
+    return row;
+}
+
+void sample_into(Circuit &c, const SignalSet &set, const std::vector<double> &x, std::vector<double> &row)
+{
+    sample_row(c, set, x, row);
 }
 
 } // namespace ams

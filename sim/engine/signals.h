@@ -34,6 +34,8 @@ Expected<SignalSet> select_signals(Circuit &c, const std::vector<std::string> &o
 // Read after the end-of-computation callbacks, so quantities are final.
 std::vector<double> sample(Circuit &c, const SignalSet &set, const std::vector<double> &x);
 std::vector<std::complex<double>> sample(Circuit &c, const SignalSet &set, const std::vector<std::complex<double>> &x);
+// The same into `row`, whose memory a transient reuses from point to point.
+void sample_into(Circuit &c, const SignalSet &set, const std::vector<double> &x, std::vector<double> &row);
 
 } // namespace ams
 

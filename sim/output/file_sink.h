@@ -1,5 +1,6 @@
 // A writer on a stream, bound to the file it writes: opened with an error
-// as a value, and checked when the analysis ends.
+// as a value, and checked after every call. The writers gather their text
+// in blocks of their own, so the file's stream keeps no buffer besides.
 #ifndef AMS_SIM_OUTPUT_FILE_SINK_H
 #define AMS_SIM_OUTPUT_FILE_SINK_H
 
@@ -19,7 +20,7 @@ class FileSink : public ResultSink {
 public:
     template <class... Args>
     FileSink(const std::string &path, Args &&...args)
-        : path_(path), file_(path, std::ios::binary), writer_(file_, std::forward<Args>(args)...)
+        : path_(path), file_(unbuffered(path)), writer_(file_, std::forward<Args>(args)...)
     {
     }
     bool opened() const { return static_cast<bool>(file_); }
@@ -41,6 +42,13 @@ public:
     }
 
 private:
+    static std::ofstream unbuffered(const std::string &path)
+    {
+        std::ofstream file;
+        file.rdbuf()->pubsetbuf(nullptr, 0);
+        file.open(path, std::ios::binary);
+        return file;
+    }
     Status checked(Status s)
     {
         if (s && !file_)

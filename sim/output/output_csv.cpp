@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "output/file_sink.h"
-#include "common/number_text.h"
 #include "output/output_csv.h"
 #include "output/columns.h"
 
@@ -34,19 +33,18 @@ Status CsvWriter::begin(const ResultShape &r)
             header.push_back(std::move(name));
     for (std::string &name : value_columns(r))
         header.push_back(std::move(name));
-    for (size_t c = 0; c < header.size(); ++c)
-        out_ << (c ? "," : "") << csv_field(header[c]);
-    out_ << '\n';
+    for (size_t c = 0; c < header.size(); ++c) {
+        if (c)
+            text_.put(",");
+        text_.put(csv_field(header[c]));
+    }
+    text_.put('\n');
     return ok_status();
 }
 
 void CsvWriter::cell(double v)
 {
-    row_.clear();
-    if (!first_)
-        row_ += ',';
-    append_number(row_, v, std::chars_format::general, 17);
-    out_ << row_;
+    text_.full_precision(v, first_ ? '\0' : ',');
     first_ = false;
 }
 
@@ -66,7 +64,7 @@ Status CsvWriter::add(double scale, double outer, const std::vector<double> &val
     scale_cells(scale, outer);
     for (double v : values)
         cell(v);
-    out_ << '\n';
+    text_.put('\n');
     return ok_status();
 }
 
@@ -77,11 +75,15 @@ Status CsvWriter::add(double scale, double outer, const std::vector<std::complex
         cell(v.real());
         cell(v.imag());
     }
-    out_ << '\n';
+    text_.put('\n');
     return ok_status();
 }
 
-Status CsvWriter::end() { return ok_status(); }
+Status CsvWriter::end()
+{
+    text_.flush();
+    return ok_status();
+}
 
 void write_csv(std::ostream &out, const Results &results)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "output/text_block.h"
 #include "results/results.h"
 
 namespace ams {
@@ -23,7 +24,7 @@ class CsvWriter : public ResultSink {
 public:
     explicit CsvWriter(std::ostream &out, std::vector<std::string> lead_names = {}, std::vector<double> lead = {},
                        bool header = true)
-        : out_(out), lead_names_(std::move(lead_names)), lead_(std::move(lead)), header_(header)
+        : text_(out), lead_names_(std::move(lead_names)), lead_(std::move(lead)), header_(header)
     {
     }
     Status begin(const ResultShape &shape) override;
@@ -35,13 +36,12 @@ private:
     void scale_cells(double scale, double outer);
     void cell(double v);
 
-    std::ostream &out_;
+    TextBlock text_;
     std::vector<std::string> lead_names_;
     std::vector<double> lead_;
     bool header_;
     bool has_scale_ = true, nested_ = false;
     bool first_ = true;
-    std::string row_; // the cell being written
 };
 void write_csv(std::ostream &out, const Results &results);
 Status write_csv_file(const std::string &path, const Results &results);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "output/file_sink.h"
-#include "common/number_text.h"
 #include "output/output_raw.h"
 
 namespace ams {
@@ -85,7 +84,7 @@ std::string raw_date()
 }
 
 RawWriter::RawWriter(std::ostream &out, std::string date, long points, std::string plot_note)
-    : out_(out), date_(std::move(date)), known_points_(points), plot_note_(std::move(plot_note))
+    : out_(out), text_(out), date_(std::move(date)), known_points_(points), plot_note_(std::move(plot_note))
 {
 }
 
@@ -95,51 +94,96 @@ Status RawWriter::begin(const ResultShape &r)
     has_scale_ = r.analysis != Analysis::Kind::Op;
     nested_ = !r.outer_name.empty();
     complex_ = r.is_complex;
-    out_ << "Title: " << r.title << '\n';
-    out_ << "Date: " << date_ << '\n';
-    out_ << "Plotname: " << plot_name(r.analysis) << (plot_note_.empty() ? "" : " (" + plot_note_ + ")") << '\n';
-    out_ << "Flags: " << (r.is_complex ? "complex" : "real") << '\n';
-    out_ << "No. Variables: " << r.signals.size() + (has_scale_ ? 1 : 0) + (nested_ ? 1 : 0) << '\n';
-    out_ << "No. Points: ";
+    text_.put("Title: ");
+    text_.put(r.title);
+    text_.put('\n');
+    text_.put("Date: ");
+    text_.put(date_);
+    text_.put('\n');
+    text_.put("Plotname: ");
+    text_.put(plot_name(r.analysis));
+    text_.put(plot_note_.empty() ? "" : " (" + plot_note_ + ")");
+    text_.put('\n');
+    text_.put("Flags: ");
+    text_.put(r.is_complex ? "complex" : "real");
+    text_.put('\n');
+    text_.put("No. Variables: ");
+    text_.whole(r.signals.size() + (has_scale_ ? 1 : 0) + (nested_ ? 1 : 0));
+    text_.put('\n');
+    text_.put("No. Points: ");
     if (known_points_ != kCountUnknown) {
-        out_ << known_points_ << '\n';
+        text_.put(std::to_string(known_points_));
     } else {
         count_at_ = out_.tellp();
         if (count_at_ == std::streampos(-1))
             return Error{"the raw file's point count cannot be written back into its stream"};
-        out_ << std::string(kCountWidth, ' ') << '\n';
+        count_at_ += static_cast<std::streamoff>(text_.pending());
+        text_.put(std::string(kCountWidth, ' '));
     }
-    out_ << "Variables:\n";
+    text_.put('\n');
+    text_.put("Variables:\n");
     size_t index = 0;
+    auto variable = [&](const std::string &name, const char *type) {
+        text_.put('\t');
+        text_.whole(index++);
+        text_.put('\t');
+        text_.put(name);
+        text_.put('\t');
+        text_.put(type);
+        text_.put('\n');
+    };
     if (has_scale_)
-        out_ << '\t' << index++ << '\t' << r.scale_name << '\t' << scale_type(r) << '\n';
+        variable(r.scale_name, scale_type(r));
     if (nested_)
-        out_ << '\t' << index++ << '\t' << r.outer_name << '\t' << source_type(r.outer_name) << '\n';
+        variable(r.outer_name, source_type(r.outer_name));
     for (const Signal &s : r.signals)
-        out_ << '\t' << index++ << '\t' << s.name << '\t' << signal_type(s.unit) << '\n';
-    out_ << "Values:\n";
+        variable(s.name, signal_type(s.unit));
+    text_.put("Values:\n");
     return ok_status();
 }
 
-void RawWriter::value(const std::string &text) { out_ << '\t' << text << '\n'; }
+void RawWriter::value(double v)
+{
+    text_.put('\t');
+    text_.raw_precision(v);
+    text_.put('\n');
+}
+
+void RawWriter::value(double re, double im)
+{
+    text_.put('\t');
+    text_.raw_precision(re, im);
+    text_.put('\n');
+}
 
 void RawWriter::start_point(double scale, double outer)
 {
-    out_ << ' ' << points_++;
-    if (has_scale_)
-        value(complex_ ? raw_precision(scale) + "," + raw_precision(0.0) : raw_precision(scale));
+    text_.put(' ');
+    text_.whole(points_++);
+    if (has_scale_) {
+        if (complex_)
+            value(scale, 0.0);
+        else
+            value(scale);
+    }
     if (nested_)
-        value(raw_precision(outer));
+        value(outer);
+}
+
+// A point of no values still ends its line.
+void RawWriter::point_end(bool empty)
+{
+    if (!has_scale_ && empty)
+        text_.put('\n');
+    text_.put('\n');
 }
 
 Status RawWriter::add(double scale, double outer, const std::vector<double> &values)
 {
     start_point(scale, outer);
     for (double v : values)
-        value(raw_precision(v));
-    if (!has_scale_ && values.empty())
-        out_ << '\n';
-    out_ << '\n';
+        value(v);
+    point_end(values.empty());
     return ok_status();
 }
 
@@ -147,15 +191,14 @@ Status RawWriter::add(double scale, double outer, const std::vector<std::complex
 {
     start_point(scale, outer);
     for (const std::complex<double> &v : values)
-        value(raw_precision(v.real()) + "," + raw_precision(v.imag()));
-    if (!has_scale_ && values.empty())
-        out_ << '\n';
-    out_ << '\n';
+        value(v.real(), v.imag());
+    point_end(values.empty());
     return ok_status();
 }
 
 Status RawWriter::end()
 {
+    text_.flush();
     if (count_at_ == std::streampos(-1))
         return ok_status();
     const std::streampos end = out_.tellp();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/expected.h"
+#include "output/text_block.h"
 #include "results/results.h"
 
 namespace ams {
@@ -28,9 +29,12 @@ public:
 
 private:
     void start_point(double scale, double outer);
-    void value(const std::string &text);
+    void value(double v);
+    void value(double re, double im);
+    void point_end(bool empty);
 
     std::ostream &out_;
+    TextBlock text_; // the points; the header goes to out_ itself
     std::string date_;
     long known_points_;
     std::string plot_note_;
