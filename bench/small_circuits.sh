@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Small circuits, where what a time point costs beyond its tiny solve shows:
-#   rc     an RC (1k, 1u) under a 1 ms pulse train, .tran 1u 1 0 1u
-#          (about 1e6 points);
-#   cauer  a five-stage Cauer ladder fed by the converter instance under a
-#          1 ms pulse train, .tran 1u 10 0 1u (about 1e7 points).
+# Small circuits, where what a time point costs beyond its tiny solve shows
+# (the decks of bench/decks):
+#   rc_pulse     an RC (1k, 1u) under a 1 ms pulse train, .tran 1u 1 0 1u
+#                (about 1e6 points);
+#   cauer_pulse  a five-stage Cauer ladder fed by the converter instance
+#                under a 1 ms pulse train, .tran 1u 10 0 1u (about 1e7
+#                points).
 # Each deck runs through ams-host without output files (-q), with -o x.csv
 # and with -r x.raw, and through ngspice -b with only .save and a control
 # block that runs the analysis (its results kept in memory, nothing
 # written) and with .print to a file; the rounds alternate, and the
 # table gives the median wall time of each, microseconds per time point
 # (each simulator's own count) and peak resident memory, with the targets
-# of the rc deck, and whether the two simulators ended on the same value.
+# of the RC deck, and whether the two simulators ended on the same value.
 # With --baseline, another ams-host build runs each case right after this
 # one, and its stdout, CSV and raw file (but for the raw file's Date: line)
 # must be the same byte for byte.
 #
-#   bench/small_circuits.sh [--baseline HOST] [--repeat R] [--decks rc,cauer] [--no-ngspice] [BUILD]
+#   bench/small_circuits.sh [--baseline HOST] [--repeat R] [--decks rc_pulse,cauer_pulse] [--no-ngspice] [BUILD]
 #
 # BUILD defaults to build. Needs GNU time (/usr/bin/time) and, unless
 # --no-ngspice, ngspice. Takes about ten minutes with ngspice.
@@ -23,7 +25,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 baseline=""
 repeat=3
-decks="rc,cauer"
+decks="rc_pulse,cauer_pulse"
 ngspice=1
 build="$root/build"
 while [ $# -gt 0 ]; do
@@ -32,7 +34,7 @@ while [ $# -gt 0 ]; do
     --repeat) repeat="$2"; shift 2 ;;
     --decks) decks="$2"; shift 2 ;;
     --no-ngspice) ngspice=0; shift ;;
-    -*) echo "usage: $0 [--baseline HOST] [--repeat R] [--decks rc,cauer] [--no-ngspice] [BUILD]" >&2; exit 2 ;;
+    -*) echo "usage: $0 [--baseline HOST] [--repeat R] [--decks rc_pulse,cauer_pulse] [--no-ngspice] [BUILD]" >&2; exit 2 ;;
     *) build="$1"; shift ;;
   esac
 done
@@ -45,52 +47,33 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/ams_small_circuits.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# deck NAME PROBE FLAVOUR: FLAVOUR ams (.print), ng (.save, run from a
-# control block: batch mode runs nothing without .print) or ngprint.
+# The probe of a deck: the node of its .print V(node) line.
+probe_of() { sed -n 's/^\.print V(\([^)]*\)).*/\1/p' "$1"; }
+
+# deck FILE FLAVOUR: the deck as it is (ams), or for ngspice with the
+# converter as the equivalent G element and the .print line replaced by
+# .save and a control block that runs it (ng; batch mode runs nothing
+# without .print) or by .print tran (ngprint).
 deck() {
-  local print=".print V($2)" probe="$2"
-  case "$3" in
-    ng) print=".save v($probe)
-.control
-run
-quit 0
-.endc" ;;
-    ngprint) print=".print tran v($probe)
-.save v($probe)" ;;
-  esac
-  if [ "$1" = rc ]; then
-    cat <<EOF
-RC under a pulse train
-V1 in 0 PULSE(0 1 0 1u 1u 0.5m 1m)
-R1 in out 1k
-C1 out 0 1u
-$print
-.tran 1u 1 0 1u
-.end
-EOF
-    return
-  fi
-  local converter="N1 amb j IDEAL-Q_TO_HEAT_FLOW K=1 q=V(p)"
-  [ "$3" = ams ] || converter="G1 amb j p 0 1"
-  cat <<EOF
-Cauer ladder of five stages under a pulse train
-Vp p 0 PULSE(0 10 0 10u 10u 0.5m 1m)
-Vamb amb 0 25
-$converter
-C1 j 0 1m
-R1 j n2 0.1
-C2 n2 0 5m
-R2 n2 n3 0.2
-C3 n3 0 20m
-R3 n3 n4 0.5
-C4 n4 0 0.1
-R4 n4 n5 1
-C5 n5 0 1
-R5 n5 amb 2
-$print
-.tran 1u 10 0 1u
-.end
-EOF
+  local probe
+  probe="$(probe_of "$1")"
+  awk -v flavour="$2" -v probe="$probe" '
+    flavour == "ams" { print; next }
+    $4 == "IDEAL-Q_TO_HEAT_FLOW" {
+      k = 1; q = ""
+      for (i = 5; i <= NF; i++) {
+        if (toupper($i) ~ /^K=/) k = substr($i, 3)
+        if (toupper($i) ~ /^Q=V\(/) q = substr($i, 5, length($i) - 5)
+      }
+      print "G" substr($1, 2) " " $2 " " $3 " " q " 0 " k; next
+    }
+    /^\.print/ {
+      if (flavour == "ngprint") print ".print tran v(" probe ")"
+      print ".save v(" probe ")"
+      if (flavour == "ng") print ".control\nrun\nquit 0\n.endc"
+      next
+    }
+    { print }' "$1"
 }
 
 # measure KEY STDOUT COMMAND...: appends the wall seconds and the peak
@@ -133,16 +116,14 @@ mode_args() { # the ams-host options of a mode, output files named after $1
 }
 
 status=0
-printf '%-6s %-24s %9s %10s %10s %8s %-16s\n' deck run points "time s" "us/point" "peak MB" target
+printf '%-11s %-24s %9s %10s %10s %8s %-16s\n' deck run points "time s" "us/point" "peak MB" target
 for name in ${decks//,/ }; do
-  case "$name" in
-    rc) probe=out ;;
-    cauer) probe=j ;;
-    *) echo "small_circuits: no deck $name (rc, cauer)" >&2; exit 2 ;;
-  esac
-  deck "$name" "$probe" ams >"$name.cir"
-  deck "$name" "$probe" ng >"$name.ng.cir"
-  deck "$name" "$probe" ngprint >"$name.ngprint.cir"
+  file="$root/bench/decks/$name.cir"
+  [ -f "$file" ] || { echo "small_circuits: no deck $file" >&2; exit 2; }
+  probe="$(probe_of "$file")"
+  deck "$file" ams >"$name.cir"
+  deck "$file" ng >"$name.ng.cir"
+  deck "$file" ngprint >"$name.ngprint.cir"
   rm -f "$work"/*.s "$work"/*.kb
   points="" ng_points="" differs=""
   for ((k = 0; k < repeat; k++)); do
@@ -177,9 +158,9 @@ for name in ${decks//,/ }; do
     awk -v d="$name" -v l="$2" -v n="$3" -v s="$s" -v kb="$kb" -v t="${4:-}" 'BEGIN {
       us = s / n; mark = ""
       if (t != "") mark = sprintf("<= %.1f %s", t, us <= t ? "met" : "NOT met")
-      printf "%-6s %-24s %9d %10.3f %10.3f %8.1f %-16s\n", d, l, n, s / 1e6, us, kb / 1000, mark }'
+      printf "%-11s %-24s %9d %10.3f %10.3f %8.1f %-16s\n", d, l, n, s / 1e6, us, kb / 1000, mark }'
   }
-  rc_target() { if [ "$name" = rc ]; then echo "$1"; fi; }
+  rc_target() { if [ "$name" = rc_pulse ]; then echo "$1"; fi; }
   row ams.q "ams-host -q" "$points" "$(rc_target 0.3)"
   row ams.csv "ams-host -o x.csv" "$points" "$(rc_target 0.5)"
   row ams.raw "ams-host -r x.raw" "$points"
@@ -189,13 +170,13 @@ for name in ${decks//,/ }; do
     row base.raw "baseline -r x.raw" "$points"
     for mode in "${modes[@]}"; do
       awk -v m="$mode" -v a="$(median "$work/ams.$mode.s")" -v b="$(median "$work/base.$mode.s")" \
-        'BEGIN { printf "%-6s speed-up over the baseline, %s: %.2fx\n", "", m, b / a }'
+        'BEGIN { printf "%-11s speed-up over the baseline, %s: %.2fx\n", "", m, b / a }'
     done
     if [ -n "$differs" ]; then
-      echo "       outputs DIFFERENT from the baseline's:$differs"
+      echo "            outputs DIFFERENT from the baseline's:$differs"
       status=1
     else
-      echo "       outputs identical to the baseline's"
+      echo "            outputs identical to the baseline's"
     fi
   fi
   if [ "$ngspice" = 1 ]; then
@@ -204,9 +185,9 @@ for name in ${decks//,/ }; do
     # The last point's value, which ngspice prints to 7 digits.
     if awk -v a="$last" -v b="$ng_last" 'BEGIN { d = a - b; if (d < 0) d = -d; m = b < 0 ? -b : b;
         exit !(b != "" && d <= 1e-5 * m + 1e-12) }'; then
-      echo "       last V($probe) $last, ngspice's $ng_last: the same"
+      echo "            last V($probe) $last, ngspice's $ng_last: the same"
     else
-      echo "       last V($probe) $last, ngspice's $ng_last: DIFFERENT"
+      echo "            last V($probe) $last, ngspice's $ng_last: DIFFERENT"
       status=1
     fi
   fi
