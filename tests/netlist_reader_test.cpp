@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -44,6 +45,34 @@ TEST(SpiceNumber, ReadsSuffixesAndIgnoresUnits)
         ASSERT_TRUE(v.has_value()) << c.token;
         EXPECT_DOUBLE_EQ(*v, c.value) << c.token;
     }
+}
+
+// Whole numbers skip strtod; the value must be strtod's to the bit, on both
+// sides of the digit count where the shortcut ends.
+TEST(SpiceNumber, WholeNumbersAreStrtodExactly)
+{
+    const char *const mantissas[] = {"0",
+                                     "-0",
+                                     "+7",
+                                     "000123",
+                                     "999999999999999",
+                                     "-999999999999999",
+                                     "1000000000000000",
+                                     "9007199254740993",
+                                     "12345678901234567890123",
+                                     "-18446744073709551617"};
+    const struct {
+        const char *suffix;
+        double scale;
+    } suffixes[] = {{"", 1.0}, {"n", 1e-9}, {"k", 1e3}, {"meg", 1e6}};
+    for (const char *m : mantissas)
+        for (const auto &s : suffixes) {
+            const std::string token = std::string(m) + s.suffix;
+            std::optional<double> v = ams::parse_spice_number(token);
+            ASSERT_TRUE(v.has_value()) << token;
+            const double want = std::strtod(m, nullptr) * s.scale;
+            EXPECT_EQ(std::memcmp(&*v, &want, sizeof want), 0) << token << ": " << *v << " vs " << want;
+        }
 }
 
 TEST(SpiceNumber, RejectsNonNumbers)

@@ -22,7 +22,7 @@ std::string exact_number(double v)
 
 // The settings as deck lines, inserted before a top-level .end (or at the
 // end), so that every line of the deck keeps its number.
-std::string with_settings(const std::string &text, const DeckSettings &settings)
+std::string with_settings(std::string text, const DeckSettings &settings)
 {
     std::string added;
     for (const auto &[name, value] : settings.parameters)
@@ -34,7 +34,7 @@ std::string with_settings(const std::string &text, const DeckSettings &settings)
         added += "\n";
     }
     if (added.empty())
-        return text;
+        return text;                // moved: a large deck is not copied
     size_t start = text.find('\n'); // the title line is never a command
     while (start != std::string::npos) {
         ++start;
@@ -46,10 +46,9 @@ std::string with_settings(const std::string &text, const DeckSettings &settings)
             return text.substr(0, start) + added + text.substr(start);
         start = text.find('\n', start);
     }
-    std::string whole = text;
-    if (!whole.empty() && whole.back() != '\n')
-        whole += '\n';
-    return whole + added;
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    return text + added;
 }
 
 } // namespace
@@ -64,7 +63,7 @@ Expected<std::unique_ptr<LoadedDeck>> load_deck(const DeckInput &input, const De
         if (!read_whole_file(input.path, text, why))
             return Error{"cannot read netlist '" + input.path + "': " + why};
     }
-    Expected<PreparedDeckPtr> deck = prepare_deck_text(with_settings(text, settings), input.path);
+    Expected<PreparedDeckPtr> deck = prepare_deck_text(with_settings(std::move(text), settings), input.path);
     if (!deck)
         return deck.error();
     loaded->deck = std::move(*deck);

@@ -50,6 +50,16 @@ public:
 
     size_t size() const { return count_; }
 
+    // Room for `count` names without growing.
+    void reserve(size_t count)
+    {
+        size_t want = 16;
+        while (want < 2 * count)
+            want *= 2;
+        if (want > slots_.size())
+            rehash(want);
+    }
+
     static char lower(char c) { return lower_char(c); }
     static bool same(std::string_view a, std::string_view b) { return same_name(a, b); }
 
@@ -71,11 +81,13 @@ private:
     }
     size_t mask() const { return slots_.size() - 1; }
 
-    void grow()
+    void grow() { rehash(slots_.empty() ? 16 : 2 * slots_.size()); }
+
+    void rehash(size_t size)
     {
         std::vector<Slot> old;
         old.swap(slots_);
-        slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+        slots_.assign(size, Slot{});
         for (const Slot &s : old) {
             if (s.position == kEmpty)
                 continue;

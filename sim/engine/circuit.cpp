@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -112,6 +113,7 @@ public:
         c_.title = nl_.title;
         c_.model_errors_fatal = nl_.options.model_errors_fatal;
         NameIndex names;
+        names.reserve(nl_.elements.size());
         for (size_t k = 0; k < nl_.elements.size(); ++k)
             if (Status s = check_element(static_cast<int>(k), names); !s)
                 return s;
@@ -119,6 +121,7 @@ public:
             if (Status s = register_nodes(e); !s)
                 return s;
         number_unknowns();
+        reserve_elements();
         for (const Element &e : nl_.elements)
             if (Status s = add_element(e); !s)
                 return s;
@@ -156,7 +159,7 @@ private:
         const Element &e = nl_.elements[static_cast<size_t>(position)];
         if (e.name.empty())
             return Error{located(e.where, "element without a name")};
-        if (e.type == 0 || std::string("RCLVIGEFHNB").find(e.type) == std::string::npos)
+        if (e.type == 0 || std::strchr("RCLVIGEFHNB", e.type) == nullptr)
             return element_error(e, "unknown element type");
         const auto name_of = [&](int k) -> std::string_view { return nl_.elements[static_cast<size_t>(k)].name; };
         if (names.insert(e.name, position, name_of) != position)
@@ -224,6 +227,26 @@ private:
             c_.node_unknown[id] = static_cast<int>(c_.unknowns.size());
             c_.unknowns.push_back(Unknown{false, static_cast<int>(id)});
         }
+    }
+
+    // Room for every element up front: a large deck's lists grow without
+    // copies.
+    void reserve_elements()
+    {
+        size_t count[128] = {};
+        for (const Element &e : nl_.elements)
+            ++count[static_cast<unsigned char>(e.type) & 127];
+        auto of = [&](char type) { return count[static_cast<unsigned char>(type)]; };
+        c_.elements.reserve(nl_.elements.size());
+        c_.resistors.reserve(of('R'));
+        c_.capacitors.reserve(of('C'));
+        c_.inductors.reserve(of('L'));
+        c_.vccs.reserve(of('G'));
+        c_.vcvs.reserve(of('E'));
+        c_.cccs.reserve(of('F'));
+        c_.ccvs.reserve(of('H'));
+        c_.sources.reserve(of('V') + of('I'));
+        c_.unknowns.reserve(c_.unknowns.size() + of('L') + of('E') + of('H') + of('V') + of('B'));
     }
 
     // The branch current of the element just added. voltage_defining: a V,

@@ -19,12 +19,13 @@ int NodeTable::add(const std::string &name, const SourceLocation &where)
 {
     if (is_ground(name))
         return 0;
-    if (const int known = lookup(name); known != NameIndex::kNone)
-        return known;
-    const int id = static_cast<int>(c_.node_names.size());
-    c_.node_names.push_back(lower_case(name));
+    // One probe finds a known name or places a new one.
     const std::vector<std::string> &names = c_.node_names;
-    ids_.insert(names.back(), id, [&](int k) -> std::string_view { return names[static_cast<size_t>(k)]; });
+    const int next = static_cast<int>(names.size());
+    const int id = ids_.insert(name, next, [&](int k) -> std::string_view { return names[static_cast<size_t>(k)]; });
+    if (id != next)
+        return id;
+    c_.node_names.push_back(lower_case(name));
     first_use_.push_back(where);
     terminal_.push_back(false);
     return id;

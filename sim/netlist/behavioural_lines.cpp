@@ -1,7 +1,6 @@
 #include "netlist/behavioural_lines.h"
 
 #include <cctype>
-#include <sstream>
 
 #include "netlist/behavioural_expression.h"
 #include "netlist/element_lines.h"
@@ -183,20 +182,30 @@ Error unexpected_text(Fields &f)
 
 } // namespace
 
-bool is_behavioural_line(const std::string &physical)
+bool is_behavioural_line(std::string_view physical)
 {
-    std::istringstream in(physical);
-    std::string name, plus, minus, keyword;
-    if (!(in >> name) || name.empty())
+    // Blank-separated words, as a stream reads them.
+    size_t i = 0;
+    auto next_word = [&](std::string_view &word) {
+        while (i < physical.size() && is_space(physical[i]))
+            ++i;
+        const size_t start = i;
+        while (i < physical.size() && !is_space(physical[i]))
+            ++i;
+        word = physical.substr(start, i - start);
+        return !word.empty();
+    };
+    std::string_view name, plus, minus, keyword;
+    if (!next_word(name))
         return false;
-    const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    const char type = lower_char(name[0]);
     if (type == 'b')
         return true;
     if (type != 'e' && type != 'g')
         return false;
-    if (!(in >> plus >> minus >> keyword))
+    if (!next_word(plus) || !next_word(minus) || !next_word(keyword))
         return false;
-    const std::string k = keyword_of(keyword);
+    const std::string k = keyword_of(std::string(keyword));
     return k == "value" || k == "table" || k == "vol" || k == "cur";
 }
 

@@ -6,6 +6,7 @@
 #define AMS_SIM_NETLIST_BEHAVIOURAL_LINES_H
 
 #include <string>
+#include <string_view>
 
 #include "common/expected.h"
 #include "netlist/lexer.h"
@@ -16,7 +17,7 @@
 namespace ams {
 
 // Whether a physical line is one of these (so it is lexed raw).
-bool is_behavioural_line(const std::string &physical);
+bool is_behavioural_line(std::string_view physical);
 
 // l[0] the name, the rest Raw tokens; parameters from `scope`.
 Status read_behavioural(const Line &l, ParameterScope &scope, const NameMap &names, NetlistBuilder &out);

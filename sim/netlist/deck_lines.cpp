@@ -2,12 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <optional>
-#include <sstream>
+#include <string_view>
 
 #include "netlist/behavioural_lines.h"
 #include "netlist/library_sections.h"
@@ -16,16 +17,40 @@ namespace ams {
 
 namespace {
 
-// The first word of a physical line, lower-cased: enough to spot the lines
-// that are not tokenised the usual way.
-std::string first_word(const std::string &text)
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The first word of a physical line: enough to spot the lines that are not
+// tokenised the usual way.
+std::string_view first_word(std::string_view text)
 {
-    size_t b = text.find_first_not_of(" \t\r\f\v");
-    if (b == std::string::npos)
-        return "";
-    size_t e = text.find_first_of(" \t\r\f\v;", b);
-    return lower_case(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+    size_t b = 0;
+    while (b < text.size() && is_blank(text[b]))
+        ++b;
+    size_t e = b;
+    while (e < text.size() && !is_blank(text[e]) && text[e] != ';')
+        ++e;
+    return text.substr(b, e - b);
 }
+
+// The physical lines of a text, as std::getline cuts them.
+class PhysicalLines {
+public:
+    explicit PhysicalLines(std::string_view text) : text_(text) {}
+    bool next(std::string_view &line)
+    {
+        if (at_ >= text_.size())
+            return false;
+        const size_t end = text_.find('\n', at_);
+        const size_t stop = end == std::string_view::npos ? text_.size() : end;
+        line = text_.substr(at_, stop - at_);
+        at_ = stop == text_.size() ? stop : stop + 1;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    size_t at_ = 0;
+};
 
 std::optional<std::string> canonical_path(const std::string &path)
 {
@@ -37,12 +62,12 @@ std::optional<std::string> canonical_path(const std::string &path)
     return r;
 }
 
-std::string trimmed(const std::string &s)
+std::string trimmed(std::string_view s)
 {
     const size_t b = s.find_first_not_of(" \t\r\f\v");
-    if (b == std::string::npos)
+    if (b == std::string_view::npos)
         return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\f\v") - b + 1);
+    return std::string(s.substr(b, s.find_last_not_of(" \t\r\f\v") - b + 1));
 }
 
 class DeckReader {
@@ -53,6 +78,8 @@ public:
     {
         if (std::optional<std::string> canonical = canonical_path(path))
             include_stack_.push_back(*canonical);
+        // About a logical line per physical one.
+        deck_.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
         Status s = read_text(text, path, true);
         if (!s)
             return s.error();
@@ -67,8 +94,8 @@ private:
     Status read_text(const std::string &text, const std::string &path, bool top_level)
     {
         const FileName file(path);
-        std::istringstream in(text);
-        std::string physical;
+        PhysicalLines in(text);
+        std::string_view physical;
         int line_no = 0;
         Line logical;
         bool logical_raw = false;
@@ -79,16 +106,16 @@ private:
             l.swap(logical);
             return take(std::move(l));
         };
-        while (!ended_ && std::getline(in, physical)) {
+        while (!ended_ && in.next(physical)) {
             ++line_no;
             if (!physical.empty() && physical.back() == '\r')
-                physical.pop_back();
+                physical.remove_suffix(1);
             if (top_level && line_no == 1) {
                 deck_.title = trimmed(physical);
                 continue;
             }
-            const std::string head = first_word(physical);
-            if (head == ".control") {
+            const std::string_view head = first_word(physical);
+            if (same_name(head, ".control")) {
                 Status s = flush();
                 if (!s)
                     return s;
@@ -97,8 +124,8 @@ private:
                     return s;
                 continue;
             }
-            const bool raw = head == ".param" || head == ".func" || head == ".title" ||
-                             (head[0] == '+' && logical_raw) || is_behavioural_line(physical);
+            const bool raw = same_name(head, ".param") || same_name(head, ".func") || same_name(head, ".title") ||
+                             (!head.empty() && head[0] == '+' && logical_raw) || is_behavioural_line(physical);
             LexedLine lexed;
             if (raw) {
                 lexed = lex_raw_line(physical, file, line_no);
@@ -132,14 +159,14 @@ private:
     }
 
     // Lines up to .endc are ngspice's own script language: not read at all.
-    Status skip_control(std::istringstream &in, const std::string &first, const FileName &file, int &line_no)
+    Status skip_control(PhysicalLines &in, std::string_view first, const FileName &file, int &line_no)
     {
         const size_t column = first.find_first_not_of(" \t\r\f\v") + 1;
         const SourceLocation where{file, line_no, static_cast<int>(column)};
-        std::string physical;
-        while (std::getline(in, physical)) {
+        std::string_view physical;
+        while (in.next(physical)) {
             ++line_no;
-            if (first_word(physical) == ".endc") {
+            if (same_name(first_word(physical), ".endc")) {
                 deck_.notes.push_back(
                     note_at(where, ".control block skipped; ams-host runs the analyses written in the deck"));
                 return ok_status();
@@ -150,16 +177,20 @@ private:
 
     Status take(Line l)
     {
-        const std::string cmd = l[0].is_word() ? lower_case(l[0].text) : "";
-        if (cmd == ".end") {
+        const std::string_view cmd = l[0].is_word() ? std::string_view(l[0].text) : std::string_view();
+        if (cmd.empty() || cmd[0] != '.') {
+            deck_.lines.push_back(std::move(l));
+            return ok_status();
+        }
+        if (same_name(cmd, ".end")) {
             ended_ = true;
             return ok_status();
         }
-        if (cmd == ".include" || cmd == ".inc")
+        if (same_name(cmd, ".include") || same_name(cmd, ".inc"))
             return include(l);
-        if (cmd == ".lib")
+        if (same_name(cmd, ".lib"))
             return library(l);
-        if (cmd == ".title") {
+        if (same_name(cmd, ".title")) {
             deck_.title = l.size() > 1 ? l[1].text : "";
             return ok_status();
         }
@@ -257,18 +288,29 @@ bool read_whole_file(const std::string &path, std::string &text, std::string &wh
         why = "not a regular file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    // One read into a buffer of the file's size; a file that grew since
+    // stat is read to its end.
+    std::FILE *in = std::fopen(path.c_str(), "rb");
     if (!in) {
         why = std::strerror(errno);
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
+    std::string content(static_cast<size_t>(st.st_size) + 1, '\0');
+    size_t got = 0;
+    for (;;) {
+        got += std::fread(&content[got], 1, content.size() - got, in);
+        if (got < content.size())
+            break;
+        content.resize(2 * content.size());
+    }
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
         why = "read error";
         return false;
     }
-    text = ss.str();
+    content.resize(got);
+    text = std::move(content);
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "netlist/element_lines.h"
 
 #include <cctype>
-#include <map>
 #include <set>
 
 #include "netlist/fields.h"
@@ -12,25 +11,24 @@ namespace {
 
 Status two_terminal(const Line &l, char type, const NameMap &names, NetlistBuilder &out)
 {
-    static const std::map<char, std::pair<const char *, const char *>> kinds = {
-        {'R', {"resistance", "R<name> n+ n- value [TC1=a] [TC2=b]"}},
-        {'C', {"capacitance", "C<name> n+ n- value [IC=v]"}},
-        {'L', {"inductance", "L<name> n+ n- value [IC=i]"}},
-    };
-    const auto &[quantity, usage] = kinds.at(type);
+    const char *quantity = type == 'R' ? "resistance" : type == 'C' ? "capacitance" : "inductance";
+    const char *usage = type == 'R'   ? "R<name> n+ n- value [TC1=a] [TC2=b]"
+                        : type == 'C' ? "C<name> n+ n- value [IC=v]"
+                                      : "L<name> n+ n- value [IC=i]";
     Status s = expect_nodes(l, 2, usage);
     if (!s)
         return s;
     if (l.size() < 4)
         return error_at(l[0], std::string("too few fields; expected ") + usage);
-    Element e = element_named(l, type, names);
-    s = add_nodes(l, 1, 2, names, e);
+    NetlistBuilder::NewElement e(out);
+    name_element(l, type, names, *e);
+    s = add_nodes(l, 1, 2, names, *e);
     if (!s)
         return s;
     Expected<double> v = number(l[3], quantity);
     if (!v)
         return v.error();
-    e.value = *v;
+    e->value = *v;
     size_t i = 4;
     if (type != 'R' && i < l.size() && l[i].is_word("ic")) {
         if (i + 2 >= l.size() || l[i + 1].kind != Token::Kind::Equals)
@@ -38,8 +36,8 @@ Status two_terminal(const Line &l, char type, const NameMap &names, NetlistBuild
         Expected<double> ic = number(l[i + 2], "initial condition");
         if (!ic)
             return ic.error();
-        e.has_ic = true;
-        e.ic = *ic;
+        e->has_ic = true;
+        e->ic = *ic;
         i += 3;
     }
     while (type == 'R' && i + 1 < l.size() && (l[i].is_word("tc1") || l[i].is_word("tc2")) &&
@@ -50,15 +48,15 @@ Status two_terminal(const Line &l, char type, const NameMap &names, NetlistBuild
         Expected<double> tc = number(l[i + 2], "temperature coefficient");
         if (!tc)
             return tc.error();
-        (first ? e.tc1 : e.tc2) = *tc;
+        (first ? e->tc1 : e->tc2) = *tc;
         i += 3;
     }
     s = no_more(l, i);
     if (!s)
         return s;
-    if (type == 'R' && e.value == 0.0)
+    if (type == 'R' && e->value == 0.0)
         return error_at(l[3], "resistance must not be zero");
-    return out.add_element(std::move(e), l[0]);
+    return e.commit(l[0]);
 }
 
 // G (VCCS) and E (VCVS): n+ n- nc+ nc- gain
@@ -217,21 +215,24 @@ Status instance(const Line &l, const NameMap &names, NetlistBuilder &out)
 
 Status add_nodes(const Line &l, size_t first, size_t count, const NameMap &names, Element &e)
 {
-    for (size_t i = first; i < first + count; ++i) {
-        Expected<std::string> node = names.node(l[i]);
-        if (!node)
-            return node.error();
-        e.nodes.push_back(std::move(*node));
-    }
+    e.nodes.reserve(e.nodes.size() + count);
+    for (size_t i = first; i < first + count; ++i)
+        if (Status s = names.node(l[i], e.nodes.emplace_back()); !s)
+            return s;
     return ok_status();
+}
+
+void name_element(const Line &l, char type, const NameMap &names, Element &e)
+{
+    e.type = type;
+    e.name = names.element(l[0].text);
+    e.where = l[0].where();
 }
 
 Element element_named(const Line &l, char type, const NameMap &names)
 {
     Element e;
-    e.type = type;
-    e.name = names.element(l[0].text);
-    e.where = l[0].where();
+    name_element(l, type, names, e);
     return e;
 }
 

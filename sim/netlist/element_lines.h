@@ -19,6 +19,7 @@ Status read_source(const Line &l, char type, const NameMap &names, NetlistBuilde
 
 // The fields every element shares: type, flat name, location.
 Element element_named(const Line &l, char type, const NameMap &names);
+void name_element(const Line &l, char type, const NameMap &names, Element &e);
 
 // Nodes l[first..first+count) into e.nodes.
 Status add_nodes(const Line &l, size_t first, size_t count, const NameMap &names, Element &e);

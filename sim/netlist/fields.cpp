@@ -14,7 +14,7 @@ std::optional<double> token_number(const Token &t)
     return parse_spice_number(t.text);
 }
 
-Expected<double> number(const Token &t, const std::string &what)
+Expected<double> number(const Token &t, std::string_view what)
 {
     if (std::optional<double> v = token_number(t))
         return *v;
@@ -22,11 +22,9 @@ Expected<double> number(const Token &t, const std::string &what)
     if (t.is_word() && !t.quoted)
         parse_spice_number(t.text, &fault);
     if (fault == NumberFault::NoDigits)
-        return error_at(t, "invalid " + what);
-    return error_at(t, "invalid " + what + " (" + describe(fault) + ")");
+        return error_at(t, "invalid " + std::string(what));
+    return error_at(t, "invalid " + std::string(what) + " (" + describe(fault) + ")");
 }
-
-namespace {
 
 Status check_node_field(const Token &t)
 {
@@ -36,8 +34,6 @@ Status check_node_field(const Token &t)
         return error_at(t, "a node name must not be empty");
     return ok_status();
 }
-
-} // namespace
 
 Expected<std::string> node_field(const Token &t)
 {
@@ -65,11 +61,11 @@ Status no_more(const Line &l, size_t i)
     return ok_status();
 }
 
-Status expect_nodes(const Line &l, size_t count, const std::string &usage)
+Status expect_nodes(const Line &l, size_t count, std::string_view usage)
 {
     for (size_t i = 1; i <= count; ++i) {
         if (i >= l.size())
-            return error_at(l[0], "too few fields; expected " + usage);
+            return error_at(l[0], "too few fields; expected " + std::string(usage));
         if (Status s = check_node_field(l[i]); !s)
             return s;
     }

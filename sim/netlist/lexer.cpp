@@ -8,14 +8,24 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
-bool ends_word(char c)
-{
-    return is_space(c) || c == ',' || c == '(' || c == ')' || c == '=' || c == ';' || c == '"' || c == '{';
-}
+// The characters that end a word, looked up by byte: a large deck tests
+// every character of it.
+struct WordEnds {
+    bool ends[256] = {};
+    constexpr WordEnds()
+    {
+        const char enders[] = " \t\r\f\v,()=;\"{";
+        for (size_t k = 0; k + 1 < sizeof enders; ++k)
+            ends[static_cast<unsigned char>(enders[k])] = true;
+    }
+};
+constexpr WordEnds kWordEnds;
+
+bool ends_word(char c) { return kWordEnds.ends[static_cast<unsigned char>(c)]; }
 
 // Where an inline comment starts: ';' anywhere, '$' standing alone between
 // blanks (inside a name such as a$b it is no comment).
-size_t comment_start(const std::string &text, size_t from)
+size_t comment_start(std::string_view text, size_t from)
 {
     for (size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
@@ -27,20 +37,33 @@ size_t comment_start(const std::string &text, size_t from)
     return text.size();
 }
 
-Token make_token(Token::Kind kind, std::string text, const FileName &file, int line_no, size_t at)
+void set_token(Token &t, Token::Kind kind, std::string_view text, const FileName &file, int line_no, size_t at)
 {
-    Token t;
     t.kind = kind;
-    t.text = std::move(text);
+    t.text.assign(text.data(), text.size());
     t.file = file;
     t.line = line_no;
     t.column = static_cast<int>(at) + 1;
+}
+
+Token make_token(Token::Kind kind, std::string_view text, const FileName &file, int line_no, size_t at)
+{
+    Token t;
+    set_token(t, kind, text, file, line_no, at);
+    return t;
+}
+
+// The next token of the line, made in place.
+Token &add_token(Line &tokens, Token::Kind kind, std::string_view text, const FileName &file, int line_no, size_t at)
+{
+    Token &t = tokens.emplace_back();
+    set_token(t, kind, text, file, line_no, at);
     return t;
 }
 
 // Skips blanks; a '+' first on the line marks a continuation. Returns the
 // first position to read, or npos for a comment or blank line.
-size_t line_start(const std::string &text, bool &continuation)
+size_t line_start(std::string_view text, bool &continuation)
 {
     size_t i = 0;
     while (i < text.size() && is_space(text[i]))
@@ -95,7 +118,7 @@ std::string note_at(const SourceLocation &where, const std::string &message)
     return location_text(where) + ": note: " + message;
 }
 
-Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int line_no)
+Expected<LexedLine> lex_line(std::string_view text, const FileName &file, int line_no)
 {
     LexedLine out;
     size_t i = line_start(text, out.continuation);
@@ -112,10 +135,11 @@ Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int 
         const bool glued = i > 0 && text[i - 1] == ',' && i >= 2 && !is_space(text[i - 2]) && text[i - 2] != ',';
         const size_t begin = i;
         if (c == '(' || c == ')' || c == '=') {
-            out.tokens.push_back(make_token(c == '('   ? Token::Kind::Open
-                                            : c == ')' ? Token::Kind::Close
-                                                       : Token::Kind::Equals,
-                                            std::string(1, c), file, line_no, i));
+            add_token(out.tokens,
+                      c == '('   ? Token::Kind::Open
+                      : c == ')' ? Token::Kind::Close
+                                 : Token::Kind::Equals,
+                      text.substr(i, 1), file, line_no, i);
             ++i;
         } else if (c == '"' || c == '{' || (c == '\'' && (i == 0 || ends_word(text[i - 1]) || text[i - 1] == '='))) {
             const char close = c == '{' ? '}' : c;
@@ -126,15 +150,14 @@ Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int 
                                               : "missing closing quote of the expression";
                 return error_at(make_token(Token::Kind::Word, text.substr(i, n - i), file, line_no, i), what);
             }
-            Token t = make_token(c == '"' ? Token::Kind::Word : Token::Kind::Expression,
+            Token &t = add_token(out.tokens, c == '"' ? Token::Kind::Word : Token::Kind::Expression,
                                  text.substr(i + 1, end - i - 1), file, line_no, i);
             t.quoted = c == '"';
-            out.tokens.push_back(std::move(t));
             i = end + 1;
         } else {
             while (i < n && !ends_word(text[i]))
                 ++i;
-            out.tokens.push_back(make_token(Token::Kind::Word, text.substr(begin, i - begin), file, line_no, begin));
+            add_token(out.tokens, Token::Kind::Word, text.substr(begin, i - begin), file, line_no, begin);
         }
         out.tokens.back().glued_by_comma = glued;
     }
@@ -142,7 +165,7 @@ Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int 
     return out;
 }
 
-LexedLine lex_raw_line(const std::string &text, const FileName &file, int line_no)
+LexedLine lex_raw_line(std::string_view text, const FileName &file, int line_no)
 {
     LexedLine out;
     size_t i = line_start(text, out.continuation);
@@ -153,7 +176,7 @@ LexedLine lex_raw_line(const std::string &text, const FileName &file, int line_n
         const size_t head = i;
         while (i < n && !is_space(text[i]))
             ++i;
-        out.tokens.push_back(make_token(Token::Kind::Word, text.substr(head, i - head), file, line_no, head));
+        add_token(out.tokens, Token::Kind::Word, text.substr(head, i - head), file, line_no, head);
     }
     while (i < n && is_space(text[i]))
         ++i;
@@ -161,7 +184,7 @@ LexedLine lex_raw_line(const std::string &text, const FileName &file, int line_n
     while (end > i && is_space(text[end - 1]))
         --end;
     if (end > i)
-        out.tokens.push_back(make_token(Token::Kind::Raw, text.substr(i, end - i), file, line_no, i));
+        add_token(out.tokens, Token::Kind::Raw, text.substr(i, end - i), file, line_no, i);
     out.blank = out.tokens.empty();
     return out;
 }

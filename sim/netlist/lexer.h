@@ -3,6 +3,7 @@
 #define AMS_SIM_NETLIST_LEXER_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/expected.h"
@@ -15,22 +16,23 @@ namespace ams {
 // text is the inside; Raw is the unsplit rest of a physical line, for lines
 // that take free-form expressions (.param).
 struct Token {
-    enum class Kind { Word, Open, Close, Equals, Expression, Raw };
-    Kind kind = Kind::Word;
+    enum class Kind : unsigned char { Word, Open, Close, Equals, Expression, Raw };
+    // Laid out to fill 64 bytes: a deck of a million lines holds millions.
     std::string text;
     FileName file;
+    // Expression: its value once evaluated in the line's parameter scope.
+    double value = 0.0;
     int line = 0;
     int column = 0;
+    Kind kind = Kind::Word;
     bool quoted = false;
     // A comma with no blank before it joins this token to the previous one,
     // as in "0,8": a decimal comma the user probably meant.
     bool glued_by_comma = false;
-    // Expression: its value once evaluated in the line's parameter scope.
     bool evaluated = false;
-    double value = 0.0;
 
     bool is_word() const { return kind == Kind::Word; }
-    bool is_word(const char *lower_text) const { return is_word() && !quoted && lower_case(text) == lower_text; }
+    bool is_word(const char *lower_text) const { return is_word() && !quoted && same_name(text, lower_text); }
     SourceLocation where() const { return SourceLocation{file, line, column}; }
 };
 
@@ -56,11 +58,11 @@ struct LexedLine {
 // Cuts one physical line into tokens. Commas separate like blanks, as SPICE
 // lets PULSE(0,1,...) and V(a,b) be written either way; ';' and a lone '$'
 // start a comment.
-Expected<LexedLine> lex_line(const std::string &text, const FileName &file, int line_no);
+Expected<LexedLine> lex_line(std::string_view text, const FileName &file, int line_no);
 
 // The same line kept whole after its first word (or after the '+' of a
 // continuation), comments cut, as one Raw token.
-LexedLine lex_raw_line(const std::string &text, const FileName &file, int line_no);
+LexedLine lex_raw_line(std::string_view text, const FileName &file, int line_no);
 
 } // namespace ams
 

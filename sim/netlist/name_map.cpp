@@ -1,6 +1,7 @@
 #include "netlist/name_map.h"
 
 #include "netlist/fields.h"
+#include "netlist/netlist_builder.h"
 
 namespace ams {
 
@@ -13,15 +14,25 @@ NameMap::NameMap(const NameMap &outer, const std::string &instance, std::map<std
 
 Expected<std::string> NameMap::node(const Token &t) const
 {
-    Expected<std::string> key = node_field(t);
-    if (!key || top_level() || *key == "0")
-        return key;
-    auto pin = pins_.find(*key);
+    std::string flat;
+    if (Status s = node(t, flat); !s)
+        return s.error();
+    return flat;
+}
+
+Status NameMap::node(const Token &t, std::string &flat) const
+{
+    if (Status s = check_node_field(t); !s)
+        return s;
+    flat = node_key(t.text);
+    if (top_level() || flat == "0")
+        return ok_status();
+    auto pin = pins_.find(flat);
     if (pin != pins_.end())
-        return pin->second;
-    if (globals_ && globals_->count(*key))
-        return key;
-    return path_ + "." + *key;
+        flat = pin->second;
+    else if (!globals_ || !globals_->count(flat))
+        flat = path_ + "." + flat;
+    return ok_status();
 }
 
 std::string NameMap::element(const std::string &written) const

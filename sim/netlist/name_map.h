@@ -29,6 +29,8 @@ public:
     const std::string &path() const { return path_; }
 
     Expected<std::string> node(const Token &t) const;
+    // The same into `flat`, which a large deck's elements hold in place.
+    Status node(const Token &t, std::string &flat) const;
     std::string element(const std::string &written) const;
     // The voltage source an F or H names: the definition's own when it has
     // one of that name, otherwise one outside.

@@ -78,6 +78,13 @@ struct Element {
     // 'B' (behavioural source: B, and E or G with VALUE or TABLE) or 'N'
     // (plug-in instance)
     char type = 0;
+    // The flags sit beside the type, where they fill what would be padding:
+    // a large deck holds many elements.
+    // V/I: false when no DC value was written; DC analyses then take the
+    // waveform's value at t = 0, as SPICE does.
+    bool dc_given = true;
+    bool has_ic = false; // C: initial voltage, L: initial current (IC=), in `ic`
+    bool has_ac = false; // V/I small-signal stimulus, `ac_mag` and `ac_phase_deg`
     // As written, e.g. "N1"; inside a subcircuit instance the instance path
     // leads, as ngspice prints it.
     std::string name;
@@ -88,15 +95,10 @@ struct Element {
     double value = 0.0;
     // F H: the voltage source whose branch current controls the element
     std::string control;
-    // V/I: false when no DC value was written; DC analyses then take the
-    // waveform's value at t = 0, as SPICE does.
-    bool dc_given = true;
     // R: temperature coefficients (per K and per K^2) about tnom: the
     // resistance at T is value * (1 + tc1 (T - tnom) + tc2 (T - tnom)^2).
     double tc1 = 0.0, tc2 = 0.0;
-    bool has_ic = false; // C: initial voltage, L: initial current (IC=)
     double ic = 0.0;
-    bool has_ac = false; // V/I small-signal stimulus
     double ac_mag = 0.0;
     double ac_phase_deg = 0.0;
     Waveform wave; // V/I transient shape; DC value used when Kind::None

@@ -7,20 +7,30 @@ namespace ams {
 
 std::string node_key(const std::string &written)
 {
-    std::string n = lower_case(written);
-    return n == "gnd" ? "0" : n;
+    if (same_name(written, "gnd"))
+        return "0";
+    return lower_case(written);
 }
 
-Status NetlistBuilder::add_element(Element e, const Token &name)
+Status NetlistBuilder::add_element(Element &&e, const Token &name)
 {
     if (netlist_.elements.size() >= kMaxElements)
         return error_at(name, "the deck expands to more than " + std::to_string(kMaxElements) + " elements");
-    const int position = static_cast<int>(netlist_.elements.size());
     netlist_.elements.push_back(std::move(e));
-    const std::vector<Element> &all = netlist_.elements;
+    return commit_last(name);
+}
+
+Status NetlistBuilder::commit_last(const Token &name)
+{
+    std::vector<Element> &all = netlist_.elements;
+    const int position = static_cast<int>(all.size()) - 1;
+    if (all.size() > kMaxElements) {
+        all.pop_back();
+        return error_at(name, "the deck expands to more than " + std::to_string(kMaxElements) + " elements");
+    }
     if (element_index_.insert(all.back().name, position, [&](int k) -> std::string_view { return all[k].name; }) !=
         position) {
-        netlist_.elements.pop_back();
+        all.pop_back();
         return error_at(name, "duplicate element name");
     }
     return ok_status();
@@ -97,12 +107,19 @@ public:
     }
     void look_through(const std::vector<Element> &elements)
     {
+        size_t missing = static_cast<size_t>(std::count(found_.begin(), found_.end(), false));
         auto mark = [&](const std::string &node) {
             const int k = index_.find(node, name_of());
-            if (k != NameIndex::kNone)
+            if (k != NameIndex::kNone && !found_[static_cast<size_t>(k)]) {
                 found_[static_cast<size_t>(k)] = true;
+                --missing;
+            }
         };
+        // Until every name asked is found: a .print of a few nodes reads
+        // few elements of a large deck.
         for (const Element &e : elements) {
+            if (missing == 0)
+                return;
             for (const std::string &n : e.nodes)
                 mark(n);
             for (const InputBinding &b : e.inputs) {

@@ -34,8 +34,40 @@ public:
     static constexpr size_t kMaxElements = 1000000;
 
     Netlist &netlist() { return netlist_; }
+    // Room for about `count` elements, the list and its name index.
+    void reserve(size_t count)
+    {
+        netlist_.elements.reserve(count);
+        element_index_.reserve(count);
+    }
 
-    Status add_element(Element e, const Token &name);
+    Status add_element(Element &&e, const Token &name);
+    // The element a line is being read into, made in place at the end of
+    // the list (no copy of a large struct per line): committed, it is
+    // checked like one added; otherwise it is dropped.
+    class NewElement {
+    public:
+        explicit NewElement(NetlistBuilder &out) : out_(out), e_(out.netlist_.elements.emplace_back()) {}
+        ~NewElement()
+        {
+            if (!committed_)
+                out_.netlist_.elements.pop_back();
+        }
+        NewElement(const NewElement &) = delete;
+        NewElement &operator=(const NewElement &) = delete;
+        Element &operator*() { return e_; }
+        Element *operator->() { return &e_; }
+        Status commit(const Token &name)
+        {
+            committed_ = true;
+            return out_.commit_last(name);
+        }
+
+    private:
+        NetlistBuilder &out_;
+        Element &e_;
+        bool committed_ = false;
+    };
     void add_dc_source(const Token &source, size_t analysis, bool outer)
     {
         dc_sources_.push_back({source, analysis, outer});
@@ -77,6 +109,8 @@ private:
         std::vector<PendingSignal> signals;
     };
 
+    // Checks the last element as add_element does, dropping it when refused.
+    Status commit_last(const Token &name);
     const Element *find(const std::string &name) const;
     Status resolve_sweeps_and_controls();
     Status resolve_nodes_and_signals();

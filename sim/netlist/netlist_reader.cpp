@@ -7,12 +7,12 @@
 
 namespace ams {
 
-Expected<PreparedDeckPtr> prepare_deck_text(const std::string &text, const std::string &path)
+Expected<PreparedDeckPtr> prepare_deck_text(std::string text, const std::string &path)
 {
     auto deck = std::make_unique<PreparedDeck>();
     deck->path = path;
-    deck->text = text;
-    Expected<DeckLines> lines = read_deck_lines(text, path);
+    deck->text = std::move(text);
+    Expected<DeckLines> lines = read_deck_lines(deck->text, path);
     if (!lines)
         return lines.error();
     deck->lines = std::move(*lines); // the vectors' buffers move along: the tokens stay put
@@ -28,7 +28,7 @@ Expected<PreparedDeckPtr> prepare_deck_file(const std::string &path)
     std::string text, why;
     if (!read_whole_file(path, text, why))
         return Error{"cannot read netlist '" + path + "': " + why};
-    return prepare_deck_text(text, path);
+    return prepare_deck_text(std::move(text), path);
 }
 
 Expected<Netlist> read_prepared(const PreparedDeck &deck, const ReadOptions &options)
@@ -36,7 +36,7 @@ Expected<Netlist> read_prepared(const PreparedDeck &deck, const ReadOptions &opt
     NetlistBuilder out;
     // A flat deck has about one element per top-level statement; room for
     // them up front spares moving every element as the list grows.
-    out.netlist().elements.reserve(std::min(deck.shape.top->statements.size(), NetlistBuilder::kMaxElements));
+    out.reserve(std::min(deck.shape.top->statements.size(), NetlistBuilder::kMaxElements));
     out.netlist().title = deck.lines.title;
     out.netlist().path = deck.path;
     out.netlist().notes = deck.lines.notes;

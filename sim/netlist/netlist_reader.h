@@ -45,7 +45,7 @@ struct PreparedDeck {
 using PreparedDeckPtr = std::unique_ptr<const PreparedDeck>;
 
 // `path` names the deck in messages and anchors relative .include and PWL files.
-Expected<PreparedDeckPtr> prepare_deck_text(const std::string &text, const std::string &path);
+Expected<PreparedDeckPtr> prepare_deck_text(std::string text, const std::string &path);
 Expected<PreparedDeckPtr> prepare_deck_file(const std::string &path);
 
 // The flat netlist of a prepared deck with the given parameter values.

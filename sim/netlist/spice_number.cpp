@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -72,11 +73,15 @@ std::optional<double> parse_spice_number(std::string_view token, NumberFault *fa
     if (i < n && (token[i] == '+' || token[i] == '-'))
         ++i;
     size_t digits = 0;
+    uint64_t whole = 0;
     while (i < n && is_digit(token[i])) {
+        whole = whole * 10 + static_cast<uint64_t>(token[i] - '0'); // wraps past 19 digits, unused then
         ++i;
         ++digits;
     }
+    bool exact = digits <= 15; // a whole number below 1e15 is exact in a double
     if (i < n && token[i] == '.') {
+        exact = false;
         ++i;
         while (i < n && is_digit(token[i])) {
             ++i;
@@ -94,14 +99,20 @@ std::optional<double> parse_spice_number(std::string_view token, NumberFault *fa
             while (j < n && is_digit(token[j]))
                 ++j;
             i = j;
+            exact = false;
         }
     }
-    const std::string mantissa(token.substr(0, i));
     std::string_view letters = token.substr(i);
     for (char c : letters)
         if (!is_letter(c))
             return fail(NumberFault::AfterLetters);
-    const double value = std::strtod(mantissa.c_str(), nullptr) * suffix_scale(letters);
+    // strtod's value of such a mantissa, without its cost.
+    double mantissa = static_cast<double>(whole);
+    if (exact && token[0] == '-')
+        mantissa = -mantissa;
+    if (!exact)
+        mantissa = std::strtod(std::string(token.substr(0, i)).c_str(), nullptr);
+    const double value = mantissa * suffix_scale(letters);
     if (!std::isfinite(value))
         return fail(NumberFault::OutOfRange);
     return value;

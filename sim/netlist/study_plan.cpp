@@ -30,10 +30,12 @@ Expected<StudyPlan> read_study_plan(const PreparedDeck &deck)
     std::vector<const Line *> options;
     double points = 1.0;
     for (const Line *statement : deck.shape.top->statements) {
-        const std::string cmd = lower_case((*statement)[0].text);
-        if (cmd == ".options" || cmd == ".option" || cmd == ".opt")
+        const std::string &cmd = (*statement)[0].text;
+        if (cmd.empty() || cmd[0] != '.')
+            continue;
+        if (same_name(cmd, ".options") || same_name(cmd, ".option") || same_name(cmd, ".opt"))
             options.push_back(statement);
-        if (cmd != ".step")
+        if (!same_name(cmd, ".step"))
             continue;
         Line l = *statement;
         if (Status s = top.evaluate_tokens(l); !s)

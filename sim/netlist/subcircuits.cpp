@@ -62,6 +62,7 @@ public:
     Expected<DeckStructure> run(const std::vector<Line> &lines)
     {
         deck_.top = std::make_unique<Body>();
+        deck_.top->statements.reserve(lines.size());
         open_.push_back({nullptr, deck_.top.get()});
         for (const Line &l : lines) {
             Status s = take(l);
@@ -89,12 +90,18 @@ private:
         const Token &head = l[0];
         if (!head.is_word() || head.quoted || head.text.empty())
             return error_at(head, "expected an element or a command");
-        const std::string cmd = lower_case(head.text);
-        if (cmd == ".subckt")
+        const std::string &cmd = head.text;
+        if (cmd[0] != '.') {
+            if (lower_char(cmd[0]) != 'x' && !at_top()) // top-level names stay as written
+                body().element_names.insert(lower_case(cmd));
+            body().statements.push_back(&l);
+            return ok_status();
+        }
+        if (same_name(cmd, ".subckt"))
             return open_definition(l);
-        if (cmd == ".ends")
+        if (same_name(cmd, ".ends"))
             return close_definition(l);
-        if (cmd == ".param") {
+        if (same_name(cmd, ".param")) {
             Expected<std::vector<Assignment>> a = parse_assignments(l);
             if (!a)
                 return a.error();
@@ -102,19 +109,17 @@ private:
                 body().params.push_back(std::move(x));
             return ok_status();
         }
-        if (cmd == ".func") {
+        if (same_name(cmd, ".func")) {
             Expected<UserFunction> f = parse_function(l);
             if (!f)
                 return f.error();
             body().functions.push_back(std::move(*f));
             return ok_status();
         }
-        if (cmd == ".global")
+        if (same_name(cmd, ".global"))
             return global(l);
-        if (cmd[0] == '.' && !at_top())
+        if (!at_top())
             return not_here(head);
-        if (cmd[0] != '.' && cmd[0] != 'x' && !at_top()) // top-level names stay as written
-            body().element_names.insert(cmd);
         body().statements.push_back(&l);
         return ok_status();
     }

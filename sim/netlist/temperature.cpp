@@ -9,6 +9,12 @@ namespace ams {
 
 std::vector<std::string> unused_temperature_notes(const Netlist &netlist, const StudyPlan &plan)
 {
+    // Nothing to say without a temperature the deck sets: no pass over the elements then.
+    const bool steps_temperature = std::any_of(plan.steps.begin(), plan.steps.end(), [](const StepSweep &s) {
+        return s.target == StepSweep::Target::Temperature;
+    });
+    if (!steps_temperature && netlist.temp_where.line <= 0)
+        return {};
     const bool used = std::any_of(netlist.elements.begin(), netlist.elements.end(),
                                   [](const Element &e) { return e.type == 'R' && (e.tc1 != 0.0 || e.tc2 != 0.0); });
     if (used)
