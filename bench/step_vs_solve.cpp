@@ -87,11 +87,16 @@ ams::Expected<SolveTimes> solve_seconds(ams::Circuit &circuit, const ams::Netlis
 {
     const ams::Analysis &tran = netlist.analyses.front();
     ams::RunState run(circuit, 1);
+    // A history of zeros: no past charges, no past derivatives.
+    const std::vector<double> past(circuit.capacitors.size() + circuit.inductors.size() + circuit.model_charges.size(),
+                                   0.0);
     ams::Companion companion;
     companion.ag0 = 2.0 / tran.tstep;
-    companion.cap_history.assign(circuit.capacitors.size(), 0.0);
-    companion.ind_history.assign(circuit.inductors.size(), 0.0);
-    companion.charge_history.assign(circuit.model_charges.size(), 0.0);
+    companion.ag1 = -companion.ag0;
+    companion.form = ams::Companion::Form::LastAndDerivative;
+    companion.q1 = companion.dq1 = past.data();
+    companion.first_inductor = circuit.capacitors.size();
+    companion.first_charge = circuit.capacitors.size() + circuit.inductors.size();
     ams::RealPoint point;
     point.kind = ams::RealPoint::Kind::Transient;
     point.use_waveforms = true;
