@@ -14,8 +14,8 @@ std::string node_key(const std::string &written)
 
 Status NetlistBuilder::add_element(Element &&e, const Token &name)
 {
-    if (netlist_.elements.size() >= kMaxElements)
-        return error_at(name, "the deck expands to more than " + std::to_string(kMaxElements) + " elements");
+    if (netlist_.elements.size() >= max_elements_)
+        return error_at(name, "the deck expands to more than " + std::to_string(max_elements_) + " elements");
     netlist_.elements.push_back(std::move(e));
     return commit_last(name);
 }
@@ -24,9 +24,9 @@ Status NetlistBuilder::commit_last(const Token &name)
 {
     std::vector<Element> &all = netlist_.elements;
     const int position = static_cast<int>(all.size()) - 1;
-    if (all.size() > kMaxElements) {
+    if (all.size() > max_elements_) {
         all.pop_back();
-        return error_at(name, "the deck expands to more than " + std::to_string(kMaxElements) + " elements");
+        return error_at(name, "the deck expands to more than " + std::to_string(max_elements_) + " elements");
     }
     if (element_index_.insert(all.back().name, position, [&](int k) -> std::string_view { return all[k].name; }) !=
         position) {

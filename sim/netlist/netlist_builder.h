@@ -29,11 +29,17 @@ struct PendingSignal {
 
 class NetlistBuilder {
 public:
-    // A flattened deck beyond this many elements is refused rather than
-    // exhausting memory.
+    // A flattened deck beyond this many elements more than its files write
+    // out is refused rather than exhausting memory: subcircuits can multiply
+    // a small deck without bound, while written lines cost only their text's
+    // worth.
     static constexpr size_t kMaxElements = 1000000;
+    // The deck's files hold `statements` lines, any of which may be an element.
+    void allow_written(size_t statements) { max_elements_ = kMaxElements + statements; }
+    size_t max_elements() const { return max_elements_; }
 
     Netlist &netlist() { return netlist_; }
+
     // Room for about `count` elements, the list and its name index.
     void reserve(size_t count)
     {
@@ -93,6 +99,7 @@ public:
     Expected<Netlist> finish();
 
 private:
+    size_t max_elements_ = kMaxElements;
     struct SweptSource {
         Token token;
         size_t analysis;

@@ -36,7 +36,8 @@ Expected<Netlist> read_prepared(const PreparedDeck &deck, const ReadOptions &opt
     NetlistBuilder out;
     // A flat deck has about one element per top-level statement; room for
     // them up front spares moving every element as the list grows.
-    out.reserve(std::min(deck.shape.top->statements.size(), NetlistBuilder::kMaxElements));
+    out.allow_written(deck.shape.top->statements.size());
+    out.reserve(std::min(deck.shape.top->statements.size(), out.max_elements()));
     out.netlist().title = deck.lines.title;
     out.netlist().path = deck.path;
     out.netlist().notes = deck.lines.notes;
