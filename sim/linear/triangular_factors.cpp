@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/finite_bits.h"
+
 namespace ams {
 
 // step: +1 for L (its next unknown is row k + 1), -1 for U.
@@ -147,13 +149,10 @@ bool TriangularFactors::solve(double *b)
                     x[off_row_[static_cast<size_t>(q)]] -= off_value_[static_cast<size_t>(q)] * xk;
             }
     }
-    // Finite: no value with every exponent bit set, told in the same pass.
-    constexpr uint64_t kExponent = 0x7ff0000000000000ull;
+    // Whether the solution is finite, told in the same pass.
     uint64_t non_finite = 0;
     for (size_t k = 0; k < n; ++k) {
-        uint64_t bits;
-        std::memcpy(&bits, &x[k], sizeof bits);
-        non_finite |= static_cast<uint64_t>((bits & kExponent) == kExponent);
+        non_finite |= not_finite_bit(x[k]);
         b[col_perm_[k]] = x[k];
     }
     return non_finite == 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "common/finite_bits.h"
 #include "engine/blame.h"
 #include "engine/circuit.h"
 #include "engine/stamper.h"
@@ -22,13 +23,9 @@ namespace ams {
 // ones. One pass without a branch per value tells whether to look closer.
 inline bool all_finite(const double *v, size_t count)
 {
-    constexpr uint64_t kExponent = 0x7ff0000000000000ull;
     uint64_t any = 0;
-    for (size_t k = 0; k < count; ++k) {
-        uint64_t bits;
-        std::memcpy(&bits, &v[k], sizeof bits);
-        any |= static_cast<uint64_t>((bits & kExponent) == kExponent);
-    }
+    for (size_t k = 0; k < count; ++k)
+        any |= not_finite_bit(v[k]);
     return any == 0;
 }
 
