@@ -35,18 +35,9 @@ bool flat_kind(Kind k)
     case Kind::Trunc:
     case Kind::Sign:
     case Kind::U:
-    case Kind::Lt:
-    case Kind::Le:
-    case Kind::Gt:
-    case Kind::Ge:
-    case Kind::Eq:
-    case Kind::Ne:
-    case Kind::And:
-    case Kind::Or:
-    case Kind::Not:
         return true;
     default:
-        return false;
+        return is_truth_kind(k);
     }
 }
 

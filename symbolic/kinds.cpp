@@ -93,6 +93,24 @@ size_t segment(const double *xs, size_t n, double x)
 int arity(Kind kind) { return info(kind).arity; }
 const char *kind_name(Kind kind) { return info(kind).name; }
 
+bool is_truth_kind(Kind kind)
+{
+    switch (kind) {
+    case Kind::Lt:
+    case Kind::Le:
+    case Kind::Gt:
+    case Kind::Ge:
+    case Kind::Eq:
+    case Kind::Ne:
+    case Kind::And:
+    case Kind::Or:
+    case Kind::Not:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool function_kind(const std::string &name, Kind *kind)
 {
     if (name == "sgn") {

@@ -78,6 +78,8 @@ const char *kind_name(Kind kind);
 // alike), or false when no function has that name. Operators have no call
 // name; "table" is built by make_table, not by name.
 bool function_kind(const std::string &name, Kind *kind);
+// A comparison or a logical operation: its value is 0 or 1.
+bool is_truth_kind(Kind kind);
 
 inline double truth(bool b) { return b ? 1.0 : 0.0; }
 

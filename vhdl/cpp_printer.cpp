@@ -107,24 +107,6 @@ const char *function_name(Kind k)
     }
 }
 
-bool is_truth(Kind k)
-{
-    switch (k) {
-    case Kind::Lt:
-    case Kind::Le:
-    case Kind::Gt:
-    case Kind::Ge:
-    case Kind::Eq:
-    case Kind::Ne:
-    case Kind::And:
-    case Kind::Or:
-    case Kind::Not:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::string wrap(const std::string &s, int own, int context) { return own > context ? "(" + s + ")" : s; }
 
 } // namespace
@@ -141,7 +123,7 @@ std::string CppPrinter::share(const std::vector<sym::Expr> &roots, const std::st
         ++uses[r];
     std::string out;
     for (const sym::Expr &n : order) {
-        if (n.operand_count() == 0 || temporaries_.count(n) || uses[n] < 2 || is_truth(n.kind()))
+        if (n.operand_count() == 0 || temporaries_.count(n) || uses[n] < 2 || sym::is_truth_kind(n.kind()))
             continue;
         if (n.kind() == Kind::Neg && n.operand(0).operand_count() == 0)
             continue; // -x reads better than a name for it
@@ -210,7 +192,7 @@ std::string CppPrinter::print(const sym::Expr &e, int context) const
     default:
         break;
     }
-    if (is_truth(k))
+    if (sym::is_truth_kind(k))
         return wrap(print_condition(e, kCond - 1) + " ? 1.0 : 0.0", kCond, context);
     std::string s = function_name(k) ? function_name(k) : "unsupported";
     if (dual_ && s.rfind("std::", 0) == 0)
