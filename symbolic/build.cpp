@@ -141,10 +141,10 @@ Result<Expr> call(const std::string &name, const std::vector<Expr> &operands)
 {
     Kind kind;
     if (!function_kind(name, &kind))
-        return Failure{"unknown function '" + name + "'"};
+        return Error{"unknown function '" + name + "'"};
     if (operands.size() != static_cast<size_t>(arity(kind)))
-        return Failure{"function '" + name + "' takes " + std::to_string(arity(kind)) + " argument" +
-                       (arity(kind) == 1 ? "" : "s") + ", not " + std::to_string(operands.size())};
+        return Error{"function '" + name + "' takes " + std::to_string(arity(kind)) + " argument" +
+                     (arity(kind) == 1 ? "" : "s") + ", not " + std::to_string(operands.size())};
     Expr a = operands[0];
     Expr b = operands.size() > 1 ? operands[1] : Expr();
     Expr c = operands.size() > 2 ? operands[2] : Expr();
@@ -154,13 +154,13 @@ Result<Expr> call(const std::string &name, const std::vector<Expr> &operands)
 Result<Expr> make_table(const Expr &argument, std::vector<double> xs, std::vector<double> ys)
 {
     if (xs.empty() || xs.size() != ys.size())
-        return Failure{"a table needs at least one point, each with an x and a y"};
+        return Error{"a table needs at least one point, each with an x and a y"};
     for (size_t i = 0; i < xs.size(); ++i) {
         if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]))
-            return Failure{"table point " + std::to_string(i + 1) + " is not finite"};
+            return Error{"table point " + std::to_string(i + 1) + " is not finite"};
         if (i > 0 && !(xs[i] > xs[i - 1]))
-            return Failure{"table x values must increase: point " + std::to_string(i + 1) + " is not past point " +
-                           std::to_string(i)};
+            return Error{"table x values must increase: point " + std::to_string(i + 1) + " is not past point " +
+                         std::to_string(i)};
     }
     auto points = std::make_shared<TablePoints>();
     points->xs = std::move(xs);

@@ -1,5 +1,6 @@
-// Errors as values for the expression engine, which depends on nothing else
-// in the project; callers turn the message into their own error type.
+// Errors as values: a value or the error that took its place. The
+// expression engine depends on nothing else in the project, so the type is
+// defined here, and the simulator's Expected is this same template.
 #ifndef AMS_SYMBOLIC_RESULT_H
 #define AMS_SYMBOLIC_RESULT_H
 
@@ -9,15 +10,15 @@
 
 namespace ams::symbolic {
 
-struct Failure {
-    std::string message;
+struct Error {
+    std::string message; // one line, already carrying file:line:column where known
 };
 
 template <class T>
 class Result {
 public:
     Result(T value) : v_(std::move(value)) {}
-    Result(Failure failure) : v_(std::move(failure)) {}
+    Result(Error error) : v_(std::move(error)) {}
 
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -27,10 +28,10 @@ public:
     const T &operator*() const { return value(); }
     T *operator->() { return &value(); }
     const T *operator->() const { return &value(); }
-    const Failure &failure() const { return std::get<1>(v_); }
+    const Error &error() const { return std::get<1>(v_); }
 
 private:
-    std::variant<T, Failure> v_;
+    std::variant<T, Error> v_;
 };
 
 } // namespace ams::symbolic

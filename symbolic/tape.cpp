@@ -18,9 +18,9 @@ Result<Tape> Tape::compile(const std::vector<Expr> &outputs, const std::vector<E
     inputs.insert(inputs.end(), parameters.begin(), parameters.end());
     for (const Expr &in : inputs) {
         if (in.empty() || in.kind() != Kind::Variable)
-            return Failure{"a tape input must be a variable"};
+            return Error{"a tape input must be a variable"};
         if (reg.count(in.id()))
-            return Failure{"variable '" + in.variable_name() + "' is listed twice"};
+            return Error{"variable '" + in.variable_name() + "' is listed twice"};
         reg.emplace(in.id(), static_cast<uint32_t>(t.regs_.size()));
         t.input_regs_.push_back(static_cast<uint32_t>(t.regs_.size()));
         t.regs_.push_back(0.0);
@@ -40,7 +40,7 @@ Result<Tape> Tape::compile(const std::vector<Expr> &outputs, const std::vector<E
         if (reg.count(e.id()))
             continue;
         if (e.kind() == Kind::Variable)
-            return Failure{"variable '" + e.variable_name() + "' is not an input of the tape"};
+            return Error{"variable '" + e.variable_name() + "' is not an input of the tape"};
         const uint32_t dst = static_cast<uint32_t>(t.regs_.size());
         reg.emplace(e.id(), dst);
         t.regs_.push_back(e.kind() == Kind::Constant ? e.value() : 0.0);

@@ -91,7 +91,7 @@ TEST(SymbolicExpr, CallsByName)
     for (const Bad &b : bad) {
         auto r = sy::call(b.name, b.operands);
         ASSERT_FALSE(r.ok()) << b.name;
-        EXPECT_EQ(r.failure().message, b.message);
+        EXPECT_EQ(r.error().message, b.message);
     }
 }
 
@@ -116,7 +116,7 @@ TEST(SymbolicExpr, TableValuesAndErrors)
     for (const Bad &b : bad) {
         auto r = sy::make_table(x, b.xs, b.ys);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.failure().message, b.message);
+        EXPECT_EQ(r.error().message, b.message);
     }
 }
 

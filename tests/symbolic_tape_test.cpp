@@ -50,7 +50,7 @@ TEST(SymbolicTape, ValuesAndPartialsEqualDirectEvaluationBitForBit)
     std::vector<sy::Expr> outputs = one_of_each(x, y);
     outputs.push_back(sy::mul(sy::apply(Kind::Sin, t), x)); // a parameter input
     auto tape = sy::Tape::compile(outputs, {x, y}, {t});
-    ASSERT_TRUE(tape.ok()) << tape.failure().message;
+    ASSERT_TRUE(tape.ok()) << tape.error().message;
     ASSERT_EQ(tape->output_count(), outputs.size());
     ASSERT_EQ(tape->input_count(), 3u);
 
@@ -120,6 +120,6 @@ TEST(SymbolicTape, CompileErrors)
     for (const Case &c : cases) {
         auto tape = sy::Tape::compile(c.outputs, c.variables);
         ASSERT_FALSE(tape.ok());
-        EXPECT_EQ(tape.failure().message, c.message);
+        EXPECT_EQ(tape.error().message, c.message);
     }
 }

@@ -85,7 +85,7 @@ Status compile_behavioural(const Element &e, const BehaviouralTargets &targets, 
     }
     auto tape = sy::Tape::compile({e.behavioural.value}, variables, parameters);
     if (!tape)
-        return Error{located(e.behavioural.where, e.name + ": " + tape.failure().message)};
+        return Error{located(e.behavioural.where, e.name + ": " + tape.error().message)};
     out.tape = std::move(*tape);
     for (const sy::Tape::Partial &p : out.tape.partials())
         out.partial_unknown.push_back(out.input_unknown[p.variable]);

@@ -101,7 +101,7 @@ public:
             return cursor_.fault(at, "unknown function", written);
         auto made = sy::call(sy::kind_name(kind), args);
         if (!made)
-            return cursor_.fault(at, made.failure().message, written);
+            return cursor_.fault(at, made.error().message, written);
         return *made;
     }
 
@@ -133,7 +133,7 @@ private:
         }
         auto made = sy::make_table(args[0], std::move(xs), std::move(ys));
         if (!made)
-            return cursor_.fault(at, made.failure().message, written);
+            return cursor_.fault(at, made.error().message, written);
         return *made;
     }
 

@@ -257,7 +257,7 @@ Status read_behavioural(const Line &l, ParameterScope &scope, const NameMap &nam
             return s;
         auto t = symbolic::make_table(b.value, std::move(xs), std::move(ys));
         if (!t)
-            return error_at(key, t.failure().message);
+            return error_at(key, t.error().message);
         b.value = *t;
     } else if (!f.at_end()) {
         return unexpected_text(f);
