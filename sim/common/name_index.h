@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/names.h"
+#include "common/prefetch.h"
 
 namespace ams {
 
@@ -46,6 +47,16 @@ public:
         slots_[i] = Slot{static_cast<uint32_t>(position), h};
         ++count_;
         return position;
+    }
+
+    // Brings the slot where a probe for `name` starts into the cache, ahead
+    // of the find or insert that will want it: in a large table that probe
+    // misses the cache, and a loop over many names can wait for them all at
+    // once instead of one after another.
+    void prefetch(std::string_view name) const
+    {
+        if (!slots_.empty())
+            prefetch_line(&slots_[hash(name) & mask()]);
     }
 
     size_t size() const { return count_; }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "common/name_index.h"
+#include "common/prefetch.h"
 #include "engine/circuit_notes.h"
 #include "engine/circuit_pattern.h"
 #include "engine/circuit_topology.h"
@@ -112,14 +113,25 @@ public:
     {
         c_.title = nl_.title;
         c_.model_errors_fatal = nl_.options.model_errors_fatal;
+        const std::vector<Element> &all = nl_.elements;
         NameIndex names;
-        names.reserve(nl_.elements.size());
-        for (size_t k = 0; k < nl_.elements.size(); ++k)
+        names.reserve(all.size());
+        for (size_t k = 0; k < all.size(); ++k) {
+            if (k + kLookAhead < all.size())
+                names.prefetch(all[k + kLookAhead].name);
             if (Status s = check_element(static_cast<int>(k), names); !s)
                 return s;
-        for (const Element &e : nl_.elements)
-            if (Status s = register_nodes(e); !s)
+        }
+        nodes_.reserve(all.size() / 2);
+        for (size_t k = 0; k < all.size(); ++k) {
+            if (k + 2 * kLookAhead < all.size())
+                prefetch_line(all[k + 2 * kLookAhead].nodes.data());
+            if (k + kLookAhead < all.size())
+                for (const std::string &node : all[k + kLookAhead].nodes)
+                    nodes_.prefetch(node);
+            if (Status s = register_nodes(all[k]); !s)
                 return s;
+        }
         number_unknowns();
         reserve_elements();
         for (const Element &e : nl_.elements)
@@ -154,6 +166,10 @@ public:
     }
 
 private:
+    // How many elements ahead the name checks fetch their table slots: a
+    // large deck's tables miss the cache, and this many misses overlap.
+    static constexpr size_t kLookAhead = 16;
+
     Status check_element(int position, NameIndex &names)
     {
         const Element &e = nl_.elements[static_cast<size_t>(position)];

@@ -9,6 +9,11 @@ NodeTable::NodeTable(Circuit &c) : c_(c)
     terminal_.assign(1, true);
 }
 
+void NodeTable::reserve(size_t count)
+{
+    ids_.reserve(count);
+}
+
 int NodeTable::lookup(const std::string &name) const
 {
     const std::vector<std::string> &names = c_.node_names;

@@ -20,6 +20,10 @@ public:
 
     // The node's id, registering the name on first use.
     int add(const std::string &name, const SourceLocation &where);
+    // Room in the index for about `count` names; the slot of a name add() will soon be
+    // given, fetched ahead (see NameIndex::prefetch).
+    void reserve(size_t count);
+    void prefetch(const std::string &name) const { ids_.prefetch(name); }
     // Ids of the next element's first two nodes (0 for one it lacks), kept
     // in netlist order so that later passes need not look them up again.
     void add_ends(int a, int b) { ends_.push_back({a, b}); }

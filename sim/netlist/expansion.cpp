@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "common/prefetch.h"
 #include "netlist/behavioural_lines.h"
 #include "netlist/command_lines.h"
 #include "netlist/element_lines.h"
@@ -16,6 +17,8 @@ namespace ams {
 namespace {
 
 class Expander {
+    static constexpr size_t kLookAhead = 4;
+
 public:
     Expander(const DeckStructure &deck, const ExpressionEvaluator &evaluator, NetlistBuilder &out)
         : deck_(deck), evaluator_(evaluator), out_(out)
@@ -56,7 +59,18 @@ private:
     Status expand(const Body &body, ParameterScope &scope, const NameMap &names)
     {
         Line evaluated;
-        for (const Line *statement : body.statements) {
+        const std::vector<const Line *> &statements = body.statements;
+        for (size_t k = 0; k < statements.size(); ++k) {
+            const Line *statement = statements[k];
+            // A top-level element's name is as written: its slot in the
+            // name index is fetched a few lines ahead, and that line's
+            // tokens before it (a large deck's misses the cache).
+            if (names.top_level()) {
+                if (k + 2 * kLookAhead < statements.size())
+                    prefetch_line(statements[k + 2 * kLookAhead]->data());
+                if (k + kLookAhead < statements.size() && !statements[k + kLookAhead]->empty())
+                    out_.prefetch_element_name((*statements[k + kLookAhead])[0].text);
+            }
             // Behavioural lines come lexed raw; their expressions are read
             // with the scope's parameters, not evaluated as numbers.
             if (statement->size() > 1 && (*statement)[1].kind == Token::Kind::Raw) {

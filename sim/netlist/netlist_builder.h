@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/expected.h"
@@ -48,6 +49,8 @@ public:
     }
 
     Status add_element(Element &&e, const Token &name);
+    // An element of this name is soon to come (see NameIndex::prefetch).
+    void prefetch_element_name(std::string_view name) const { element_index_.prefetch(name); }
     // The element a line is being read into, made in place at the end of
     // the list (no copy of a large struct per line): committed, it is
     // checked like one added; otherwise it is dropped.
