@@ -4,8 +4,10 @@
 // in closed form: T = T_amb + s * R * K * P, low-pass with tau = R * C.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 
+#include "engine/signals.h"
 #include "engine_netlists.h"
 
 namespace engine_test {
@@ -204,6 +206,52 @@ TEST(EngineThermal, PluginConductingBetweenItsPinsIsAPathToGround)
     auto r = simulate(d.netlist(), op(), {}, {}, {AMS_BROKEN_PLUGIN_DIR});
     ASSERT_TRUE(r) << error_of(r);
     EXPECT_NEAR(real_at(*r, 0, "V(b)"), 1.5, 1e-12);
+}
+
+// Each signal of the full list, asked for by its name in another case, is
+// that signal: same name and unit, read from the same place. The list holds
+// nodes (electrical and thermal), branch currents, plug-in quantities and
+// pin flows.
+TEST(EngineThermal, EverySignalIsFoundByItsName)
+{
+    Deck d = thermal_deck({"heating", {"amb", "t"}, 1});
+    d.L("Lx", "pwr", "x", 1e-3).R("Rx", "x", "0", 1e3);
+    auto circuit = ams::build_circuit(d.netlist(), search_path(d.netlist()));
+    ASSERT_TRUE(circuit) << circuit.error().message;
+    auto all = ams::select_signals(**circuit, {});
+    ASSERT_TRUE(all) << all.error().message;
+    ASSERT_EQ(all->signals.size(), all->probes.size());
+    std::vector<std::string> names;
+    for (const ams::Signal &s : all->signals)
+        names.push_back(s.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"V(amb)", "V(pwr)", "V(t)", "V(x)", "I(Vamb)", "I(Vp)", "I(Lx)",
+                                               "N1.q", "N1.across", "N1.through", "N1.flow(p)", "N1.flow(m)"}));
+    auto flip = [](std::string s) {
+        for (char &c : s)
+            c = std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
+                                                            : static_cast<char>(std::toupper(c));
+        return s;
+    };
+    for (size_t k = 0; k < names.size(); ++k) {
+        auto one = ams::select_signals(**circuit, {flip(names[k])});
+        ASSERT_TRUE(one) << names[k] << ": " << one.error().message;
+        ASSERT_EQ(one->signals.size(), 1u) << names[k];
+        EXPECT_EQ(one->signals[0].name, names[k]);
+        EXPECT_EQ(one->signals[0].unit, all->signals[k].unit) << names[k];
+        EXPECT_EQ(one->probes[0].kind, all->probes[k].kind) << names[k];
+        EXPECT_EQ(one->probes[0].index, all->probes[k].index) << names[k];
+        EXPECT_EQ(one->probes[0].instance, all->probes[k].instance) << names[k];
+    }
+    // Near misses are no signal's name.
+    for (const char *near : {"V(t", "V(tt)", "I(V)", "I(Vampx)", "N1.flow(q)", "N1.q2", "V()"}) {
+        auto none = ams::select_signals(**circuit, {near});
+        ASSERT_FALSE(none) << near;
+        EXPECT_EQ(none.error().message, std::string("unknown output signal '") + near + "'");
+    }
+    auto difference = ams::select_signals(**circuit, {"v(T, amb)"});
+    ASSERT_TRUE(difference) << difference.error().message;
+    EXPECT_EQ(difference->signals[0].name, "V(t,amb)");
+    EXPECT_EQ(difference->signals[0].unit, "K");
 }
 
 } // namespace

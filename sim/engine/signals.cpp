@@ -3,104 +3,23 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/signal_catalogue.h"
+
 namespace ams {
 
 namespace {
 
-// Units of the values at a node of each nature, and of what flows into it.
-const char *across_unit(Nature n) { return n == Nature::Thermal ? "K" : "V"; }
-const char *through_unit(Nature n) { return n == Nature::Thermal ? "W" : "A"; }
-
-// Nature of each unknown's node; ground and branches count as electrical.
-std::vector<Nature> unknown_natures(const Circuit &c)
-{
-    std::vector<Nature> out(static_cast<size_t>(c.size()), Nature::Electrical);
-    for (size_t id = 1; id < c.node_unknown.size(); ++id)
-        out[static_cast<size_t>(c.node_unknown[id])] = c.node_nature[id];
-    return out;
-}
-
-// A branch or a node difference is thermal when one of its nodes is.
-Nature pair_nature(const std::vector<Nature> &natures, int a, int b)
-{
-    auto thermal = [&](int u) { return u >= 0 && natures[static_cast<size_t>(u)] == Nature::Thermal; };
-    return thermal(a) || thermal(b) ? Nature::Thermal : Nature::Electrical;
-}
-
-// The units of a plug-in's pin, from the nature its interface file gives it.
-std::string pin_unit(const InterfacePin &pin, bool through)
-{
-    if (same_name(pin.nature, "thermal"))
-        return through ? "W" : "K";
-    if (same_name(pin.nature, "electrical"))
-        return through ? "A" : "V";
-    return "";
-}
-
-void all_signals(Circuit &c, SignalSet &set)
-{
-    auto add = [&](std::string name, std::string unit, SignalProbe probe) {
-        set.signals.push_back(Signal{std::move(name), std::move(unit)});
-        set.probes.push_back(probe);
-    };
-    for (size_t id = 1; id < c.node_names.size(); ++id)
-        add("V(" + c.node_names[id] + ")", across_unit(c.node_nature[id]),
-            {SignalProbe::Kind::Unknown, c.node_unknown[id], 0});
-
-    const std::vector<Nature> natures = unknown_natures(c);
-    // Branch currents in the order of their unknowns, i.e. of the netlist.
-    struct Branch {
-        int unknown;
-        const std::string *name;
-        int a, b;
-    };
-    std::vector<Branch> branches;
-    for (const IndependentSource &s : c.sources)
-        if (s.type == 'V')
-            branches.push_back({s.branch, &s.name, s.a, s.b});
-    for (const Inductor &l : c.inductors)
-        branches.push_back({l.branch, &l.name, l.a, l.b});
-    for (const Vcvs &e : c.vcvs)
-        branches.push_back({e.branch, &e.name, e.a, e.b});
-    for (const Ccvs &h : c.ccvs)
-        branches.push_back({h.branch, &h.name, h.a, h.b});
-    for (const BehaviouralSource &b : c.behavioural)
-        if (b.voltage)
-            branches.push_back({b.branch, &b.name, b.a, b.b});
-    std::sort(branches.begin(), branches.end(), [](const Branch &x, const Branch &y) { return x.unknown < y.unknown; });
-    for (const Branch &br : branches)
-        add("I(" + *br.name + ")", through_unit(pair_nature(natures, br.a, br.b)),
-            {SignalProbe::Kind::Unknown, br.unknown, 0});
-
-    for (size_t i = 0; i < c.instances.size(); ++i) {
-        const PluginInstance &pi = *c.instances[i];
-        const ModelInterface &mi = pi.model->interface;
-        for (size_t q = 0; q < mi.quantities.size(); ++q) {
-            const InterfaceQuantity &iq = mi.quantities[q];
-            const bool branch = iq.role != InterfaceQuantity::Role::Input && iq.plus_pin >= 0;
-            add(pi.name + "." + iq.name,
-                branch
-                    ? pin_unit(mi.pins[static_cast<size_t>(iq.plus_pin)], iq.role == InterfaceQuantity::Role::Through)
-                    : std::string(),
-                {SignalProbe::Kind::Quantity, static_cast<int>(q), static_cast<int>(i)});
-        }
-        for (size_t p = 0; p < mi.pins.size(); ++p)
-            add(pi.name + ".flow(" + mi.pins[p].name + ")", pin_unit(mi.pins[p], true),
-                {SignalProbe::Kind::PinFlow, static_cast<int>(p), static_cast<int>(i)});
-    }
-}
-
 bool is_ground_name(const std::string &node) { return node == "0" || node == "gnd"; }
 
 // Unknown of a node voltage signal "v(node)", -1 for ground, -2 if no such node.
-int node_unknown_of(const SignalSet &all, const std::string &node)
+int node_unknown_of(const SignalCatalogue &all, const std::string &node)
 {
     if (is_ground_name(node))
         return -1;
     const std::string key = "v(" + node + ")";
-    for (size_t k = 0; k < all.signals.size(); ++k)
-        if (lower_case(all.signals[k].name) == key)
-            return all.probes[k].index;
+    for (size_t k = 0; k < all.size(); ++k)
+        if (all.named(k, key))
+            return all.probe(k).index;
     return -2;
 }
 
@@ -127,11 +46,19 @@ bool split_difference(const std::string &key, std::string &a, std::string &b)
 
 Expected<SignalSet> select_signals(Circuit &c, const std::vector<std::string> &outputs)
 {
-    SignalSet all;
-    all_signals(c, all);
-    if (outputs.empty())
-        return all;
+    const SignalCatalogue all(c);
     SignalSet chosen;
+    auto take = [&](size_t k) {
+        chosen.signals.push_back(all.signal(k));
+        chosen.probes.push_back(all.probe(k));
+    };
+    if (outputs.empty()) {
+        chosen.signals.reserve(all.size());
+        chosen.probes.reserve(all.size());
+        for (size_t k = 0; k < all.size(); ++k)
+            take(k);
+        return chosen;
+    }
     std::set<size_t> taken;
     for (const std::string &want : outputs) {
         const std::string key = lower_case(want);
@@ -147,21 +74,20 @@ Expected<SignalSet> select_signals(Circuit &c, const std::vector<std::string> &o
             if (a == -2 || b == -2)
                 return Error{"unknown output signal '" + want + "': no node '" + (a == -2 ? plus : minus) + "'"};
             chosen.signals.push_back(
-                Signal{"V(" + plus + "," + minus + ")", across_unit(pair_nature(unknown_natures(c), a, b))});
+                Signal{"V(" + plus + "," + minus + ")", across_unit(pair_nature(all.unknown_natures(), a, b))});
             SignalProbe probe{SignalProbe::Kind::Difference, a, 0};
             probe.minus = b;
             chosen.probes.push_back(probe);
             continue;
         }
         size_t k = 0;
-        while (k < all.signals.size() && lower_case(all.signals[k].name) != key)
+        while (k < all.size() && !all.named(k, key))
             ++k;
-        if (k == all.signals.size())
+        if (k == all.size())
             return Error{"unknown output signal '" + want + "'"};
         if (!taken.insert(k).second)
             continue;
-        chosen.signals.push_back(all.signals[k]);
-        chosen.probes.push_back(all.probes[k]);
+        take(k);
     }
     return chosen;
 }
