@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "engine_netlists.h"
 #include "netlist_parse.h"
+#include "integration/integrator.h"
 #include "linear/complex_solver_pool.h"
 
 namespace engine_test {
@@ -162,6 +164,35 @@ TEST(ShortcutsNonlinear, IterationsGiveTheResultsOfTheFullComputation)
         SCOPED_TRACE(r.what);
         expect_same_results(n, r);
     }
+}
+
+// The truncation bounds four and two elements at a time against one at a
+// time: the least bound, and so every step the transient takes, must be the
+// same. The deck's 25 capacitors and inductor leave a remainder for the
+// one-by-one tail of either width.
+TEST(ShortcutsBoundLanes, SeveralElementsAtATimeGiveTheStepsOfOne)
+{
+    const ams::Netlist n = linear_circuit().netlist();
+    for (const Case &r : {Case{"tran trapezoidal", tran(2e-5, 2e-3), {}}, Case{"tran euler", tran(2e-5, 2e-3), euler()},
+                          Case{"tran gear", tran(2e-5, 2e-3), gear()}, Case{"tran uic", tran(2e-5, 2e-3, true), {}}}) {
+        ams::Integrator::set_bound_lanes(1);
+        auto one = run(n, r, true);
+        ASSERT_TRUE(one) << error_of(one);
+        ASSERT_GT(one->scale.size(), 20u);
+        for (int lanes : {2, 4}) {
+            SCOPED_TRACE(std::string(r.what) + ", lanes " + std::to_string(lanes));
+            ams::Integrator::set_bound_lanes(lanes);
+            auto several = run(n, r, true);
+            ASSERT_TRUE(several) << error_of(several);
+            ASSERT_EQ(several->scale.size(), one->scale.size());
+            EXPECT_EQ(0, std::memcmp(several->scale.data(), one->scale.data(), one->scale.size() * sizeof(double)));
+            for (size_t p = 0; p < one->real.size(); ++p)
+                ASSERT_EQ(0, std::memcmp(several->real[p].data(), one->real[p].data(),
+                                         one->real[p].size() * sizeof(double)))
+                    << "point " << p;
+        }
+    }
+    ams::Integrator::set_bound_lanes(4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, Shortcuts,

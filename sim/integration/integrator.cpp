@@ -1,11 +1,17 @@
 #include "integration/integrator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "integration/double_lanes.h"
+
 namespace ams {
+
+using namespace lanes;
 
 namespace {
 
@@ -15,12 +21,16 @@ constexpr double kGearError[2] = {0.5, 2.0 / 9.0};
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+std::atomic<int> lanes_wanted{4};
+
 double across(const std::vector<double> &x, int a, int b)
 {
     return (a == kGround ? 0.0 : x[static_cast<size_t>(a)]) - (b == kGround ? 0.0 : x[static_cast<size_t>(b)]);
 }
 
 } // namespace
+
+void Integrator::set_bound_lanes(int lanes) { lanes_wanted = lanes; }
 
 Integrator::Integrator(const Circuit &c, const Options &options)
     : c_(c), method_(options.method),
@@ -29,6 +39,11 @@ Integrator::Integrator(const Circuit &c, const Options &options)
       count_(c.capacitors.size() + c.inductors.size() + c.model_charges.size()),
       reactive_(c.capacitors.size() + c.inductors.size()), q_(kKept * count_, 0.0), dq_(2 * count_, 0.0)
 {
+    lanes_ = std::min(lanes_wanted.load(), 2);
+#if defined(__x86_64__)
+    if (lanes_wanted >= 4 && __builtin_cpu_supports("avx2"))
+        lanes_ = 4;
+#endif
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
     storage_.reserve(count_);
     for (const Capacitor &cap : c.capacitors)
@@ -187,44 +202,31 @@ template <int Order>
     return tol / den;
 }
 
-// The bounds of elements e and e + 1 at once, each lane computed as
-// element_bound computes one (std::max(a, b) is max_pd(b, a), std::min(a, b)
-// min_pd(b, a), for NaN and signed zeros too), folded into the lanes' own
-// least bounds: the least of all is the same whichever lane holds an element.
-template <int Order>
-[[gnu::always_inline]] inline __m128d Integrator::element_bounds_pair(const BoundTerms &t, size_t e, __m128d least)
+// The bounds of as many elements as there are lanes, from e on, each lane
+// computed as element_bound computes one, folded into the lanes' own least
+// bounds: the least of all is the same whichever lane holds an element.
+template <int Order, class V>
+[[gnu::always_inline]] inline V Integrator::element_bounds_lanes(const BoundTerms &t, size_t e, V least)
 {
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
-    auto fabs2 = [&](__m128d v) { return _mm_and_pd(v, magnitude); };
-    auto max2 = [](__m128d a, __m128d b) { return _mm_max_pd(b, a); };
-    const __m128d abstol = _mm_set1_pd(t.abstol), reltol = _mm_set1_pd(t.reltol), chgtol = _mm_set1_pd(t.chgtol);
-    const __m128d dq0 = _mm_loadu_pd(t.dq[0] + e), dq1 = _mm_loadu_pd(t.dq[1] + e);
-    const __m128d q0 = _mm_loadu_pd(t.q[0] + e), q1 = _mm_loadu_pd(t.q[1] + e), q2 = _mm_loadu_pd(t.q[2] + e);
-    const __m128d derivative_tol = _mm_add_pd(abstol, _mm_mul_pd(reltol, max2(fabs2(dq0), fabs2(dq1))));
-    const __m128d charge_tol =
-        _mm_mul_pd(_mm_mul_pd(reltol, max2(max2(fabs2(q0), fabs2(q1)), chgtol)), _mm_set1_pd(t.inverse_h));
-    const __m128d tol = max2(derivative_tol, charge_tol);
+    const V abstol = splat<V>(t.abstol), reltol = splat<V>(t.reltol), chgtol = splat<V>(t.chgtol);
+    const V dq0 = load<V>(t.dq[0] + e), dq1 = load<V>(t.dq[1] + e);
+    const V q0 = load<V>(t.q[0] + e), q1 = load<V>(t.q[1] + e), q2 = load<V>(t.q[2] + e);
+    const V derivative_tol = abstol + reltol * larger(magnitude(dq0), magnitude(dq1));
+    const V charge_tol = reltol * larger(larger(magnitude(q0), magnitude(q1)), chgtol) * splat<V>(t.inverse_h);
+    const V tol = larger(derivative_tol, charge_tol);
     const double(&r)[kKept - 1][kKept - 1] = t.inverse_spans;
-    __m128d d0 = _mm_mul_pd(_mm_sub_pd(q0, q1), _mm_set1_pd(r[Order][0]));
-    __m128d d1 = _mm_mul_pd(_mm_sub_pd(q1, q2), _mm_set1_pd(r[Order][1]));
+    V d0 = (q0 - q1) * splat<V>(r[Order][0]);
+    V d1 = (q1 - q2) * splat<V>(r[Order][1]);
     if constexpr (Order == 2) {
-        const __m128d d2 = _mm_mul_pd(_mm_sub_pd(q2, _mm_loadu_pd(t.q[3] + e)), _mm_set1_pd(r[2][2]));
-        d0 = _mm_mul_pd(_mm_sub_pd(d0, d1), _mm_set1_pd(r[1][0]));
-        d1 = _mm_mul_pd(_mm_sub_pd(d1, d2), _mm_set1_pd(r[1][1]));
+        const V d2 = (q2 - load<V>(t.q[3] + e)) * splat<V>(r[2][2]);
+        d0 = (d0 - d1) * splat<V>(r[1][0]);
+        d1 = (d1 - d2) * splat<V>(r[1][1]);
     }
-    const __m128d diff = _mm_mul_pd(_mm_sub_pd(d0, d1), _mm_set1_pd(r[0][0]));
-    const __m128d den = max2(abstol, _mm_mul_pd(_mm_set1_pd(t.factor), fabs2(diff)));
-    // A lane whose bound cannot be below its least keeps its least.
-    const __m128d zero = _mm_setzero_pd();
-    const __m128d beyond = _mm_mul_pd(_mm_mul_pd(least, den), _mm_set1_pd(kBoundMargin));
-    const __m128d skip =
-        _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(least, zero), _mm_cmpgt_pd(den, zero)),
-                   _mm_and_pd(_mm_cmpgt_pd(beyond, _mm_set1_pd(kBoundTiny)), _mm_cmpgt_pd(tol, beyond)));
-    if (_mm_movemask_pd(skip) == 3)
-        return least;
-    const __m128d quotient = _mm_div_pd(tol, den);
-    const __m128d bound = _mm_or_pd(_mm_and_pd(skip, least), _mm_andnot_pd(skip, quotient));
-    return _mm_min_pd(bound, least);
+    const V diff = (d0 - d1) * splat<V>(r[0][0]);
+    const V den = larger(abstol, splat<V>(t.factor) * magnitude(diff));
+    // Every lane divides: a division for several elements costs less than
+    // telling which of them need none.
+    return smaller(least, tol / den);
 }
 
 // At order 2 each element's bound is a square root: the root of the least
@@ -239,9 +241,11 @@ double Integrator::step_from(int order, double least) const
 // its derivative at x are stored before its bound, in the same pass over
 // memory. The capacitors and inductors come first, the model charges
 // (whose charge their model gave) after them.
-template <int Order, bool Store, Companion::Form F>
-double Integrator::least_bound_at(const BoundTerms &terms, const std::vector<double> *x)
+template <int Order, bool Store, Companion::Form F, class Lanes>
+[[gnu::always_inline]] inline double Integrator::least_bound_lanes(const BoundTerms &terms,
+                                                                   const std::vector<double> *x)
 {
+    constexpr size_t kWidth = sizeof(Lanes) / sizeof(double);
     // Everything the loop reads in locals, so that its stores cannot be
     // taken to change them.
     const BoundTerms t = terms;
@@ -259,19 +263,20 @@ double Integrator::least_bound_at(const BoundTerms &terms, const std::vector<dou
         q0[e] = q;
         dq0[e] = ag0 * q + companion.history_in<F>(e);
     };
-    // Two elements at a time, then the last one alone.
-    __m128d least = _mm_set1_pd(step);
+    // A lane's width of elements at a time, then the rest one by one.
     size_t e = 0;
-    for (; e + 1 < reactive; e += 2) {
-        if constexpr (Store) {
-            store(e);
-            store(e + 1);
+    if constexpr (kWidth > 1) {
+        Lanes least = splat<Lanes>(step);
+        for (; e + kWidth <= reactive; e += kWidth) {
+            if constexpr (Store)
+                for (size_t i = 0; i < kWidth; ++i)
+                    store(e + i);
+            least = element_bounds_lanes<Order>(t, e, least);
         }
-        least = element_bounds_pair<Order>(t, e, least);
+        step = least[0];
+        for (size_t i = 1; i < kWidth; ++i)
+            step = std::min(step, least[i]);
     }
-    double lanes[2];
-    _mm_storeu_pd(lanes, least);
-    step = std::min(lanes[0], lanes[1]);
     for (; e < reactive; ++e) {
         if constexpr (Store)
             store(e);
@@ -285,6 +290,30 @@ double Integrator::least_bound_at(const BoundTerms &terms, const std::vector<dou
         step = std::min(step, element_bound<Order>(t, e, step));
     }
     return trtol_ * step;
+}
+
+#if defined(__x86_64__)
+template <int Order, bool Store, Companion::Form F>
+[[gnu::target("avx2")]] double Integrator::least_bound_wide(const BoundTerms &t, const std::vector<double> *x)
+{
+    return least_bound_lanes<Order, Store, F, Lanes4>(t, x);
+}
+#else
+template <int Order, bool Store, Companion::Form F>
+double Integrator::least_bound_wide(const BoundTerms &t, const std::vector<double> *x)
+{
+    return least_bound_lanes<Order, Store, F, Lanes2>(t, x);
+}
+#endif
+
+template <int Order, bool Store, Companion::Form F>
+double Integrator::least_bound_at(const BoundTerms &t, const std::vector<double> *x)
+{
+    if (lanes_ == 4)
+        return least_bound_wide<Order, Store, F>(t, x);
+    if (lanes_ == 2)
+        return least_bound_lanes<Order, Store, F, Lanes2>(t, x);
+    return least_bound_lanes<Order, Store, F, double>(t, x);
 }
 
 template <Companion::Form F>

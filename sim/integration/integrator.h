@@ -7,8 +7,6 @@
 #ifndef AMS_SIM_INTEGRATION_INTEGRATOR_H
 #define AMS_SIM_INTEGRATION_INTEGRATOR_H
 
-#include <emmintrin.h>
-
 #include <vector>
 
 #include "engine/circuit.h"
@@ -42,6 +40,12 @@ public:
     void accept();
 
     int max_order() const { return max_order_; }
+
+    // How many elements the truncation bounds take at a time: 4 (the
+    // default) where the processor has four-lane vectors, else 2; or 1.
+    // The answer is the same; tests compare them. For integrators made
+    // after the call.
+    static void set_bound_lanes(int lanes);
 
 private:
     static constexpr int kKept = 4; // the new point and three accepted ones
@@ -81,17 +85,24 @@ private:
     mutable BoundTerms bound_terms_; // the last made
     template <int Order>
     static double element_bound(const BoundTerms &t, size_t e, double least);
-    template <int Order>
-    static __m128d element_bounds_pair(const BoundTerms &t, size_t e, __m128d least);
+    // Several elements at once, one per lane of a vector of doubles.
+    template <int Order, class Lanes>
+    static Lanes element_bounds_lanes(const BoundTerms &t, size_t e, Lanes least);
     double step_from(int order, double least) const;
     // x given: the charges at x are stored first, in the same pass.
     double least_bound(const BoundTerms &t, const std::vector<double> *x);
     template <int Order, bool Store, Companion::Form F>
     double least_bound_at(const BoundTerms &t, const std::vector<double> *x);
+    template <int Order, bool Store, Companion::Form F, class Lanes>
+    double least_bound_lanes(const BoundTerms &t, const std::vector<double> *x);
+    // Four lanes; built for processors that have them.
+    template <int Order, bool Store, Companion::Form F>
+    double least_bound_wide(const BoundTerms &t, const std::vector<double> *x);
     template <Companion::Form F>
     double least_bound_storing(const BoundTerms &t, const std::vector<double> &x);
 
     const Circuit &c_;
+    int lanes_ = 2; // elements the bounds take at a time
     Options::Method method_;
     int max_order_;
     double reltol_, abstol_, chgtol_, trtol_;
