@@ -51,6 +51,21 @@ void TriangularFactors::assign_pattern(int n, FactorColumns l, FactorColumns u, 
     off_value_.assign(off_row_.size(), 0.0);
     work_.assign(count, 0.0);
     plan_scaling();
+    // A block of one pivot whose columns hold nothing but it (nor does any
+    // row's scaling wait for it) is solved by a path of its own: a small
+    // circuit is mostly such blocks.
+    std::vector<uint8_t> scales_others(count, 0);
+    for (const ScaleAt &a : scale_at_)
+        scales_others[static_cast<size_t>(a.column)] = 1;
+    single_.assign(static_cast<size_t>(blocks), 0);
+    for (int b = 0; b < blocks; ++b) {
+        const int k = block_start[b];
+        const size_t c = static_cast<size_t>(k);
+        single_[static_cast<size_t>(b)] =
+            block_start[b + 1] - k == 1 && lower_.start[c] == lower_.start[c + 1] &&
+            upper_.start[c] == upper_.start[c + 1] && !lower_.has_next[c] && !upper_.has_next[c] &&
+            !(scale_where_[c] & kScaleNext) && !scales_others[c];
+    }
 }
 
 // A row must be scaled before the first update to it: the updates from F
@@ -117,6 +132,14 @@ bool TriangularFactors::solve(double *b)
     const uint8_t *lh = lower_.has_next.data(), *uh = upper_.has_next.data(), *where = scale_where_.data();
     for (size_t block = block_start_.size() - 1; block-- > 0;) {
         const int k1 = block_start_[block], k2 = block_start_[block + 1];
+        if (single_[block]) {
+            // A block of one pivot: scaled, divided, taken off the rows above.
+            const double xk = ((where[k1] & kScaleOwn) ? scaled(k1) : x[k1]) / d[k1];
+            x[k1] = xk;
+            for (int q = off_start_[static_cast<size_t>(k1)]; q < off_start_[static_cast<size_t>(k1) + 1]; ++q)
+                x[off_row_[static_cast<size_t>(q)]] -= off_value_[static_cast<size_t>(q)] * xk;
+            continue;
+        }
         auto at = std::lower_bound(scale_at_.begin(), scale_at_.end(), k1,
                                    [](const ScaleAt &a, int column) { return a.column < column; });
         double carried = 0.0;

@@ -100,6 +100,7 @@ private:
     };
     std::vector<ScaleAt> scale_at_;
     void plan_scaling();
+    std::vector<uint8_t> single_; // per block: one pivot, nothing else in its columns
 };
 
 } // namespace ams
