@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <elf.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "engine_netlists.h"
 #include "plugins/model_interface.h"
 #include "plugins/plugin_loader.h"
+#include "plugins/trial_load.h"
 #include "temp_dir.h"
 
 namespace engine_test {
@@ -83,6 +86,32 @@ TEST_P(BrokenPlugin, IsRejectedWithItsReason)
     auto r = simulate(d.netlist(), op(), {}, {}, {AMS_BROKEN_PLUGIN_DIR});
     EXPECT_NE(error_of(r).find("deck.cir:2:1: N1: "), std::string::npos) << error_of(r);
     EXPECT_NE(error_of(r).find(GetParam().message), std::string::npos) << error_of(r);
+}
+
+// The same through the helper process that makes the trials of a host
+// started small; one that is gone leaves the trials to the host again.
+TEST_P(BrokenPlugin, IsRejectedWithItsReasonByTheTrialHelper)
+{
+    ASSERT_TRUE(ams::start_trial_loader());
+    const int helper = ams::trial_loader_process();
+    ASSERT_GT(helper, 0);
+    auto so = ams::find_plugin(GetParam().model, {AMS_BROKEN_PLUGIN_DIR});
+    ASSERT_TRUE(so) << so.error().message;
+    for (bool helper_gone : {false, true}) {
+        SCOPED_TRACE(helper_gone ? "helper gone" : "helper");
+        if (helper_gone) {
+            ASSERT_EQ(0, kill(helper, SIGKILL));
+            ASSERT_EQ(helper, waitpid(helper, nullptr, 0));
+        }
+        auto loaded = ams::load_plugin(*so);
+        ASSERT_FALSE(loaded);
+        EXPECT_NE(loaded.error().message.find(GetParam().message), std::string::npos) << loaded.error().message;
+        EXPECT_EQ(ams::trial_loader_process(), helper_gone ? -1 : helper);
+    }
+    // A good plug-in loads through a new helper.
+    ASSERT_TRUE(ams::start_trial_loader());
+    EXPECT_TRUE(ams::load_plugin(AMS_PLUGIN_PATH)) << "the project's own plug-in";
+    EXPECT_GT(ams::trial_loader_process(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

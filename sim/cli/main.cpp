@@ -14,6 +14,7 @@
 #include "cli/messages.h"
 #include "cli/study_command.h"
 #include "cli/zth_command.h"
+#include "plugins/trial_load.h"
 
 namespace {
 
@@ -21,8 +22,10 @@ int run(const std::vector<std::string> &args)
 {
     if (!args.empty() && args.front() == "merge")
         return ams::run_merge(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args.front() == "check-model")
+    if (!args.empty() && args.front() == "check-model") {
+        ams::start_trial_loader();
         return ams::run_check_model(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
     if (!args.empty() && args.front() == "zth")
         return ams::run_zth(std::vector<std::string>(args.begin() + 1, args.end()));
     ams::Expected<ams::CliOptions> parsed = ams::parse_cli(args);
@@ -39,6 +42,7 @@ int run(const std::vector<std::string> &args)
         std::cout << ams::version_text();
         return ams::kOk;
     }
+    ams::start_trial_loader(); // a deck's plug-ins are tried out by it
     return ams::run_deck(cli);
 }
 

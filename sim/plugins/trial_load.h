@@ -19,6 +19,17 @@ namespace ams {
 // error when the child crashed or had not finished after `timeout_seconds`.
 Status trial_load(const std::string &so_path, std::string &refusal, unsigned timeout_seconds = 30);
 
+// From now on the trials of this process are made by a helper process
+// forked here, while the host is still small: each trial then forks that
+// helper instead of the host, whose page tables a fork would copy and whose
+// every page it would leave to be copied again on its next write. Processes
+// forked from the host later (a study's workers) fork for their own trials,
+// as does the host once the helper is gone. False when it could not start.
+// Call it before any thread starts.
+bool start_trial_loader();
+// The helper's process id while this process has one, else -1.
+int trial_loader_process();
+
 } // namespace ams
 
 #endif
