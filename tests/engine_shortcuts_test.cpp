@@ -166,10 +166,10 @@ TEST(ShortcutsNonlinear, IterationsGiveTheResultsOfTheFullComputation)
     }
 }
 
-// The truncation bounds four and two elements at a time against one at a
-// time: the least bound, and so every step the transient takes, must be the
-// same. The deck's 25 capacitors and inductor leave a remainder for the
-// one-by-one tail of either width.
+// The truncation bounds eight, four and two elements at a time against one
+// at a time: the least bound, and so every step the transient takes, must be
+// the same. The deck's 25 capacitors and inductor leave a remainder for the
+// one-by-one tail of every width.
 TEST(ShortcutsBoundLanes, SeveralElementsAtATimeGiveTheStepsOfOne)
 {
     const ams::Netlist n = linear_circuit().netlist();
@@ -179,7 +179,7 @@ TEST(ShortcutsBoundLanes, SeveralElementsAtATimeGiveTheStepsOfOne)
         auto one = run(n, r, true);
         ASSERT_TRUE(one) << error_of(one);
         ASSERT_GT(one->scale.size(), 20u);
-        for (int lanes : {2, 4}) {
+        for (int lanes : {2, 4, 8}) {
             SCOPED_TRACE(std::string(r.what) + ", lanes " + std::to_string(lanes));
             ams::Integrator::set_bound_lanes(lanes);
             auto several = run(n, r, true);
@@ -192,7 +192,7 @@ TEST(ShortcutsBoundLanes, SeveralElementsAtATimeGiveTheStepsOfOne)
                     << "point " << p;
         }
     }
-    ams::Integrator::set_bound_lanes(4);
+    ams::Integrator::set_bound_lanes(8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, Shortcuts,

@@ -16,6 +16,7 @@ namespace ams::lanes {
 
 typedef double Lanes2 __attribute__((vector_size(16)));
 typedef double Lanes4 __attribute__((vector_size(32)));
+typedef double Lanes8 __attribute__((vector_size(64)));
 template <class V>
 using MaskOf = decltype(V{} < V{}); // all ones in a lane where true
 

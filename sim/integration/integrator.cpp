@@ -21,7 +21,7 @@ constexpr double kGearError[2] = {0.5, 2.0 / 9.0};
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::atomic<int> lanes_wanted{4};
+std::atomic<int> lanes_wanted{8};
 
 double across(const std::vector<double> &x, int a, int b)
 {
@@ -43,6 +43,8 @@ Integrator::Integrator(const Circuit &c, const Options &options)
 #if defined(__x86_64__)
     if (lanes_wanted >= 4 && __builtin_cpu_supports("avx2"))
         lanes_ = 4;
+    if (lanes_wanted >= 8 && __builtin_cpu_supports("avx512f"))
+        lanes_ = 8;
 #endif
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
     storage_.reserve(count_);
@@ -298,9 +300,19 @@ template <int Order, bool Store, Companion::Form F>
 {
     return least_bound_lanes<Order, Store, F, Lanes4>(t, x);
 }
+template <int Order, bool Store, Companion::Form F>
+[[gnu::target("avx512f")]] double Integrator::least_bound_widest(const BoundTerms &t, const std::vector<double> *x)
+{
+    return least_bound_lanes<Order, Store, F, Lanes8>(t, x);
+}
 #else
 template <int Order, bool Store, Companion::Form F>
 double Integrator::least_bound_wide(const BoundTerms &t, const std::vector<double> *x)
+{
+    return least_bound_lanes<Order, Store, F, Lanes2>(t, x);
+}
+template <int Order, bool Store, Companion::Form F>
+double Integrator::least_bound_widest(const BoundTerms &t, const std::vector<double> *x)
 {
     return least_bound_lanes<Order, Store, F, Lanes2>(t, x);
 }
@@ -309,6 +321,8 @@ double Integrator::least_bound_wide(const BoundTerms &t, const std::vector<doubl
 template <int Order, bool Store, Companion::Form F>
 double Integrator::least_bound_at(const BoundTerms &t, const std::vector<double> *x)
 {
+    if (lanes_ == 8)
+        return least_bound_widest<Order, Store, F>(t, x);
     if (lanes_ == 4)
         return least_bound_wide<Order, Store, F>(t, x);
     if (lanes_ == 2)

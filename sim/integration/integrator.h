@@ -41,8 +41,8 @@ public:
 
     int max_order() const { return max_order_; }
 
-    // How many elements the truncation bounds take at a time: 4 (the
-    // default) where the processor has four-lane vectors, else 2; or 1.
+    // How many elements the truncation bounds take at a time: 8 (the
+    // default), 4 or 2, as many as the processor's vectors hold; or 1.
     // The answer is the same; tests compare them. For integrators made
     // after the call.
     static void set_bound_lanes(int lanes);
@@ -98,6 +98,8 @@ private:
     // Four lanes; built for processors that have them.
     template <int Order, bool Store, Companion::Form F>
     double least_bound_wide(const BoundTerms &t, const std::vector<double> *x);
+    template <int Order, bool Store, Companion::Form F>
+    double least_bound_widest(const BoundTerms &t, const std::vector<double> *x); // eight
     template <Companion::Form F>
     double least_bound_storing(const BoundTerms &t, const std::vector<double> &x);
 
