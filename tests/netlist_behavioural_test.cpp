@@ -20,7 +20,7 @@ using ams::Element;
 double value_at(const Element &e, const std::map<std::string, double> &signals)
 {
     std::vector<double> values;
-    for (const BehaviouralSignal &s : e.behavioural.signals) {
+    for (const BehaviouralSignal &s : e.behavioural->signals) {
         auto it = signals.find(s.variable_name());
         if (it == signals.end()) {
             ADD_FAILURE() << "no value given for " << s.variable_name();
@@ -29,7 +29,7 @@ double value_at(const Element &e, const std::map<std::string, double> &signals)
             values.push_back(it->second);
         }
     }
-    return ams::symbolic::evaluate(e.behavioural.value, values);
+    return ams::symbolic::evaluate(e.behavioural->value, values);
 }
 
 TEST(BehaviouralLines, EveryFormOfTheElements)
@@ -63,7 +63,7 @@ TEST(BehaviouralLines, EveryFormOfTheElements)
         const Element &e = n.elements[2];
         EXPECT_EQ(e.type, 'B') << c.line;
         EXPECT_EQ(e.nodes, (std::vector<std::string>{"a", "0"})) << c.line;
-        EXPECT_EQ(e.behavioural.voltage, c.voltage) << c.line;
+        EXPECT_EQ(e.behavioural->voltage, c.voltage) << c.line;
         EXPECT_DOUBLE_EQ(value_at(e, {{"V(x)", 3.0}, {"V(y)", 1.0}}), c.expected) << c.line;
     }
 }
@@ -114,7 +114,7 @@ TEST(BehaviouralLines, NamesInsideASubcircuitAreFlatAndParametersItsOwn)
                                               "B2 o2 0 I={g*V(o)}\n");
     const Element &inner = ams_test::element(n, "b.x1.b1");
     std::vector<std::string> names;
-    for (const BehaviouralSignal &s : inner.behavioural.signals)
+    for (const BehaviouralSignal &s : inner.behavioural->signals)
         names.push_back(s.variable_name());
     EXPECT_EQ(names, (std::vector<std::string>{"V(t)", "V(x1.mid)", "I(v.x1.vs)", "I(Vtop)"}));
     EXPECT_EQ(inner.nodes, (std::vector<std::string>{"o", "0"}));

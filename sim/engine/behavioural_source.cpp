@@ -45,10 +45,10 @@ Expected<int> signal_unknown(const Element &e, const BehaviouralSignal &sig, con
 Status compile_behavioural(const Element &e, const BehaviouralTargets &targets, double temper, BehaviouralSource &out)
 {
     out.name = e.name;
-    out.voltage = e.behavioural.voltage;
-    out.source = e.behavioural;
+    out.voltage = e.behavioural->voltage;
+    out.source = *e.behavioural;
     out.temper = temper;
-    const std::vector<BehaviouralSignal> &signals = e.behavioural.signals;
+    const std::vector<BehaviouralSignal> &signals = e.behavioural->signals;
     std::vector<sy::Expr> variables, parameters;
     std::vector<int> parameter_signal;
     out.signal_input.assign(signals.size(), -1);
@@ -56,7 +56,7 @@ Status compile_behavioural(const Element &e, const BehaviouralTargets &targets, 
         const BehaviouralSignal &sig = signals[k];
         const sy::Expr var = sy::variable(k, sig.variable_name());
         if (sig.kind == SignalKind::Time)
-            out.corners = time_corners(e.behavioural.value, var);
+            out.corners = time_corners(e.behavioural->value, var);
         if (sig.kind == SignalKind::Time || sig.kind == SignalKind::Temperature) {
             parameters.push_back(var);
             parameter_signal.push_back(static_cast<int>(k));
@@ -83,9 +83,9 @@ Status compile_behavioural(const Element &e, const BehaviouralTargets &targets, 
         else if (signals[static_cast<size_t>(k)].kind == SignalKind::Temperature)
             out.temper_input = input;
     }
-    auto tape = sy::Tape::compile({e.behavioural.value}, variables, parameters);
+    auto tape = sy::Tape::compile({e.behavioural->value}, variables, parameters);
     if (!tape)
-        return Error{located(e.behavioural.where, e.name + ": " + tape.error().message)};
+        return Error{located(e.behavioural->where, e.name + ": " + tape.error().message)};
     out.tape = std::move(*tape);
     for (const sy::Tape::Partial &p : out.tape.partials())
         out.partial_unknown.push_back(out.input_unknown[p.variable]);
@@ -249,7 +249,7 @@ Status settle_behavioural(Circuit &c, const std::vector<double> &x, const std::s
 
 bool reads_own_nodes(const Element &e)
 {
-    for (const BehaviouralSignal &sig : e.behavioural.signals)
+    for (const BehaviouralSignal &sig : e.behavioural->signals)
         if (sig.kind == SignalKind::Node && e.nodes.size() >= 2 && (sig.name == e.nodes[0] || sig.name == e.nodes[1]))
             return true;
     return false;

@@ -331,7 +331,7 @@ private:
             src.element = id;
             src.a = a;
             src.b = b;
-            src.branch = e.behavioural.voltage ? new_branch(e.name) : kGround;
+            src.branch = e.behavioural->voltage ? new_branch(e.name) : kGround;
             c_.behavioural.push_back(std::move(src));
             behavioural_.push_back(&e);
             break;

@@ -28,7 +28,7 @@ struct Components {
 bool conducts_at_dc(const Element &e)
 {
     if (e.type == 'B')
-        return e.behavioural.voltage || reads_own_nodes(e);
+        return e.behavioural->voltage || reads_own_nodes(e);
     return e.type == 'R' || e.type == 'L' || e.type == 'V' || e.type == 'E' || e.type == 'H';
 }
 

@@ -232,10 +232,10 @@ Status read_behavioural(const Line &l, ParameterScope &scope, const NameMap &nam
     const std::string k = lower_case(key.text);
     bool table = false;
     if (type == 'B' && (k == "v" || k == "i")) {
-        e.behavioural.voltage = k == "v";
+        e.behavioural->voltage = k == "v";
     } else if (type != 'B' &&
                (k == "value" || k == "table" || (k == "vol" && type == 'E') || (k == "cur" && type == 'G'))) {
-        e.behavioural.voltage = type == 'E';
+        e.behavioural->voltage = type == 'E';
         table = k == "table";
     } else {
         return error_at(key.text.empty() ? l[0] : key, std::string("expected ") + usage);
@@ -247,7 +247,7 @@ Status read_behavioural(const Line &l, ParameterScope &scope, const NameMap &nam
     if (!text)
         return text.error();
     ScopeNames scope_names(scope, names, l[0].file);
-    Behavioural &b = e.behavioural;
+    Behavioural &b = *e.behavioural;
     if (Status s = parse_behavioural(*text, scope_names, b); !s)
         return s;
     if (table) {

@@ -13,6 +13,7 @@
 
 #include "common/expected.h"
 #include "common/file_name.h"
+#include "common/out_of_line.h"
 #include "symbolic/expr.h"
 
 namespace ams {
@@ -109,7 +110,7 @@ struct Element {
     // with the model's interface file.
     std::vector<std::pair<std::string, double>> generics;
     std::vector<InputBinding> inputs; // name=V(a[,b]) pairs; constant is false here
-    Behavioural behavioural;          // B only
+    OutOfLine<Behavioural> behavioural; // B only
     SourceLocation where;
     // Inside a subcircuit: the deck's X line that brought it in; line 0 at
     // the top level.

@@ -213,7 +213,7 @@ Expected<std::string> NetlistBuilder::signal_name(const PendingSignal &p, const 
     }
     const Element *e = find(p.kind == 'i' ? p.refs[0].text : p.instance);
     const char type = e ? e->type : 0;
-    const bool branch = type != 0 && (std::strchr("VEHL", type) != nullptr || (type == 'B' && e->behavioural.voltage));
+    const bool branch = type != 0 && (std::strchr("VEHL", type) != nullptr || (type == 'B' && e->behavioural->voltage));
     const bool fits = p.kind == 'i' ? branch : type == 'N';
     if (!fits)
         return error_at(p.refs[0], p.kind == 'i' ? "I() takes a V, E, H or B V= source or an inductor"
