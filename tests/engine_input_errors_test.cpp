@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"pwl repeat off its points",
                  [](Deck &d) {
                      d.V("V1", "a", "0", 0).wave(ams::Waveform::Kind::Pwl, {0, 0, 1, 1, 2, 0});
-                     d.last().wave.repeat_from = 0.5;
+                     d.last().wave->repeat_from = 0.5;
                      d.R("R1", "a", "0", 1);
                  },
                  tran(0.1, 5), "deck.cir:1:1: V1: PWL r= must be one of its time points before the last"},

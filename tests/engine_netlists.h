@@ -132,8 +132,8 @@ public:
     }
     Deck &wave(ams::Waveform::Kind kind, std::vector<double> params)
     {
-        last().wave.kind = kind;
-        last().wave.params = std::move(params);
+        last().wave->kind = kind;
+        last().wave->params = std::move(params);
         return *this;
     }
 

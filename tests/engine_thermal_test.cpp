@@ -91,7 +91,7 @@ TEST_P(ThermalNetwork, TransientPowerStep)
 {
     const double s = GetParam().sign, tau = kRth * kCth;
     Deck d = thermal_deck(GetParam());
-    d.netlist().elements[1].wave = {ams::Waveform::Kind::Pulse, {0, kPower, 0, 1e-9, 1e-9, 1, 2}};
+    *d.netlist().elements[1].wave = {ams::Waveform::Kind::Pulse, {0, kPower, 0, 1e-9, 1e-9, 1, 2}};
     for (auto method : {ams::Options::Method::Trapezoidal, ams::Options::Method::Euler}) {
         ams::Options o;
         o.method = method;

@@ -104,7 +104,7 @@ TEST(UserMistakes, AreNamedWithAHint)
     });
     // Commas between the fields of a list are separators, not decimal commas.
     Netlist n = parse_ok("t\nV1 a 0 PULSE(0,1,1u,1u,1u,10u,20u)\nR1 a 0 0.1ERcs\n");
-    EXPECT_EQ(n.elements[0].wave.params.size(), 7u);
+    EXPECT_EQ(n.elements[0].wave->params.size(), 7u);
     EXPECT_EQ(n.elements[1].value, 0.1);
 }
 
@@ -129,9 +129,9 @@ TEST_F(PwlFileTest, ReadsTheSameWaveformAsWrittenInline)
                                     "V3 c 0 PWL(0 0 1m 2.5 2m 2.5 3m 0)\n"
                                     "I1 0 a DC 1 PWL file=steps.txt\n");
     ASSERT_TRUE(n) << n.error().message;
-    const Waveform &inline_wave = element(*n, "V3").wave;
+    const Waveform &inline_wave = *element(*n, "V3").wave;
     for (const char *name : {"V1", "V2", "I1"}) {
-        const Waveform &w = element(*n, name).wave;
+        const Waveform &w = *element(*n, name).wave;
         EXPECT_EQ(w.kind, Waveform::Kind::Pwl) << name;
         EXPECT_EQ(w.params, inline_wave.params) << name;
     }
@@ -156,7 +156,7 @@ TEST_F(PwlFileTest, ColumnsRepeatAndDelay)
         double repeat_from, delay;
     } expect[] = {{"V1", -1, 0}, {"V2", 1e-3, 0}, {"V3", 1e-3, 5e-3}, {"V4", 0, 2}, {"V5", 2e-3, 0}};
     for (const auto &e : expect) {
-        const Waveform &w = element(*n, e.name).wave;
+        const Waveform &w = *element(*n, e.name).wave;
         EXPECT_EQ(w.params, full) << e.name;
         EXPECT_EQ(w.repeat_from, e.repeat_from) << e.name;
         EXPECT_EQ(w.delay, e.delay) << e.name;

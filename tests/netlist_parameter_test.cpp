@@ -118,9 +118,9 @@ TEST(Parameters, EveryPlaceANumberGoes)
     EXPECT_EQ(v1.value, 2.0);
     EXPECT_EQ(v1.ac_mag, 1.0);
     EXPECT_EQ(v1.ac_phase_deg, 90.0);
-    EXPECT_EQ(v1.wave.params, (std::vector<double>{0, 2, 1e-6, 1e-6, 1e-6, 10 * 1e-6, 20 * 1e-6}));
-    EXPECT_EQ(element(n, "V2").wave.params, (std::vector<double>{2, 1, 1e6}));
-    EXPECT_EQ(element(n, "I1").wave.params, (std::vector<double>{0, 0, 1e-6, 2}));
+    EXPECT_EQ(v1.wave->params, (std::vector<double>{0, 2, 1e-6, 1e-6, 1e-6, 10 * 1e-6, 20 * 1e-6}));
+    EXPECT_EQ(element(n, "V2").wave->params, (std::vector<double>{2, 1, 1e6}));
+    EXPECT_EQ(element(n, "I1").wave->params, (std::vector<double>{0, 0, 1e-6, 2}));
     EXPECT_EQ(element(n, "C1").ic, 2.0);
     EXPECT_EQ(element(n, "G1").value, 0.8);
     const Element &n1 = element(n, "N1");

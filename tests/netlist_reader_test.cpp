@@ -131,14 +131,14 @@ TEST(NetlistReader, ReadsEveryElementKind)
     EXPECT_TRUE(v1.has_ac);
     EXPECT_EQ(v1.ac_mag, 1.0);
     EXPECT_EQ(v1.ac_phase_deg, 45.0);
-    EXPECT_EQ(v1.wave.kind, Waveform::Kind::Pwl);
-    ASSERT_EQ(v1.wave.params.size(), 6u);
-    EXPECT_DOUBLE_EQ(v1.wave.params[4], 5e-3);
+    EXPECT_EQ(v1.wave->kind, Waveform::Kind::Pwl);
+    ASSERT_EQ(v1.wave->params.size(), 6u);
+    EXPECT_DOUBLE_EQ(v1.wave->params[4], 5e-3);
 
     EXPECT_TRUE(v1.dc_given);
     EXPECT_EQ(n.elements[4].value, 5.0);
     EXPECT_FALSE(n.elements[4].has_ac);
-    EXPECT_EQ(n.elements[4].wave.kind, Waveform::Kind::None);
+    EXPECT_EQ(n.elements[4].wave->kind, Waveform::Kind::None);
     // AC without a magnitude means unit magnitude.
     EXPECT_TRUE(n.elements[5].has_ac);
     EXPECT_EQ(n.elements[5].ac_mag, 1.0);
@@ -146,13 +146,13 @@ TEST(NetlistReader, ReadsEveryElementKind)
 
     const Element &i1 = n.elements[6];
     EXPECT_EQ(i1.type, 'I');
-    EXPECT_EQ(i1.wave.kind, Waveform::Kind::Pulse);
-    EXPECT_EQ(i1.wave.params.size(), 7u);
+    EXPECT_EQ(i1.wave->kind, Waveform::Kind::Pulse);
+    EXPECT_EQ(i1.wave->params.size(), 7u);
     EXPECT_FALSE(i1.dc_given);
     const Element &i2 = n.elements[7];
-    EXPECT_EQ(i2.wave.kind, Waveform::Kind::Sin);
-    ASSERT_EQ(i2.wave.params.size(), 3u);
-    EXPECT_EQ(i2.wave.params[2], 1e3);
+    EXPECT_EQ(i2.wave->kind, Waveform::Kind::Sin);
+    ASSERT_EQ(i2.wave->params.size(), 3u);
+    EXPECT_EQ(i2.wave->params[2], 1e3);
 
     const Element &g = n.elements[8];
     EXPECT_EQ(g.type, 'G');

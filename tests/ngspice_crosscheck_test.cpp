@@ -255,7 +255,7 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
             d << e.name << nodes << " DC " << num(e.value);
             if (e.has_ac)
                 d << " AC " << num(e.ac_mag) << " " << num(e.ac_phase_deg);
-            d << waveform_text(e.wave) << "\n";
+            d << waveform_text(*e.wave) << "\n";
             break;
         case 'N': {
             if (is_radiation(e)) {

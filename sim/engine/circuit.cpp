@@ -198,7 +198,7 @@ private:
         if (e.type == 'V' || e.type == 'I') {
             if (e.has_ac && !(std::isfinite(e.ac_mag) && std::isfinite(e.ac_phase_deg)))
                 return element_error(e, "AC magnitude and phase must be finite numbers");
-            const std::string problem = waveform_problem(e.wave);
+            const std::string problem = waveform_problem(*e.wave);
             if (!problem.empty())
                 return element_error(e, problem);
         }
@@ -318,8 +318,8 @@ private:
             s.a = a;
             s.b = b;
             s.branch = e.type == 'V' ? new_branch(e.name) : kGround;
-            s.dc = e.dc_given ? e.value : waveform_value(e.wave, e.value, 0.0, TranTiming{});
-            s.wave = e.wave;
+            s.dc = e.dc_given ? e.value : waveform_value(*e.wave, e.value, 0.0, TranTiming{});
+            s.wave = *e.wave;
             s.ac = e.has_ac ? std::polar(e.ac_mag, e.ac_phase_deg * (3.14159265358979323846 / 180.0))
                             : std::complex<double>(0.0);
             s.where = e.where;

@@ -102,7 +102,7 @@ struct Element {
     double ic = 0.0;
     double ac_mag = 0.0;
     double ac_phase_deg = 0.0;
-    Waveform wave; // V/I transient shape; DC value used when Kind::None
+    OutOfLine<Waveform> wave; // V/I transient shape; DC value used when Kind::None
     // N only
     std::string model; // as written; the loader looks it up as NAME.so
     // name=number pairs as written (lower-cased names). The reader cannot tell a

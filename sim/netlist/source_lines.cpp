@@ -80,16 +80,16 @@ Status waveform(const Line &l, size_t &i, Element &e)
 {
     const Token &kw = l[i];
     const std::string k = lower_case(kw.text);
-    e.wave.kind = k == "pulse" ? Waveform::Kind::Pulse : k == "sin" ? Waveform::Kind::Sin : Waveform::Kind::Pwl;
+    e.wave->kind = k == "pulse" ? Waveform::Kind::Pulse : k == "sin" ? Waveform::Kind::Sin : Waveform::Kind::Pwl;
     ++i;
     const bool paren = i < l.size() && l[i].kind == Token::Kind::Open;
     if (paren)
         ++i;
-    const bool pwl = e.wave.kind == Waveform::Kind::Pwl;
+    const bool pwl = e.wave->kind == Waveform::Kind::Pwl;
     if (pwl && i < l.size() && l[i].is_word("file")) {
-        Status s = pwl_file(l, i, e.wave);
+        Status s = pwl_file(l, i, *e.wave);
         if (s)
-            s = pwl_options(l, i, e.wave);
+            s = pwl_options(l, i, *e.wave);
         if (!s)
             return s;
         if (paren) {
@@ -97,12 +97,12 @@ Status waveform(const Line &l, size_t &i, Element &e)
                 return error_at(kw, "missing ')' after pwl parameters");
             ++i;
         }
-        return pwl_options(l, i, e.wave);
+        return pwl_options(l, i, *e.wave);
     }
     std::vector<const Token *> param_tokens;
     while (i < l.size()) {
         if (pwl && (is_keyword(l, i, "r") || is_keyword(l, i, "td"))) {
-            if (Status s = pwl_options(l, i, e.wave); !s)
+            if (Status s = pwl_options(l, i, *e.wave); !s)
                 return s;
             continue;
         }
@@ -113,7 +113,7 @@ Status waveform(const Line &l, size_t &i, Element &e)
         Expected<double> v = number(l[i], k + " parameter");
         if (!v)
             return v.error();
-        e.wave.params.push_back(*v);
+        e.wave->params.push_back(*v);
         param_tokens.push_back(&l[i]);
         ++i;
     }
@@ -123,9 +123,9 @@ Status waveform(const Line &l, size_t &i, Element &e)
         ++i;
     }
     if (pwl)
-        if (Status s = pwl_options(l, i, e.wave); !s)
+        if (Status s = pwl_options(l, i, *e.wave); !s)
             return s;
-    return check_parameter_count(kw, e.wave, param_tokens);
+    return check_parameter_count(kw, *e.wave, param_tokens);
 }
 
 } // namespace
@@ -174,7 +174,7 @@ Status read_source(const Line &l, char type, const NameMap &names, NetlistBuilde
                 }
             }
         } else if (t.is_word("pulse") || t.is_word("sin") || t.is_word("pwl")) {
-            if (e.wave.kind != Waveform::Kind::None)
+            if (e.wave->kind != Waveform::Kind::None)
                 return error_at(t, "more than one transient function");
             Status w = waveform(l, i, e);
             if (!w)

@@ -28,11 +28,11 @@ void freeze_sources(Netlist &netlist, bool linear)
             continue;
         if (linear) {
             e.value = 0.0;
-            e.wave = Waveform{};
+            e.wave = {};
             e.dc_given = true;
-        } else if (e.wave.kind != Waveform::Kind::None) {
-            e.value = waveform_value(e.wave, e.dc_given ? e.value : 0.0, 0.0, TranTiming{1.0, 1.0});
-            e.wave = Waveform{};
+        } else if (e.wave->kind != Waveform::Kind::None) {
+            e.value = waveform_value(*e.wave, e.dc_given ? e.value : 0.0, 0.0, TranTiming{1.0, 1.0});
+            e.wave = {};
             e.dc_given = true;
         }
         e.has_ac = false;
@@ -212,11 +212,11 @@ Status run_piece(Netlist netlist, const ZthStepRequest &rq, const std::vector<do
     start_in(netlist, st, where);
     Element &step = netlist.elements.back();
     step.value = rq.power;
-    step.wave.kind = Waveform::Kind::Pwl;
-    step.wave.params = {0.0, rq.power};
+    step.wave->kind = Waveform::Kind::Pwl;
+    step.wave->params = {0.0, rq.power};
     for (size_t k = first; k <= last; ++k) {
-        step.wave.params.push_back(grid[k] - start);
-        step.wave.params.push_back(rq.power);
+        step.wave->params.push_back(grid[k] - start);
+        step.wave->params.push_back(rq.power);
     }
     Analysis tran = analysis_at(Analysis::Kind::Tran, where);
     tran.tstep = grid[first] - start; // the first step below the first grid time
