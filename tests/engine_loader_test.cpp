@@ -361,6 +361,7 @@ TEST(EngineInterface, BadFilesNameTheFileAndTheProblem)
          "not valid JSON at line 3, column 15: syntax error while parsing object key - unexpected '}'"},
         {"{\"pins\": []}\n\n  x",
          "not valid JSON at line 3, column 3: syntax error while parsing value - invalid literal"},
+        {"{\"pins\": [1e99999]}", "not valid JSON: number overflow parsing '1e99999'"},
         {"[]", "top level must be an object"},
         {R"({"quantities":[]})", "missing \"pins\""},
         {R"({"pins":{}, "quantities":[]})", "\"pins\" must be an array"},

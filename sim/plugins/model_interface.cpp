@@ -224,6 +224,12 @@ Expected<ModelInterface> parse_model_interface(const std::string &text, const st
         root = json::parse(text);
     } catch (const json::parse_error &e) {
         return Error{"bad model interface file " + path + ": not valid JSON " + json_error_place(text, e)};
+    } catch (const json::exception &e) {
+        // A number out of range: the reader names it but not its place.
+        const std::string what = e.what();
+        const size_t tag_end = what.find("] ");
+        return Error{"bad model interface file " + path + ": not valid JSON: " +
+                     (tag_end == std::string::npos ? what : what.substr(tag_end + 2))};
     }
     ModelInterface mi;
     Parser parser;
