@@ -9,6 +9,13 @@
 
 #include "integration/double_lanes.h"
 
+#if defined(__has_include)
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define AMS_HAS_VALGRIND_H 1
+#endif
+#endif
+
 namespace ams {
 
 using namespace lanes;
@@ -22,6 +29,17 @@ constexpr double kGearError[2] = {0.5, 2.0 / 9.0};
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::atomic<int> lanes_wanted{8};
+
+// Valgrind (3.19) does not take every instruction of the wider vectors
+// although it reports the processor's: under it the bounds take two lanes.
+bool under_valgrind()
+{
+#ifdef AMS_HAS_VALGRIND_H
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
 
 double across(const std::vector<double> &x, int a, int b)
 {
@@ -41,10 +59,12 @@ Integrator::Integrator(const Circuit &c, const Options &options)
 {
     lanes_ = std::min(lanes_wanted.load(), 2);
 #if defined(__x86_64__)
-    if (lanes_wanted >= 4 && __builtin_cpu_supports("avx2"))
-        lanes_ = 4;
-    if (lanes_wanted >= 8 && __builtin_cpu_supports("avx512f"))
-        lanes_ = 8;
+    if (!under_valgrind()) {
+        if (lanes_wanted >= 4 && __builtin_cpu_supports("avx2"))
+            lanes_ = 4;
+        if (lanes_wanted >= 8 && __builtin_cpu_supports("avx512f"))
+            lanes_ = 8;
+    }
 #endif
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
     storage_.reserve(count_);

@@ -42,7 +42,8 @@ public:
     int max_order() const { return max_order_; }
 
     // How many elements the truncation bounds take at a time: 8 (the
-    // default), 4 or 2, as many as the processor's vectors hold; or 1.
+    // default), 4 or 2, as many as the processor's vectors hold (2 under
+    // valgrind); or 1.
     // The answer is the same; tests compare them. For integrators made
     // after the call.
     static void set_bound_lanes(int lanes);
