@@ -12,7 +12,7 @@ namespace ams {
 inline void prefetch_line(const void *p)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(p)));
+    asm volatile("prefetcht0 (%0)" : : "r"(p)); // the address alone: nothing is read
 #else
     __builtin_prefetch(p);
 #endif
