@@ -183,17 +183,9 @@ const Integrator::BoundTerms &Integrator::bound_terms(int order) const
     return t;
 }
 
-// Above this factor of the least bound so far, an element's bound cannot be
-// the least: its quotient rounds to at least the least (rounding keeps
-// order), so its division is not needed. The margin covers the two
-// roundings of the product that stands in for it.
-constexpr double kBoundMargin = 1.0 + 0x1p-50;
-constexpr double kBoundTiny = 0x1p-960; // below it the product may lose its relative accuracy
-
-// Element e's bound on the step, before trtol and the root of the order; a
-// bound that cannot be below `least` may come back as `least` instead.
+// Element e's bound on the step, before trtol and the root of the order.
 template <int Order>
-[[gnu::always_inline]] inline double Integrator::element_bound(const BoundTerms &t, size_t e, double least)
+[[gnu::always_inline]] inline double Integrator::element_bound(const BoundTerms &t, size_t e)
 {
     const double abstol_ = t.abstol, reltol_ = t.reltol, chgtol_ = t.chgtol;
     // The tolerance on the derivative (a current), or on the charge spread
@@ -216,11 +208,6 @@ template <int Order>
     }
     const double diff = (d0 - d1) * r[0][0];
     const double den = std::max(abstol_, t.factor * std::fabs(diff));
-    if (least > 0.0 && den > 0.0) {
-        const double beyond = least * den * kBoundMargin;
-        if (beyond > kBoundTiny && tol > beyond)
-            return least;
-    }
     return tol / den;
 }
 
@@ -246,8 +233,6 @@ template <int Order, class V>
     }
     const V diff = (d0 - d1) * splat<V>(r[0][0]);
     const V den = larger(abstol, splat<V>(t.factor) * magnitude(diff));
-    // Every lane divides: a division for several elements costs less than
-    // telling which of them need none.
     return smaller(least, tol / den);
 }
 
@@ -302,14 +287,14 @@ template <int Order, bool Store, Companion::Form F, class Lanes>
     for (; e < reactive; ++e) {
         if constexpr (Store)
             store(e);
-        step = std::min(step, element_bound<Order>(t, e, step));
+        step = std::min(step, element_bound<Order>(t, e));
     }
     for (size_t e = reactive; e < count_; ++e) {
         if constexpr (Store) {
             q0[e] = stored(*x, e);
             dq0[e] = ag0 * q0[e] + companion.history_in<F>(e);
         }
-        step = std::min(step, element_bound<Order>(t, e, step));
+        step = std::min(step, element_bound<Order>(t, e));
     }
     return trtol_ * step;
 }

@@ -85,7 +85,7 @@ private:
     const BoundTerms &bound_terms(int order) const;
     mutable BoundTerms bound_terms_; // the last made
     template <int Order>
-    static double element_bound(const BoundTerms &t, size_t e, double least);
+    static double element_bound(const BoundTerms &t, size_t e);
     // Several elements at once, one per lane of a vector of doubles.
     template <int Order, class Lanes>
     static Lanes element_bounds_lanes(const BoundTerms &t, size_t e, Lanes least);
