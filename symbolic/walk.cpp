@@ -40,25 +40,11 @@ void walk(const std::vector<Expr> &roots, Visitor &visitor)
 
 namespace {
 
+// The four arithmetic operations, the comparisons and the two-operand logic.
 bool infix(Kind k)
 {
-    switch (k) {
-    case Kind::Add:
-    case Kind::Sub:
-    case Kind::Mul:
-    case Kind::Div:
-    case Kind::Lt:
-    case Kind::Le:
-    case Kind::Gt:
-    case Kind::Ge:
-    case Kind::Eq:
-    case Kind::Ne:
-    case Kind::And:
-    case Kind::Or:
-        return true;
-    default:
-        return false;
-    }
+    return k == Kind::Add || k == Kind::Sub || k == Kind::Mul || k == Kind::Div ||
+           (is_truth_kind(k) && k != Kind::Not);
 }
 
 std::string number(double v)
