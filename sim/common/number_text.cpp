@@ -236,18 +236,28 @@ char *fallback(char *out, double v, std::chars_format format, int precision)
     return std::to_chars(out, out + kNumberTextRoom, v, format, precision).ptr;
 }
 
+// The sign, then v's 17 significant digits into d and its decimal exponent
+// into e; false (and nothing written) for zero, a value that is not finite
+// or one whose digits this scaling cannot tell exactly.
+bool sign_and_digits(char *&out, double v, char (&d)[17], int &e)
+{
+    uint64_t digits;
+    if (!(v != 0.0 && v - v == 0.0) || !seventeen_digits(v < 0.0 ? -v : v, digits, e))
+        return false;
+    if (v < 0.0)
+        *out++ = '-';
+    put_digits(d, digits);
+    return true;
+}
+
 } // namespace
 
 char *put_full_precision(char *out, double v)
 {
-    uint64_t digits;
-    int e;
-    if (!(v != 0.0 && v - v == 0.0) || !seventeen_digits(v < 0.0 ? -v : v, digits, e))
-        return fallback(out, v, std::chars_format::general, 17);
-    if (v < 0.0)
-        *out++ = '-';
     char d[17];
-    put_digits(d, digits);
+    int e;
+    if (!sign_and_digits(out, v, d, e))
+        return fallback(out, v, std::chars_format::general, 17);
     int n = 17;
     while (n > 1 && d[n - 1] == '0')
         --n;
@@ -281,14 +291,10 @@ char *put_full_precision(char *out, double v)
 
 char *put_raw_precision(char *out, double v)
 {
-    uint64_t digits;
-    int e;
-    if (!(v != 0.0 && v - v == 0.0) || !seventeen_digits(v < 0.0 ? -v : v, digits, e))
-        return fallback(out, v, std::chars_format::scientific, 16);
-    if (v < 0.0)
-        *out++ = '-';
     char d[17];
-    put_digits(d, digits);
+    int e;
+    if (!sign_and_digits(out, v, d, e))
+        return fallback(out, v, std::chars_format::scientific, 16);
     *out++ = d[0];
     *out++ = '.';
     std::memcpy(out, d + 1, 16);
