@@ -32,6 +32,16 @@ bool read_all(int fd, void *data, size_t size)
     return transfer_all(static_cast<char *>(data), size, [fd](char *p, size_t n) { return ::read(fd, p, n); });
 }
 
+bool read_all_at(int fd, void *data, size_t size, uint64_t offset)
+{
+    return transfer_all(static_cast<char *>(data), size, [fd, &offset](char *p, size_t n) {
+        const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(offset));
+        if (got > 0)
+            offset += static_cast<uint64_t>(got);
+        return got;
+    });
+}
+
 bool write_all(int fd, const void *data, size_t size)
 {
     return transfer_all(const_cast<char *>(static_cast<const char *>(data)), size,

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/fd_io.h"
+
 namespace ams {
 
 namespace {
@@ -83,21 +85,7 @@ public:
         out = static_cast<uint64_t>(st.st_size);
         return true;
     }
-    bool read_at(void *buf, size_t n, uint64_t offset) const
-    {
-        auto *p = static_cast<char *>(buf);
-        while (n > 0) {
-            const ssize_t got = pread(fd_, p, n, static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            p += got;
-            n -= static_cast<size_t>(got);
-            offset += static_cast<uint64_t>(got);
-        }
-        return true;
-    }
+    bool read_at(void *buf, size_t n, uint64_t offset) const { return read_all_at(fd_, buf, n, offset); }
 
 private:
     int fd_;
