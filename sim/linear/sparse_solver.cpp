@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "linear/klu_real_layout.h"
 #include "linear/triangular_factors.h"
 
 namespace ams {
@@ -237,63 +238,12 @@ static bool refactored(KluState &k, double *ax, klu_numeric *numeric, double ful
            k.common.rcond >= kRefactorLoss * full_rcond;
 }
 
-// The values of the real factors just made, read where the library keeps
-// them, in the order its extraction would hand them out: each column of a
-// block's L (its unit diagonal first) and U (its diagonal last) lies in the
-// block's storage as its row indices and then its values, in units of a
-// double; a block of one pivot has only that pivot.
-static void read_real_values(const klu_numeric *numeric, const klu_symbolic *symbolic, TriangularFactors &t)
-{
-    auto units_of_indices = [](int count) {
-        return (static_cast<size_t>(count) * sizeof(int) + sizeof(double) - 1) / sizeof(double);
-    };
-    const double *udiag = static_cast<const double *>(numeric->Udiag);
-    size_t ql = 0, qu = 0;
-    for (int block = 0; block < symbolic->nblocks; ++block) {
-        const int k1 = symbolic->R[block], k2 = symbolic->R[block + 1];
-        if (k2 - k1 == 1) {
-            ++ql;
-            t.set_upper(qu++, udiag[k1]);
-            continue;
-        }
-        const double *lu = static_cast<const double *>(numeric->LUbx[block]);
-        for (int k = k1; k < k2; ++k) {
-            ++ql;
-            const int llen = numeric->Llen[k], ulen = numeric->Ulen[k];
-            const double *lx = lu + numeric->Lip[k] + units_of_indices(llen);
-            for (int p = 0; p < llen; ++p)
-                t.set_lower(ql++, lx[p]);
-            const double *ux = lu + numeric->Uip[k] + units_of_indices(ulen);
-            for (int p = 0; p < ulen; ++p)
-                t.set_upper(qu++, ux[p]);
-            t.set_upper(qu++, udiag[k]);
-        }
-    }
-    t.set_above_blocks(static_cast<const double *>(numeric->Offx));
-    t.set_row_scale(numeric->Rs);
-}
-
-// The real factors just made, into the layout the solves sweep: the
-// pattern, through the library's extraction, with a new factorisation; the
-// values after every one.
+// The real factors just made, into the layout the solves sweep.
 static Status lay_out_real(KluState &k, bool new_pattern)
 {
-    klu_numeric *numeric = k.numeric[0];
     k.laid_out = false;
-    if (new_pattern) {
-        const int n = numeric->n, nblocks = numeric->nblocks;
-        const size_t lnz = static_cast<size_t>(numeric->lnz), unz = static_cast<size_t>(numeric->unz);
-        const size_t nzoff = static_cast<size_t>(numeric->nzoff), count = static_cast<size_t>(n);
-        std::vector<int> lp(count + 1), li(lnz), up(count + 1), ui(unz), fp(count + 1), fi(nzoff + 1);
-        std::vector<double> lx(lnz), ux(unz), fx(nzoff + 1);
-        std::vector<int> p(count), q(count), r(static_cast<size_t>(nblocks) + 1);
-        if (!klu_extract(numeric, k.symbolic, lp.data(), li.data(), lx.data(), up.data(), ui.data(), ux.data(),
-                         fp.data(), fi.data(), fx.data(), p.data(), q.data(), nullptr, r.data(), &k.common))
-            return Error{"sparse factors could not be read (KLU status " + std::to_string(k.common.status) + ")"};
-        k.real_factors.assign_pattern(n, {lp.data(), li.data()}, {up.data(), ui.data()}, {fp.data(), fi.data()},
-                                      p.data(), q.data(), r.data(), nblocks);
-    }
-    read_real_values(numeric, k.symbolic, k.real_factors);
+    if (Status s = lay_out_real(*k.symbolic, *k.numeric[0], k.common, new_pattern, k.real_factors); !s)
+        return s;
     k.laid_out = true;
     return ok_status();
 }
