@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "linear/klu_real_layout.h"
+#include "linear/real_refactor.h"
 #include "linear/triangular_factors.h"
 
 namespace ams {
@@ -87,9 +88,14 @@ struct KluState {
     SolveMemo memo[2];
     std::vector<int> ap, ai; // KLU wants non-const int arrays
     // The real factors as the solves sweep them; `laid_out` while they are
-    // those of numeric[0].
+    // those in hand (numeric[0]'s, or our refactorisation's on its pivots).
     TriangularFactors real_factors;
     bool laid_out = false;
+    // Our refactorisation into real_factors on numeric[0]'s pivots, while
+    // `own_refactor` (numeric[0]'s own values then stay those of the
+    // factorisation that chose them).
+    RealRefactor real_refactor;
+    bool own_refactor = false;
     bool solution_finite = false; // of the last real solve, as far as known
 };
 
@@ -233,18 +239,31 @@ static Status full_factor(KluState &k, double *ax, const SparseLu::Namer &names,
 template <bool Complex>
 static bool refactored(KluState &k, double *ax, klu_numeric *numeric, double full_rcond)
 {
+    if (!Complex && k.own_refactor && numeric == k.numeric[0]) {
+        if (!k.real_refactor.refactor(k.ap.data(), ax, k.real_factors))
+            return false;
+        const double rcond = k.real_refactor.rcond();
+        return rcond >= kSingularRcond && rcond >= kRefactorLoss * full_rcond;
+    }
     return FactorOps::refactor<Complex>(k.ap.data(), k.ai.data(), ax, k.symbolic, numeric, &k.common) &&
            FactorOps::rcond<Complex>(k.symbolic, numeric, &k.common) && k.common.rcond >= kSingularRcond &&
            k.common.rcond >= kRefactorLoss * full_rcond;
 }
 
-// The real factors just made, into the layout the solves sweep.
+// The real factors just made, into the layout the solves sweep; with a
+// new factorisation, our refactorisation planned on it where the library's
+// row scaling is one it follows.
 static Status lay_out_real(KluState &k, bool new_pattern)
 {
     k.laid_out = false;
+    if (new_pattern)
+        k.own_refactor = false;
     if (Status s = lay_out_real(*k.symbolic, *k.numeric[0], k.common, new_pattern, k.real_factors); !s)
         return s;
     k.laid_out = true;
+    if (new_pattern && k.common.scale > 0)
+        k.own_refactor = k.real_refactor.plan(k.real_factors, k.ap.data(), k.ai.data(),
+                                              k.common.scale == 1 ? RowScaling::kSum : RowScaling::kMax);
     return ok_status();
 }
 
@@ -262,9 +281,18 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
     if (!Complex)
         k.laid_out = false;
     if (numeric) {
-        if (refactored<Complex>(k, ax, numeric, full_rcond))
-            return Complex ? ok_status() : lay_out_real(k, false);
+        if (refactored<Complex>(k, ax, numeric, full_rcond)) {
+            if (Complex)
+                return ok_status();
+            if (k.own_refactor) {
+                k.laid_out = true;
+                return ok_status();
+            }
+            return lay_out_real(k, false);
+        }
         FactorOps::free_numeric<Complex>(&numeric, &k.common);
+        if (!Complex)
+            k.own_refactor = false;
     }
     Status s = full_factor<Complex>(k, ax, names, numeric, full_rcond);
     if (!s || Complex)

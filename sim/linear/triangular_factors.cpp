@@ -113,6 +113,23 @@ void TriangularFactors::set_row_scale(const double *row_scale)
         row_scale_.assign(static_cast<size_t>(n_), 1.0);
 }
 
+std::vector<double> TriangularFactors::values() const
+{
+    std::vector<double> all;
+    for (const Sweep *s : {&lower_, &upper_})
+        for (const int to : s->destination) {
+            if (to >= 0)
+                all.push_back(s->value[static_cast<size_t>(to)]);
+            else if (to % 2 != 0)
+                all.push_back(s->next[static_cast<size_t>((-to - 1) / 2)]);
+            else if (s == &upper_)
+                all.push_back(diagonal_[static_cast<size_t>((-to - 2) / 2)]);
+        }
+    all.insert(all.end(), off_value_.begin(), off_value_.end());
+    all.insert(all.end(), row_scale_.begin(), row_scale_.end());
+    return all;
+}
+
 // X = P (R \ b); the blocks from the last: L, then U, each column's entries
 // taken off the rows they reach (the next unknown's in a register), then
 // the block's columns taken off the rows of the blocks above; b = Q X.

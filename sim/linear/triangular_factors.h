@@ -45,11 +45,17 @@ public:
     void set_row_scale(const double *row_scale);
 
     int size() const { return n_; }
+    // Every value, for comparing two: L without its unit diagonal and U
+    // with its diagonal, each in the order handed in, then F, then the row
+    // scales.
+    std::vector<double> values() const;
     // b in the original order becomes the solution x of A x = b; true when
     // every value of x is finite.
     bool solve(double *b);
 
 private:
+    friend class RealRefactor; // refactors into this layout in place
+
     // One triangle's entries by column, the one into the sweep's next
     // unknown (row k + 1 in L, k - 1 in U) apart from the others.
     struct Sweep {
