@@ -127,7 +127,10 @@ ams::SparsePattern make_pattern(const Case &c, SplitMix64 &rng)
     return pattern;
 }
 
-// The library's own factorisation and solve, as the solver calls it.
+// The library's factorisation as the solver drives it, by its own routines
+// alone: refactored on the pivots in hand while they keep the conditioning
+// close to that of the factorisation that chose them, factored afresh
+// otherwise.
 class Reference {
 public:
     explicit Reference(const ams::SparsePattern &p) : a_(p) {}
@@ -136,13 +139,25 @@ public:
         if (numeric_)
             klu_free_numeric(&numeric_, &a_.common);
     }
-    void factor(std::vector<double> v)
+    // False where the fresh factorisation is singular too.
+    bool factor(std::vector<double> v)
     {
-        if (numeric_)
-            ASSERT_TRUE(klu_refactor(a_.ap.data(), a_.ai.data(), v.data(), a_.symbolic, numeric_, &a_.common));
-        else
-            numeric_ = klu_factor(a_.ap.data(), a_.ai.data(), v.data(), a_.symbolic, &a_.common);
-        ASSERT_NE(numeric_, nullptr);
+        if (numeric_) {
+            if (klu_refactor(a_.ap.data(), a_.ai.data(), v.data(), a_.symbolic, numeric_, &a_.common) &&
+                klu_rcond(a_.symbolic, numeric_, &a_.common) && a_.common.rcond >= DBL_EPSILON &&
+                a_.common.rcond >= 1e-3 * full_rcond_)
+                return true;
+            klu_free_numeric(&numeric_, &a_.common);
+        }
+        numeric_ = klu_factor(a_.ap.data(), a_.ai.data(), v.data(), a_.symbolic, &a_.common);
+        if (!numeric_)
+            return false;
+        klu_rcond(a_.symbolic, numeric_, &a_.common);
+        full_rcond_ = a_.common.rcond;
+        if (full_rcond_ >= DBL_EPSILON)
+            return true;
+        klu_free_numeric(&numeric_, &a_.common);
+        return false;
     }
     void solve(std::vector<double> &b)
     {
@@ -152,6 +167,25 @@ public:
 private:
     Analysis a_;
     klu_numeric *numeric_ = nullptr;
+    double full_rcond_ = 0.0;
+};
+
+// The solver and the library, each on its own, on one pattern of a case.
+struct SolverAndLibrary {
+    SolverAndLibrary(const Case &c, SplitMix64 &rng)
+        : pattern(make_pattern(c, rng)), lu(pattern, [](int k) { return std::to_string(k); }), ref(pattern)
+    {
+    }
+    // Whether both solve b to the same bits.
+    bool solve_alike(std::vector<double> b)
+    {
+        std::vector<double> expected = b;
+        ref.solve(expected);
+        return lu.solve(b) && std::memcmp(b.data(), expected.data(), b.size() * sizeof(double)) == 0;
+    }
+    ams::SparsePattern pattern;
+    ams::SparseLu lu;
+    Reference ref;
 };
 
 class Sweeps : public ::testing::TestWithParam<Case> {};
@@ -161,27 +195,21 @@ TEST_P(Sweeps, SolveAsTheLibraryDoesToTheBit)
     const Case &c = GetParam();
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         SplitMix64 rng{seed};
-        const ams::SparsePattern pattern = make_pattern(c, rng);
-        ams::SparseLu lu(pattern, [](int k) { return std::to_string(k); });
-        Reference ref(pattern);
+        SolverAndLibrary both(c, rng);
         // A first factorisation, then values a little off those, which the
         // solver refactors with the pivots it has.
-        std::vector<double> values = values_for(pattern, rng);
+        std::vector<double> values = values_for(both.pattern, rng);
         for (int round = 0; round < 2; ++round) {
             if (round > 0)
                 for (double &v : values)
                     v *= 1.0 + 0.01 * (rng.unit() - 0.5);
-            ASSERT_TRUE(lu.factor(values)) << "seed " << seed;
-            ref.factor(values);
+            ASSERT_TRUE(both.lu.factor(values)) << "seed " << seed;
+            ASSERT_TRUE(both.ref.factor(values)) << "seed " << seed;
             for (int rhs = 0; rhs < 3; ++rhs) {
                 std::vector<double> b(static_cast<size_t>(c.n));
                 for (double &x : b)
                     x = std::ldexp(rng.unit() - 0.5, static_cast<int>(rng.below(40)) - 20);
-                std::vector<double> expected = b;
-                ref.solve(expected);
-                ASSERT_TRUE(lu.solve(b));
-                ASSERT_EQ(0, std::memcmp(b.data(), expected.data(), b.size() * sizeof(double)))
-                    << c.what << ", seed " << seed << ", round " << round;
+                ASSERT_TRUE(both.solve_alike(b)) << c.what << ", seed " << seed << ", round " << round;
             }
         }
     }
@@ -303,8 +331,8 @@ TEST_P(RealRefactorisation, FactorsAsTheLibraryDoesToTheBit)
                     std::vector<double> v = first;
                     revalue.apply(pattern, rng, v);
                     const bool ours = f.own.refactor(f.a.ap.data(), v.data(), f.ours);
-                    const bool theirs = klu_refactor(f.a.ap.data(), f.a.ai.data(), v.data(), f.a.symbolic, f.numeric,
-                                                     &f.a.common);
+                    const bool theirs =
+                        klu_refactor(f.a.ap.data(), f.a.ai.data(), v.data(), f.a.symbolic, f.numeric, &f.a.common);
                     ASSERT_EQ(ours, theirs) << "round " << round;
                     if (!ours) {
                         f.refactor_first(first);
@@ -326,54 +354,6 @@ TEST_P(RealRefactorisation, FactorsAsTheLibraryDoesToTheBit)
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Linear, RealRefactorisation,
-                         ::testing::Values(Case{"chain", 150, chain}, Case{"reducible", 120, reducible},
-                                           Case{"blocks of one", 60, triangular}, Case{"scattered", 80, scattered},
-                                           Case{"one unknown", 1, chain}));
-
-// The library's factorisation as the solver drives it, by its own routines
-// alone: refactored on the pivots in hand while they keep the conditioning
-// close to that of the factorisation that chose them, factored afresh
-// otherwise.
-class LibraryDriven {
-public:
-    explicit LibraryDriven(const ams::SparsePattern &p) : a_(p) {}
-    ~LibraryDriven()
-    {
-        if (numeric_)
-            klu_free_numeric(&numeric_, &a_.common);
-    }
-    // False where the fresh factorisation is singular too.
-    bool factor(std::vector<double> v)
-    {
-        if (numeric_) {
-            if (klu_refactor(a_.ap.data(), a_.ai.data(), v.data(), a_.symbolic, numeric_, &a_.common) &&
-                klu_rcond(a_.symbolic, numeric_, &a_.common) && a_.common.rcond >= DBL_EPSILON &&
-                a_.common.rcond >= 1e-3 * full_rcond_)
-                return true;
-            klu_free_numeric(&numeric_, &a_.common);
-        }
-        numeric_ = klu_factor(a_.ap.data(), a_.ai.data(), v.data(), a_.symbolic, &a_.common);
-        if (!numeric_)
-            return false;
-        klu_rcond(a_.symbolic, numeric_, &a_.common);
-        full_rcond_ = a_.common.rcond;
-        if (full_rcond_ >= DBL_EPSILON)
-            return true;
-        klu_free_numeric(&numeric_, &a_.common);
-        return false;
-    }
-    void solve(std::vector<double> &b)
-    {
-        ASSERT_TRUE(klu_solve(a_.symbolic, numeric_, static_cast<int>(b.size()), 1, b.data(), &a_.common));
-    }
-
-private:
-    Analysis a_;
-    klu_numeric *numeric_ = nullptr;
-    double full_rcond_ = 0.0;
-};
-
 // Diagonals a millionth of what they were: the first pivots lose too much
 // accuracy and the solver must factor afresh, as it did on the library's
 // refactorisation; in between, values it keeps the pivots for.
@@ -382,29 +362,30 @@ TEST_P(RealRefactorisation, SolverKeepsAndLeavesPivotsAsOnTheLibrarys)
     const Case &c = GetParam();
     for (uint64_t seed = 1; seed <= 12; ++seed) {
         SplitMix64 rng{seed};
-        const ams::SparsePattern pattern = make_pattern(c, rng);
-        ams::SparseLu lu(pattern, [](int k) { return std::to_string(k); });
-        LibraryDriven ref(pattern);
-        const std::vector<double> first = values_for(pattern, rng);
+        SolverAndLibrary both(c, rng);
+        const std::vector<double> first = values_for(both.pattern, rng);
         for (int round = 0; round < 6; ++round) {
             std::vector<double> v = first;
-            kRevalues[0].apply(pattern, rng, v);
+            kRevalues[0].apply(both.pattern, rng, v);
             if (round % 2 == 1)
                 for (int col = 0; col < c.n; ++col)
-                    v[static_cast<size_t>(pattern.position(col, col))] *= 1e-6;
-            const bool theirs = ref.factor(v);
-            ASSERT_EQ(static_cast<bool>(lu.factor(v)), theirs) << c.what << ", seed " << seed << ", round " << round;
+                    v[static_cast<size_t>(both.pattern.position(col, col))] *= 1e-6;
+            const bool theirs = both.ref.factor(v);
+            ASSERT_EQ(static_cast<bool>(both.lu.factor(v)), theirs)
+                << c.what << ", seed " << seed << ", round " << round;
             if (!theirs)
                 continue;
             std::vector<double> b(static_cast<size_t>(c.n));
             for (double &x : b)
                 x = rng.unit() - 0.5;
-            std::vector<double> expected = b;
-            ref.solve(expected);
-            ASSERT_TRUE(lu.solve(b));
-            ASSERT_TRUE(same_bits(b, expected)) << c.what << ", seed " << seed << ", round " << round;
+            ASSERT_TRUE(both.solve_alike(b)) << c.what << ", seed " << seed << ", round " << round;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Linear, RealRefactorisation,
+                         ::testing::Values(Case{"chain", 150, chain}, Case{"reducible", 120, reducible},
+                                           Case{"blocks of one", 60, triangular}, Case{"scattered", 80, scattered},
+                                           Case{"one unknown", 1, chain}));
 
 } // namespace
