@@ -119,6 +119,7 @@ bool RealRefactor::refactor(const int *col_start, const double *a, TriangularFac
     };
     for (size_t block = 0; block + 1 < t.block_start_.size(); ++block) {
         const int k1 = t.block_start_[block], k2 = t.block_start_[block + 1];
+        double carried = 0.0; // L's entry into row k, from column k - 1
         for (int k = k1; k < k2; ++k) {
             const int col = perm[k];
             double single = 0.0;
@@ -139,12 +140,24 @@ bool RealRefactor::refactor(const int *col_start, const double *a, TriangularFac
             const int split = uh[k] ? at[k] : us[k + 1];
             for (int e = us[k]; e < split; ++e)
                 uv[e] = eliminate(ur[e]);
-            if (uh[k]) {
-                un[k] = eliminate(k - 1);
-                for (int e = split; e < us[k + 1]; ++e)
-                    uv[e] = eliminate(ur[e]);
+            double ukk;
+            if (uh[k] && split == us[k + 1] && lh[k - 1]) {
+                // A chain: the last update to the pivot is from column
+                // k - 1, by L's entry just made, still in a register.
+                const double ujk = x[k - 1];
+                x[k - 1] = 0.0;
+                un[k] = ujk;
+                for (int q = ls[k - 1]; q < ls[k]; ++q)
+                    x[lr[q]] -= lv[q] * ujk;
+                ukk = x[k] - carried * ujk;
+            } else {
+                if (uh[k]) {
+                    un[k] = eliminate(k - 1);
+                    for (int e = split; e < us[k + 1]; ++e)
+                        uv[e] = eliminate(ur[e]);
+                }
+                ukk = x[k];
             }
-            const double ukk = x[k];
             x[k] = 0.0;
             if (ukk == 0.0)
                 return false;
@@ -153,7 +166,8 @@ bool RealRefactor::refactor(const int *col_start, const double *a, TriangularFac
                 x[lr[q]] = 0.0;
             }
             if (lh[k]) {
-                ln[k] = x[k + 1] / ukk;
+                carried = x[k + 1] / ukk;
+                ln[k] = carried;
                 x[k + 1] = 0.0;
             }
             pivot(k, ukk);

@@ -4,8 +4,11 @@
 // refactorisation operation for operation (its row scaling, the
 // left-looking update in the order the library keeps U, the pivot
 // divisions) and its conditioning check, so every factor and the rcond
-// figure are the library's to the bit; what it saves is the library's own
-// storage being filled and then copied out value by value.
+// figure are the library's to the bit. It saves the library's own storage
+// being filled and then copied out value by value, and along a chain of
+// unknowns (a ladder) L's entry into the next pivot stays in a register
+// instead of making a round trip through memory, which is the latency from
+// one pivot to the next.
 #ifndef AMS_SIM_LINEAR_REAL_REFACTOR_H
 #define AMS_SIM_LINEAR_REAL_REFACTOR_H
 
