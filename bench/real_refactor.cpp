@@ -1,0 +1,109 @@
+// The real refactorisation of a transient's step changes on an RC ladder's
+// matrix, ours against the factorisation library's followed by the copy
+// into the sweeps' layout, in process and alternating:
+// build/bench/real_refactor [stages] [steps] [rounds]. The factors must be
+// the same to the bit.
+#include <klu.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "linear/klu_real_layout.h"
+#include "linear/real_refactor.h"
+#include "linear/sparse_solver.h"
+#include "linear/triangular_factors.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Node k to k + 1 through 1k, node k to ground through 1n in its companion
+// form for a step h; node 0 driven through 1 ohm.
+std::vector<double> ladder_values(const ams::SparsePattern &p, double h)
+{
+    std::vector<double> v(static_cast<size_t>(p.nonzeros()));
+    const int n = p.size();
+    for (int k = 0; k < n; ++k) {
+        v[static_cast<size_t>(p.position(k, k))] = (k > 0 ? 1e-3 : 1.0) + (k + 1 < n ? 1e-3 : 0.0) + 1e-9 / h;
+        if (k + 1 < n) {
+            v[static_cast<size_t>(p.position(k, k + 1))] = -1e-3;
+            v[static_cast<size_t>(p.position(k + 1, k))] = -1e-3;
+        }
+    }
+    return v;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 41;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    ams::SparsePattern pattern(n);
+    for (int k = 0; k < n; ++k) {
+        pattern.add(k, k);
+        if (k + 1 < n) {
+            pattern.add(k, k + 1);
+            pattern.add(k + 1, k);
+        }
+    }
+    pattern.finalize();
+    std::vector<int> ap = pattern.col_start(), ai = pattern.row_index();
+    klu_common common;
+    klu_defaults(&common);
+    klu_symbolic *symbolic = klu_analyze(n, ap.data(), ai.data(), &common);
+    std::vector<std::vector<double>> systems;
+    for (int s = 0; s < steps; ++s)
+        systems.push_back(ladder_values(pattern, 1e-9 * std::pow(10.0, 3.0 * s / std::max(1, steps - 1))));
+    std::vector<double> values = systems[0];
+    klu_numeric *numeric = klu_factor(ap.data(), ai.data(), values.data(), symbolic, &common);
+    ams::TriangularFactors theirs, ours;
+    ams::RealRefactor own;
+    if (!numeric || !ams::lay_out_real(*symbolic, *numeric, common, true, theirs) ||
+        !ams::lay_out_real(*symbolic, *numeric, common, true, ours) ||
+        !own.plan(ours, ap.data(), ai.data(), ams::RowScaling::kMax)) {
+        std::fprintf(stderr, "factorisation failed\n");
+        return 1;
+    }
+    std::vector<double> theirs_s, ours_s;
+    bool same = true;
+    // Each system is copied into place before it is timed, as the step
+    // assembles it just before: in cache, as there.
+    for (int round = 0; round < rounds; ++round) {
+        double theirs_t = 0.0, ours_t = 0.0;
+        for (const auto &v : systems) {
+            values = v;
+            auto t0 = Clock::now();
+            const bool theirs_ok = klu_refactor(ap.data(), ai.data(), values.data(), symbolic, numeric, &common) &&
+                                   klu_rcond(symbolic, numeric, &common) &&
+                                   ams::lay_out_real(*symbolic, *numeric, common, false, theirs);
+            auto t1 = Clock::now();
+            values = v;
+            auto t2 = Clock::now();
+            const bool ours_ok = own.refactor(ap.data(), values.data(), ours);
+            auto t3 = Clock::now();
+            theirs_t += std::chrono::duration<double>(t1 - t0).count();
+            ours_t += std::chrono::duration<double>(t3 - t2).count();
+            same = same && theirs_ok && ours_ok && own.rcond() == common.rcond && theirs.values() == ours.values();
+        }
+        theirs_s.push_back(theirs_t);
+        ours_s.push_back(ours_t);
+    }
+    const double t = median(theirs_s), o = median(ours_s);
+    std::printf("%d stages, %d steps: library and copy %.2f ms, ours %.2f ms a refactorisation (%.2fx), factors %s\n",
+                n, steps, 1e3 * t / steps, 1e3 * o / steps, t / o, same ? "the same" : "DIFFER");
+    klu_free_numeric(&numeric, &common);
+    klu_free_symbolic(&symbolic, &common);
+    return same ? 0 : 1;
+}
