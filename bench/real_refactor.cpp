@@ -1,8 +1,8 @@
 // The real refactorisation of a transient's step changes on an RC ladder's
 // matrix, ours against the factorisation library's followed by the copy
 // into the sweeps' layout, in process and alternating:
-// build/bench/real_refactor [stages] [steps] [rounds]. The factors must be
-// the same to the bit.
+// build/bench/real_refactor [stages] [steps] [rounds]. The factors and the
+// conditioning figure must be the same to the bit.
 #include <klu.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "linear/klu_real_layout.h"
@@ -95,7 +96,10 @@ int main(int argc, char **argv)
             auto t3 = Clock::now();
             theirs_t += std::chrono::duration<double>(t1 - t0).count();
             ours_t += std::chrono::duration<double>(t3 - t2).count();
-            same = same && theirs_ok && ours_ok && own.rcond() == common.rcond && theirs.values() == ours.values();
+            const double rcond = own.rcond();
+            const std::vector<double> a = theirs.values(), b = ours.values();
+            same = same && theirs_ok && ours_ok && std::memcmp(&rcond, &common.rcond, sizeof rcond) == 0 &&
+                   a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
         }
         theirs_s.push_back(theirs_t);
         ours_s.push_back(ours_t);
