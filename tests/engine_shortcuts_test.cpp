@@ -166,6 +166,16 @@ TEST(ShortcutsNonlinear, IterationsGiveTheResultsOfTheFullComputation)
     }
 }
 
+// The same time points and the same values at each, to the bit.
+void expect_same_steps(const Results &a, const Results &b)
+{
+    ASSERT_EQ(a.scale.size(), b.scale.size());
+    EXPECT_EQ(0, std::memcmp(a.scale.data(), b.scale.data(), b.scale.size() * sizeof(double)));
+    for (size_t p = 0; p < b.real.size(); ++p)
+        ASSERT_EQ(0, std::memcmp(a.real[p].data(), b.real[p].data(), b.real[p].size() * sizeof(double)))
+            << "point " << p;
+}
+
 // The truncation bounds eight, four and two elements at a time against one
 // at a time: the least bound, and so every step the transient takes, must be
 // the same. The deck's 25 capacitors and inductor leave a remainder for the
@@ -184,14 +194,72 @@ TEST(ShortcutsBoundLanes, SeveralElementsAtATimeGiveTheStepsOfOne)
             ams::Integrator::set_bound_lanes(lanes);
             auto several = run(n, r, true);
             ASSERT_TRUE(several) << error_of(several);
-            ASSERT_EQ(several->scale.size(), one->scale.size());
-            EXPECT_EQ(0, std::memcmp(several->scale.data(), one->scale.data(), one->scale.size() * sizeof(double)));
-            for (size_t p = 0; p < one->real.size(); ++p)
-                ASSERT_EQ(0, std::memcmp(several->real[p].data(), one->real[p].data(),
-                                         one->real[p].size() * sizeof(double)))
-                    << "point " << p;
+            expect_same_steps(*several, *one);
         }
     }
+    ams::Integrator::set_bound_lanes(8);
+}
+
+// Three RC ladders, the nodes named and the elements listed in a shuffled
+// order so that the pivots lie anywhere against the elements; capacitors
+// between two nodes, an inductor, and a controlled source from one ladder
+// into the next, so that the matrix falls into several blocks with entries
+// above them.
+ams::Netlist shuffled_ladders()
+{
+    std::vector<std::string> lines;
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 100000u; };
+    std::vector<unsigned> name(3 * 41);
+    for (unsigned &v : name)
+        v = next();
+    auto node = [&](int ladder, int k) {
+        return k == 0 ? "in" + std::to_string(ladder) : "x" + std::to_string(name[ladder * 41 + k]) + "_" + std::to_string(k);
+    };
+    for (int ladder = 0; ladder < 3; ++ladder) {
+        const std::string l = std::to_string(ladder);
+        for (int k = 1; k <= 40; ++k) {
+            const std::string id = l + "_" + std::to_string(k);
+            lines.push_back("R" + id + " " + node(ladder, k - 1) + " " + node(ladder, k) + " " + std::to_string(100 + k));
+            lines.push_back(k % 7 == 3 ? "C" + id + " " + node(ladder, k) + " " + node(ladder, k - 1) + " 2n"
+                                       : "C" + id + " " + node(ladder, k) + " 0 " + std::to_string(k) + "n");
+        }
+        lines.push_back("Rend" + l + " " + node(ladder, 40) + " 0 1k");
+    }
+    lines.push_back("L1 " + node(1, 40) + " 0 1m");
+    lines.push_back("G1 0 in1 " + node(0, 20) + " 0 1m");
+    lines.push_back("G2 0 in2 " + node(1, 20) + " 0 1m");
+    for (size_t i = lines.size(); i > 1; --i)
+        std::swap(lines[i - 1], lines[next() % i]);
+    std::string text = "shuffled ladders\nV0 in0 0 PULSE(0 1 0 1u 1u 20u 50u)\n";
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return ams_test::parse_ok(text + "Rin1 in1 0 1k\nRin2 in2 0 1k\n.end\n");
+}
+
+// The bounds taken while the solves finish the unknowns against a pass
+// afterwards, at every lane width: every step the transient takes, and
+// every value, must be the same.
+TEST(ShortcutsBoundsDuringSolves, GiveTheStepsOfAPassAfterwards)
+{
+    const std::pair<const char *, ams::Netlist> circuits[] = {{"linear circuit", linear_circuit().netlist()},
+                                                              {"shuffled ladders", shuffled_ladders()}};
+    for (const auto &[name, n] : circuits)
+        for (const Case &r : {Case{"tran trapezoidal", tran(2e-6, 2e-4), {}}, Case{"tran euler", tran(2e-6, 2e-4), euler()},
+                              Case{"tran gear", tran(2e-6, 2e-4), gear()},
+                              Case{"tran uic", tran(2e-6, 2e-4, true), {}}})
+            for (int lanes : {1, 2, 4, 8}) {
+                SCOPED_TRACE(std::string(name) + ", " + r.what + ", lanes " + std::to_string(lanes));
+                ams::Integrator::set_bound_lanes(lanes);
+                ams::Integrator::set_bounds_during_solves(false);
+                auto after = run(n, r, true);
+                ams::Integrator::set_bounds_during_solves(true);
+                auto during = run(n, r, true);
+                ASSERT_TRUE(after) << error_of(after);
+                ASSERT_TRUE(during) << error_of(during);
+                ASSERT_GT(after->scale.size(), 20u);
+                expect_same_steps(*during, *after);
+            }
     ams::Integrator::set_bound_lanes(8);
 }
 

@@ -199,7 +199,7 @@ private:
                     run_.warnings.clear();
             };
             bool no_convergence = false;
-            if (Status s = solve(t_new, h, limits_, no_convergence); !s) {
+            if (Status s = watched_solve(t_new, h, no_convergence); !s) {
                 if (!no_convergence)
                     return s.error();
                 forget_step_messages();
@@ -238,6 +238,24 @@ private:
                 return s.error();
             return land;
         }
+    }
+
+    // The solves of the step tell the integrator their unknowns as they
+    // become final.
+    Status watched_solve(double t_new, double h, bool &no_convergence)
+    {
+        struct Watching {
+            SparseLu &lu;
+            SolutionWatcher *watcher;
+            ~Watching()
+            {
+                if (watcher)
+                    lu.watch(nullptr);
+            }
+        } watching{*run_.lu, integrator_.solution_watcher()};
+        if (watching.watcher)
+            run_.lu->watch(watching.watcher);
+        return solve(t_new, h, limits_, no_convergence);
     }
 
     // A step cut below the smallest one is tried once at that size.

@@ -62,6 +62,16 @@ template <class V>
     return select<V>(b < a, b, a);
 }
 
+// Whether every lane of a comparison holds
+template <class V>
+[[gnu::always_inline]] inline bool all_true(MaskOf<V> m)
+{
+    bool all = true;
+    for (size_t i = 0; i < sizeof(V) / sizeof(double); ++i)
+        all = all && m[i] != 0;
+    return all;
+}
+
 } // namespace ams::lanes
 
 #endif

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "integration/double_lanes.h"
+#include "integration/element_bounds.h"
 
 #if defined(__has_include)
 #if __has_include(<valgrind/valgrind.h>)
@@ -66,6 +67,7 @@ Integrator::Integrator(const Circuit &c, const Options &options)
             lanes_ = 8;
     }
 #endif
+    watch_solves_ = bounds_during_solves_wanted() && reactive_ >= static_cast<size_t>(lanes_);
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
     storage_.reserve(count_);
     for (const Capacitor &cap : c.capacitors)
@@ -142,6 +144,8 @@ void Integrator::prepare(double h, int order, Companion &out)
     out.first_inductor = c_.capacitors.size();
     out.first_charge = reactive_;
     companion_ = out;
+    if (watch_solves_)
+        early_.arm();
 }
 
 // What the bound of every element at `order` shares: the error term's
@@ -183,65 +187,40 @@ const Integrator::BoundTerms &Integrator::bound_terms(int order) const
     return t;
 }
 
-// Element e's bound on the step, before trtol and the root of the order.
-template <int Order>
-[[gnu::always_inline]] inline double Integrator::element_bound(const BoundTerms &t, size_t e)
-{
-    const double abstol_ = t.abstol, reltol_ = t.reltol, chgtol_ = t.chgtol;
-    // The tolerance on the derivative (a current), or on the charge spread
-    // over the step, whichever is looser.
-    const double derivative_tol = abstol_ + reltol_ * std::max(std::fabs(t.dq[0][e]), std::fabs(t.dq[1][e]));
-    const double charge_tol =
-        reltol_ * std::max(std::max(std::fabs(t.q[0][e]), std::fabs(t.q[1][e])), chgtol_) * t.inverse_h;
-    const double tol = std::max(derivative_tol, charge_tol);
-    // Divided difference of order+1 over the order+2 latest points, nested
-    // so that nearby charges cancel before any scaling; written out, so the
-    // compiler keeps it in registers.
-    const double(&r)[kKept - 1][kKept - 1] = t.inverse_spans;
-    const double q0 = t.q[0][e], q1 = t.q[1][e], q2 = t.q[2][e];
-    double d0 = (q0 - q1) * r[Order][0];
-    double d1 = (q1 - q2) * r[Order][1];
-    if constexpr (Order == 2) {
-        const double d2 = (q2 - t.q[3][e]) * r[2][2];
-        d0 = (d0 - d1) * r[1][0];
-        d1 = (d1 - d2) * r[1][1];
-    }
-    const double diff = (d0 - d1) * r[0][0];
-    const double den = std::max(abstol_, t.factor * std::fabs(diff));
-    return tol / den;
-}
-
-// The bounds of as many elements as there are lanes, from e on, each lane
-// computed as element_bound computes one, folded into the lanes' own least
-// bounds: the least of all is the same whichever lane holds an element.
-template <int Order, class V>
-[[gnu::always_inline]] inline V Integrator::element_bounds_lanes(const BoundTerms &t, size_t e, V least)
-{
-    const V abstol = splat<V>(t.abstol), reltol = splat<V>(t.reltol), chgtol = splat<V>(t.chgtol);
-    const V dq0 = load<V>(t.dq[0] + e), dq1 = load<V>(t.dq[1] + e);
-    const V q0 = load<V>(t.q[0] + e), q1 = load<V>(t.q[1] + e), q2 = load<V>(t.q[2] + e);
-    const V derivative_tol = abstol + reltol * larger(magnitude(dq0), magnitude(dq1));
-    const V charge_tol = reltol * larger(larger(magnitude(q0), magnitude(q1)), chgtol) * splat<V>(t.inverse_h);
-    const V tol = larger(derivative_tol, charge_tol);
-    const double(&r)[kKept - 1][kKept - 1] = t.inverse_spans;
-    V d0 = (q0 - q1) * splat<V>(r[Order][0]);
-    V d1 = (q1 - q2) * splat<V>(r[Order][1]);
-    if constexpr (Order == 2) {
-        const V d2 = (q2 - load<V>(t.q[3] + e)) * splat<V>(r[2][2]);
-        d0 = (d0 - d1) * splat<V>(r[1][0]);
-        d1 = (d1 - d2) * splat<V>(r[1][1]);
-    }
-    const V diff = (d0 - d1) * splat<V>(r[0][0]);
-    const V den = larger(abstol, splat<V>(t.factor) * magnitude(diff));
-    return smaller(least, tol / den);
-}
-
 // At order 2 each element's bound is a square root: the root of the least
 // is the least root, so the root is taken once, and trtol, a positive
 // factor, scales the least as it would every bound.
 double Integrator::step_from(int order, double least) const
 {
     return std::min(2.0 * delta_[0], order == 2 ? std::sqrt(least) : least);
+}
+
+// The elements from e on one by one, the least of the others so far
+// `step`.
+template <int Order, bool Store, Companion::Form F>
+[[gnu::always_inline]] inline double Integrator::least_bound_rest(const BoundTerms &t, const std::vector<double> *x,
+                                                                  size_t e, double step)
+{
+    double *const q0 = q_.data() + q_row(0), *const dq0 = dq_.data() + dq_row(0);
+    const Companion companion = companion_;
+    const double ag0 = ag0_;
+    const size_t reactive = reactive_;
+    const Storage *const storage = storage_.data();
+    for (; e < reactive; ++e) {
+        if constexpr (Store) {
+            const Storage &s = storage[e];
+            const double *const xs = x->data();
+            const double a = s.plus == kGround ? 0.0 : xs[s.plus], b = s.minus == kGround ? 0.0 : xs[s.minus];
+            store_charge<F>(q0, dq0, companion, ag0, e, s.scale * (a - b));
+        }
+        step = std::min(step, element_bound<Order>(t, e));
+    }
+    for (const size_t count = count_; e < count; ++e) {
+        if constexpr (Store)
+            store_charge<F>(q0, dq0, companion, ag0, e, stored(*x, e));
+        step = std::min(step, element_bound<Order>(t, e));
+    }
+    return trtol_ * step;
 }
 
 // The least of the elements' bounds; with Store, each element's charge and
@@ -263,40 +242,24 @@ template <int Order, bool Store, Companion::Form F, class Lanes>
     const size_t reactive = reactive_;
     double step = std::numeric_limits<double>::infinity();
     const Storage *const storage = storage_.data();
-    auto store = [&](size_t e) {
-        const Storage &s = storage[e];
-        const double a = s.plus == kGround ? 0.0 : xs[s.plus], b = s.minus == kGround ? 0.0 : xs[s.minus];
-        const double q = s.scale * (a - b);
-        q0[e] = q;
-        dq0[e] = ag0 * q + companion.history_in<F>(e);
-    };
     // A lane's width of elements at a time, then the rest one by one.
     size_t e = 0;
     if constexpr (kWidth > 1) {
         Lanes least = splat<Lanes>(step);
         for (; e + kWidth <= reactive; e += kWidth) {
             if constexpr (Store)
-                for (size_t i = 0; i < kWidth; ++i)
-                    store(e + i);
-            least = element_bounds_lanes<Order>(t, e, least);
+                for (size_t i = 0; i < kWidth; ++i) {
+                    const Storage &s = storage[e + i];
+                    const double a = s.plus == kGround ? 0.0 : xs[s.plus], b = s.minus == kGround ? 0.0 : xs[s.minus];
+                    store_charge<F>(q0, dq0, companion, ag0, e + i, s.scale * (a - b));
+                }
+            least = smaller(least, element_bounds_of<Order, Lanes>(t, e));
         }
         step = least[0];
         for (size_t i = 1; i < kWidth; ++i)
             step = std::min(step, least[i]);
     }
-    for (; e < reactive; ++e) {
-        if constexpr (Store)
-            store(e);
-        step = std::min(step, element_bound<Order>(t, e));
-    }
-    for (size_t e = reactive; e < count_; ++e) {
-        if constexpr (Store) {
-            q0[e] = stored(*x, e);
-            dq0[e] = ag0 * q0[e] + companion.history_in<F>(e);
-        }
-        step = std::min(step, element_bound<Order>(t, e));
-    }
-    return trtol_ * step;
+    return least_bound_rest<Order, Store, F>(t, x, e, step);
 }
 
 #if defined(__x86_64__)
@@ -362,8 +325,34 @@ double Integrator::least_bound(const BoundTerms &t, const std::vector<double> *x
 void Integrator::evaluate(const std::vector<double> &x)
 {
     const BoundTerms &t = bound_terms(order_);
-    bound_ = least_bound(t, &x);
+    if (early_.complete()) {
+        size_t done = 0;
+        double least = 0.0;
+        early_.take(done, least);
+        bound_ = least_bound_after(t, x, done, least);
+    } else {
+        bound_ = least_bound(t, &x);
+    }
     bound_order_ = t.order;
+}
+
+// The elements the solve left, after the least of those it took.
+double Integrator::least_bound_after(const BoundTerms &t, const std::vector<double> &x, size_t done, double least)
+{
+    using Form = Companion::Form;
+    const bool second = t.order == 2;
+    switch (companion_.form) {
+    case Form::LastTwo:
+        return second ? least_bound_rest<2, true, Form::LastTwo>(t, &x, done, least)
+                      : least_bound_rest<1, true, Form::LastTwo>(t, &x, done, least);
+    case Form::LastAndDerivative:
+        return second ? least_bound_rest<2, true, Form::LastAndDerivative>(t, &x, done, least)
+                      : least_bound_rest<1, true, Form::LastAndDerivative>(t, &x, done, least);
+    case Form::Last:
+        break;
+    }
+    return second ? least_bound_rest<2, true, Form::Last>(t, &x, done, least)
+                  : least_bound_rest<1, true, Form::Last>(t, &x, done, least);
 }
 
 double Integrator::allowed_step(int order)
@@ -380,6 +369,8 @@ double Integrator::allowed_step(int order)
 // one; age 0 is written by evaluate() before anything reads it.
 void Integrator::accept()
 {
+    if (watch_solves_)
+        early_.disarm();
     bound_order_ = 0;
     newest_ = (newest_ + kKept - 1) % kKept;
     dq_newest_ ^= 1;

@@ -11,6 +11,7 @@
 
 #include "engine/circuit.h"
 #include "engine/evaluate.h"
+#include "linear/solution_watcher.h"
 #include "netlist/netlist.h"
 
 namespace ams {
@@ -19,6 +20,8 @@ class Integrator {
 public:
     // method and tolerances (reltol, abstol, chgtol, trtol) from the options.
     Integrator(const Circuit &c, const Options &options);
+    Integrator(const Integrator &) = delete;
+    Integrator &operator=(const Integrator &) = delete;
 
     // The first time point at solution x: with uic, every capacitor holds
     // its IC and every inductor carries its IC instead. The steps before it
@@ -32,6 +35,11 @@ public:
     // The charges, fluxes and their derivatives at the end of the prepared
     // step, from the solution found there.
     void evaluate(const std::vector<double> &x);
+    // Watches the solves of the prepared step: the capacitors' and
+    // inductors' part of evaluate() is done while a solve finishes the
+    // unknowns they need, and evaluate() of the last solve's solution
+    // finds it done (the same values to the bit).
+    SolutionWatcher *solution_watcher() { return early_.armed() ? &early_ : nullptr; }
     // The longest step, at most twice the prepared one, whose truncation
     // error at `order` would stay within the tolerances, judged from the
     // evaluated point and the accepted ones before it.
@@ -47,6 +55,10 @@ public:
     // The answer is the same; tests compare them. For integrators made
     // after the call.
     static void set_bound_lanes(int lanes);
+    // Off: the solves are not watched, whatever the caller asks. For
+    // integrators made after the call; tests compare the two.
+    static void set_bounds_during_solves(bool on);
+    static bool bounds_during_solves_wanted();
 
 private:
     static constexpr int kKept = 4; // the new point and three accepted ones
@@ -88,7 +100,7 @@ private:
     static double element_bound(const BoundTerms &t, size_t e);
     // Several elements at once, one per lane of a vector of doubles.
     template <int Order, class Lanes>
-    static Lanes element_bounds_lanes(const BoundTerms &t, size_t e, Lanes least);
+    static Lanes element_bounds_of(const BoundTerms &t, size_t e);
     double step_from(int order, double least) const;
     // x given: the charges at x are stored first, in the same pass.
     double least_bound(const BoundTerms &t, const std::vector<double> *x);
@@ -103,9 +115,64 @@ private:
     double least_bound_widest(const BoundTerms &t, const std::vector<double> *x); // eight
     template <Companion::Form F>
     double least_bound_storing(const BoundTerms &t, const std::vector<double> &x);
+    template <int Order, bool Store, Companion::Form F>
+    double least_bound_rest(const BoundTerms &t, const std::vector<double> *x, size_t e, double step);
+    double least_bound_after(const BoundTerms &t, const std::vector<double> &x, size_t done, double least);
+
+    // The bounds of the capacitors and inductors a lane's width at a time,
+    // each group as soon as the solve has finished its unknowns. The
+    // groups come in another order than a pass's, so the least is taken
+    // only when every bound is positive and not NaN: then every order gives
+    // the same least.
+    class EarlyBounds final : public SolutionWatcher {
+    public:
+        explicit EarlyBounds(Integrator &owner) : owner_(owner) {}
+        void arm(); // for the step just prepared
+        void disarm() { armed_ = complete_ = watching_ = false; }
+        bool armed() const { return armed_; }
+        // The last solve took every group.
+        bool complete() const { return complete_; }
+        // Then the least bound of the first `done` elements.
+        void take(size_t &done, double &least);
+        int begin(unsigned order, const int *pivot_unknown, int n) override;
+        int reached(int k, const double *x) override;
+        void end(bool watched, bool finite) override;
+
+    private:
+        void plan(const int *pivot_unknown, int n);
+        template <int Order, Companion::Form F, class Lanes>
+        int groups_of(int k, const double *x);
+        template <int Order, Companion::Form F>
+        int groups_wide(int k, const double *x); // four lanes, where the processor has them
+        template <int Order, Companion::Form F>
+        int groups_widest(int k, const double *x); // eight
+        using Groups = int (EarlyBounds::*)(int k, const double *x);
+        template <int Order, Companion::Form F>
+        Groups groups_for(int lanes) const;
+
+        Integrator &owner_;
+        bool armed_ = false, watching_ = false, complete_ = false, all_positive_ = true;
+        Groups groups_ = nullptr;
+        BoundTerms terms_;
+        size_t width_ = 1, count_ = 0; // elements a group; groups
+        // The pivots of each element's two unknowns (kGround stays), and the
+        // groups by the pivot from which on their unknowns are final, the
+        // highest first.
+        struct Pivots {
+            int plus, minus;
+        };
+        std::vector<Pivots> pivots_;
+        std::vector<int> group_order_, group_ready_;
+        bool planned_ = false;
+        unsigned planned_for_ = 0;
+        size_t next_ = 0; // in group_order_
+        double least_[8];
+    };
+    EarlyBounds early_{*this};
 
     const Circuit &c_;
     int lanes_ = 2; // elements the bounds take at a time
+    bool watch_solves_ = false; // a group of elements for early_ at least
     Options::Method method_;
     int max_order_;
     double reltol_, abstol_, chgtol_, trtol_;

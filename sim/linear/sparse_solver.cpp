@@ -97,6 +97,7 @@ struct KluState {
     RealRefactor real_refactor;
     bool own_refactor = false;
     bool solution_finite = false; // of the last real solve, as far as known
+    SolutionWatcher *watcher = nullptr;
 };
 
 SparseLu::SparseLu(const SparsePattern &pattern, Namer unknown_name)
@@ -312,9 +313,11 @@ static Status solve_values(KluState &k, double *b)
     if (!numeric)
         return Error{"internal error: solve before factorisation"};
     if (!Complex && k.laid_out) {
-        k.solution_finite = k.real_factors.solve(b);
+        k.solution_finite = k.real_factors.solve(b, k.watcher);
         return ok_status();
     }
+    if (!Complex && k.watcher)
+        k.watcher->end(false, false);
     const bool solved = FactorOps::solve<Complex>(k.symbolic, numeric, n, b, &k.common);
     if (numeric == k.single_use)
         FactorOps::free_numeric<true>(&k.single_use, &k.common);
@@ -347,6 +350,8 @@ Status SparseLu::factor(const std::vector<std::complex<double>> &values, bool kn
 Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*klu_, rhs.data()); }
 
 Status SparseLu::solve(std::vector<std::complex<double>> &rhs) { return solve_values<true>(*klu_, raw(rhs)); }
+
+void SparseLu::watch(SolutionWatcher *watcher) { klu_->watcher = watcher; }
 
 bool SparseLu::solution_finite() const { return klu_->solution_finite; }
 

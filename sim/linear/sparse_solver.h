@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "linear/solution_watcher.h"
 
 namespace ams {
 
@@ -72,6 +73,9 @@ public:
 
     // Off: every factor() factors.
     void set_reuse(bool on) { reuse_ = on; }
+    // Told of the real solves' unknowns as they become final (nullptr:
+    // nobody); a solve that cannot tell ends unwatched.
+    void watch(SolutionWatcher *watcher);
     // The last real solve's solution is known to be finite throughout
     // (false: not known).
     bool solution_finite() const;

@@ -40,6 +40,7 @@ void TriangularFactors::assign_pattern(int n, FactorColumns l, FactorColumns u, 
 {
     const size_t count = static_cast<size_t>(n);
     n_ = n;
+    ++order_;
     row_perm_.assign(row_perm, row_perm + count);
     col_perm_.assign(col_perm, col_perm + count);
     block_start_.assign(block_start, block_start + blocks + 1);
@@ -133,9 +134,18 @@ std::vector<double> TriangularFactors::values() const
 // X = P (R \ b); the blocks from the last: L, then U, each column's entries
 // taken off the rows they reach (the next unknown's in a register), then
 // the block's columns taken off the rows of the blocks above; b = Q X.
-bool TriangularFactors::solve(double *b)
+bool TriangularFactors::solve(double *b, SolutionWatcher *watcher)
+{
+    return watcher ? sweep<true>(b, watcher) : sweep<false>(b, nullptr);
+}
+
+template <bool Watched>
+bool TriangularFactors::sweep(double *b, SolutionWatcher *watcher)
 {
     double *x = work_.data();
+    // The pivot from which on the watcher waits to be told; a pivot is
+    // final once its block's backward sweep has passed it.
+    int watch_at = Watched ? watcher->begin(order_, col_perm_.data(), n_) : -1;
     const size_t n = static_cast<size_t>(n_);
     const int *perm = row_perm_.data();
     const double *scale = row_scale_.data();
@@ -153,6 +163,8 @@ bool TriangularFactors::solve(double *b)
             // A block of one pivot: scaled, divided, taken off the rows above.
             const double xk = ((where[k1] & kScaleOwn) ? scaled(k1) : x[k1]) / d[k1];
             x[k1] = xk;
+            if (Watched && k1 <= watch_at)
+                watch_at = watcher->reached(k1, x);
             for (int q = off_start_[static_cast<size_t>(k1)]; q < off_start_[static_cast<size_t>(k1) + 1]; ++q)
                 x[off_row_[static_cast<size_t>(q)]] -= off_value_[static_cast<size_t>(q)] * xk;
             continue;
@@ -181,6 +193,8 @@ bool TriangularFactors::solve(double *b)
             carrying = uh[k] != 0;
             if (carrying)
                 carried = x[k - 1] - un[k] * xk;
+            if (Watched && k <= watch_at)
+                watch_at = watcher->reached(k, x);
         }
         if (block > 0)
             for (int k = k1; k < k2; ++k) {
@@ -195,6 +209,8 @@ bool TriangularFactors::solve(double *b)
         non_finite |= not_finite_bit(x[k]);
         b[col_perm_[k]] = x[k];
     }
+    if (Watched)
+        watcher->end(true, non_finite == 0);
     return non_finite == 0;
 }
 

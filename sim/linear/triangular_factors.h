@@ -17,6 +17,8 @@
 #include <cstring>
 #include <vector>
 
+#include "linear/solution_watcher.h"
+
 namespace ams {
 
 // Compressed columns as the factorisation hands them out: column k's
@@ -50,8 +52,9 @@ public:
     // scales.
     std::vector<double> values() const;
     // b in the original order becomes the solution x of A x = b; true when
-    // every value of x is finite.
-    bool solve(double *b);
+    // every value of x is finite. A watcher is told the unknowns as they
+    // become final.
+    bool solve(double *b, SolutionWatcher *watcher = nullptr);
 
 private:
     friend class RealRefactor; // refactors into this layout in place
@@ -70,6 +73,8 @@ private:
         std::vector<int> destination;
     };
     static void lay_out(Sweep &s, int n, FactorColumns columns, int step);
+    template <bool Watched>
+    bool sweep(double *b, SolutionWatcher *watcher);
     // L's unit diagonal, where it is stored, lands on the diagonal and is
     // not used: the diagonal is U's, set after L's.
     void put(Sweep &s, size_t q, double v)
@@ -84,6 +89,7 @@ private:
     }
 
     int n_ = 0;
+    unsigned order_ = 0; // counts the patterns, for watchers
     std::vector<int> row_perm_, col_perm_;
     std::vector<double> row_scale_;
     std::vector<int> block_start_;
