@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 
+#include "common/prefetch.h"
 #include "integration/element_bounds.h"
 
 namespace ams {
@@ -18,6 +19,8 @@ using namespace lanes;
 namespace {
 
 std::atomic<bool> bounds_during_solves{true};
+
+constexpr size_t kAhead = 3; // groups
 
 } // namespace
 
@@ -166,6 +169,20 @@ template <int Order, Companion::Form F, class Lanes>
     [[maybe_unused]] MaskOf<Lanes> above_zero = least == least;
     for (; next < count && ready[next] >= k; ++next) {
         const size_t e = static_cast<size_t>(order[next]) * kWidth;
+        // A group's rows lie anywhere against the one before it: asked for
+        // a few groups ahead, they are in the cache when its turn comes.
+        if (kWidth >= 4 && next + kAhead < count) {
+            const size_t f = static_cast<size_t>(order[next + kAhead]) * kWidth;
+            for (int age = 1; age <= Order + 1; ++age)
+                prefetch_line(t.q[age] + f);
+            prefetch_line(t.dq[1] + f);
+            prefetch_line(q0 + f);
+            prefetch_line(dq0 + f);
+            prefetch_line(pivots + f);
+            prefetch_line(storage + f);
+            if (kWidth > 4)
+                prefetch_line(storage + f + 4);
+        }
         for (size_t i = 0; i < kWidth; ++i) {
             const Pivots p = pivots[e + i];
             const double a = p.plus == kGround ? 0.0 : x[p.plus], b = p.minus == kGround ? 0.0 : x[p.minus];
