@@ -8,7 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <utility>
 
+#include "common/prefetch.h"
 #include "integration/element_bounds.h"
 
 namespace ams {
@@ -18,6 +20,16 @@ using namespace lanes;
 namespace {
 
 std::atomic<bool> bounds_during_solves{true};
+
+constexpr size_t kAhead = 3; // groups
+
+// x at the pivots, 0 at ground, made as a vector in registers: a vector
+// read back from lanes stored one at a time would wait for the stores.
+template <class V, size_t... I>
+[[gnu::always_inline]] inline V across_lanes(const double *x, const int *pivot, std::index_sequence<I...>)
+{
+    return V{(pivot[I] == kGround ? 0.0 : x[pivot[I]])...};
+}
 
 } // namespace
 
@@ -91,14 +103,17 @@ void Integrator::EarlyBounds::plan(const int *pivot_unknown, int n)
     };
     bool known = true;
     const size_t elements = count_ * width_;
-    pivots_.resize(elements);
+    plus_.resize(elements);
+    minus_.resize(elements);
+    scale_.resize(elements);
     group_ready_.assign(count_, n);
     for (size_t e = 0; e < elements; ++e) {
         const Storage &s = o.storage_[e];
-        Pivots &p = pivots_[e];
-        p = {pivot(s.plus, known), pivot(s.minus, known)};
+        plus_[e] = pivot(s.plus, known);
+        minus_[e] = pivot(s.minus, known);
+        scale_[e] = s.scale;
         int &ready = group_ready_[e / width_];
-        for (int k : {p.plus, p.minus})
+        for (int k : {plus_[e], minus_[e]})
             if (k != kGround)
                 ready = std::min(ready, k);
     }
@@ -153,8 +168,8 @@ template <int Order, Companion::Form F, class Lanes>
     double *const q0 = o.q_.data() + o.q_row(0), *const dq0 = o.dq_.data() + o.dq_row(0);
     const Companion &companion = o.companion_;
     const double ag0 = o.ag0_;
-    const Storage *const storage = o.storage_.data();
-    const Pivots *const pivots = pivots_.data();
+    const int *const plus = plus_.data(), *const minus = minus_.data();
+    const double *const scale = scale_.data();
     const int *const order = group_order_.data();
     const int *const ready = group_ready_.data();
     const size_t count = count_;
@@ -166,16 +181,34 @@ template <int Order, Companion::Form F, class Lanes>
     [[maybe_unused]] MaskOf<Lanes> above_zero = least == least;
     for (; next < count && ready[next] >= k; ++next) {
         const size_t e = static_cast<size_t>(order[next]) * kWidth;
-        for (size_t i = 0; i < kWidth; ++i) {
-            const Pivots p = pivots[e + i];
-            const double a = p.plus == kGround ? 0.0 : x[p.plus], b = p.minus == kGround ? 0.0 : x[p.minus];
-            store_charge<F>(q0, dq0, companion, ag0, e + i, storage[e + i].scale * (a - b));
+        // A group's rows lie anywhere against the one before it: asked for
+        // a few groups ahead, they are in the cache when its turn comes.
+        if (kWidth >= 4 && next + kAhead < count) {
+            const size_t f = static_cast<size_t>(order[next + kAhead]) * kWidth;
+            for (int age = 1; age <= Order + 1; ++age)
+                prefetch_line(t.q[age] + f);
+            prefetch_line(t.dq[1] + f);
+            prefetch_line(q0 + f);
+            prefetch_line(dq0 + f);
+            prefetch_line(plus + f);
+            prefetch_line(minus + f);
+            prefetch_line(scale + f);
         }
         if constexpr (kWidth == 1) {
+            const double a = plus[e] == kGround ? 0.0 : x[plus[e]], b = minus[e] == kGround ? 0.0 : x[minus[e]];
+            store_charge<F>(q0, dq0, companion, ag0, e, scale[e] * (a - b));
             const double bound = element_bound<Order>(t, e);
             positive = positive && bound > 0.0;
             least = std::min(least, bound);
         } else {
+            // The charges as a vector, stored whole: the bounds read them
+            // back at once, which a lane's store at a time would hold up.
+            const Lanes a = across_lanes<Lanes>(x, plus + e, std::make_index_sequence<kWidth>{}),
+                        b = across_lanes<Lanes>(x, minus + e, std::make_index_sequence<kWidth>{});
+            const Lanes q = load<Lanes>(scale + e) * (a - b);
+            const Lanes dq = splat<Lanes>(ag0) * q + history_lanes<F, Lanes>(companion, e);
+            std::memcpy(q0 + e, &q, sizeof q);
+            std::memcpy(dq0 + e, &dq, sizeof dq);
             const Lanes bound = element_bounds_of<Order, Lanes>(t, e);
             above_zero &= bound > splat<Lanes>(0.0);
             least = smaller(least, bound);

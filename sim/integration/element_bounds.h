@@ -21,6 +21,19 @@ template <Companion::Form F>
     dq0[e] = ag0 * q + c.history_in<F>(e);
 }
 
+// store_charge's history term for as many elements as there are lanes.
+template <Companion::Form F, class V>
+[[gnu::always_inline]] inline V history_lanes(const Companion &c, size_t e)
+{
+    using namespace lanes;
+    if constexpr (F == Companion::Form::LastTwo)
+        return splat<V>(c.ag1) * load<V>(c.q1 + e) + splat<V>(c.ag2) * load<V>(c.q2 + e);
+    else if constexpr (F == Companion::Form::LastAndDerivative)
+        return splat<V>(c.ag1) * load<V>(c.q1 + e) - load<V>(c.dq1 + e);
+    else
+        return splat<V>(c.ag1) * load<V>(c.q1 + e);
+}
+
 // Element e's bound on the step, before trtol and the root of the order.
 template <int Order>
 [[gnu::always_inline]] inline double Integrator::element_bound(const BoundTerms &t, size_t e)

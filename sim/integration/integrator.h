@@ -155,13 +155,11 @@ private:
         Groups groups_ = nullptr;
         BoundTerms terms_;
         size_t width_ = 1, count_ = 0; // elements a group; groups
-        // The pivots of each element's two unknowns (kGround stays), and the
-        // groups by the pivot from which on their unknowns are final, the
-        // highest first.
-        struct Pivots {
-            int plus, minus;
-        };
-        std::vector<Pivots> pivots_;
+        // The pivots of each element's two unknowns (kGround stays) and its
+        // scale, and the groups by the pivot from which on their unknowns
+        // are final, the highest first.
+        std::vector<int> plus_, minus_;
+        std::vector<double> scale_;
         std::vector<int> group_order_, group_ready_;
         bool planned_ = false;
         unsigned planned_for_ = 0;
