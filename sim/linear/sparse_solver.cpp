@@ -93,9 +93,11 @@ struct KluState {
     bool laid_out = false;
     // Our refactorisation into real_factors on numeric[0]'s pivots, while
     // `own_refactor` (numeric[0]'s own values then stay those of the
-    // factorisation that chose them).
+    // factorisation that chose them). Planned at the first refactorisation
+    // (`plan_pending`): a run that never refactors (an AC sweep after its
+    // operating point) keeps no plan.
     RealRefactor real_refactor;
-    bool own_refactor = false;
+    bool own_refactor = false, plan_pending = false;
     bool solution_finite = false; // of the last real solve, as far as known
     SolutionWatcher *watcher = nullptr;
 };
@@ -240,6 +242,11 @@ static Status full_factor(KluState &k, double *ax, const SparseLu::Namer &names,
 template <bool Complex>
 static bool refactored(KluState &k, double *ax, klu_numeric *numeric, double full_rcond)
 {
+    if (!Complex && k.plan_pending && numeric == k.numeric[0]) {
+        k.plan_pending = false;
+        k.own_refactor = k.real_refactor.plan(k.real_factors, k.ap.data(), k.ai.data(),
+                                              k.common.scale == 1 ? RowScaling::kSum : RowScaling::kMax);
+    }
     if (!Complex && k.own_refactor && numeric == k.numeric[0]) {
         if (!k.real_refactor.refactor(k.ap.data(), ax, k.real_factors))
             return false;
@@ -252,19 +259,18 @@ static bool refactored(KluState &k, double *ax, klu_numeric *numeric, double ful
 }
 
 // The real factors just made, into the layout the solves sweep; with a
-// new factorisation, our refactorisation planned on it where the library's
-// row scaling is one it follows.
+// new factorisation, our refactorisation to be planned on it where the
+// library's row scaling is one it follows.
 static Status lay_out_real(KluState &k, bool new_pattern)
 {
     k.laid_out = false;
     if (new_pattern)
-        k.own_refactor = false;
+        k.own_refactor = k.plan_pending = false;
     if (Status s = lay_out_real(*k.symbolic, *k.numeric[0], k.common, new_pattern, k.real_factors); !s)
         return s;
     k.laid_out = true;
-    if (new_pattern && k.common.scale > 0)
-        k.own_refactor = k.real_refactor.plan(k.real_factors, k.ap.data(), k.ai.data(),
-                                              k.common.scale == 1 ? RowScaling::kSum : RowScaling::kMax);
+    if (new_pattern)
+        k.plan_pending = k.common.scale > 0;
     return ok_status();
 }
 
@@ -293,7 +299,7 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
         }
         FactorOps::free_numeric<Complex>(&numeric, &k.common);
         if (!Complex)
-            k.own_refactor = false;
+            k.own_refactor = k.plan_pending = false;
     }
     Status s = full_factor<Complex>(k, ax, names, numeric, full_rcond);
     if (!s || Complex)
