@@ -4,7 +4,6 @@
 // wait (a pass over the same memory afterwards cost a fifth of a large
 // transient's steps).
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -19,8 +18,6 @@ using namespace lanes;
 
 namespace {
 
-std::atomic<bool> bounds_during_solves{true};
-
 constexpr size_t kAhead = 3; // groups
 
 // x at the pivots, 0 at ground, made as a vector in registers: a vector
@@ -32,10 +29,6 @@ template <class V, size_t... I>
 }
 
 } // namespace
-
-void Integrator::set_bounds_during_solves(bool on) { bounds_during_solves = on; }
-
-bool Integrator::bounds_during_solves_wanted() { return bounds_during_solves; }
 
 template <int Order, Companion::Form F>
 Integrator::EarlyBounds::Groups Integrator::EarlyBounds::groups_for(int lanes) const
@@ -51,7 +44,6 @@ Integrator::EarlyBounds::Groups Integrator::EarlyBounds::groups_for(int lanes) c
 
 void Integrator::EarlyBounds::arm()
 {
-    using Form = Companion::Form;
     const Integrator &o = owner_;
     complete_ = watching_ = false;
     width_ = static_cast<size_t>(o.lanes_);
@@ -60,19 +52,9 @@ void Integrator::EarlyBounds::arm()
     if (!armed_)
         return;
     terms_ = o.bound_terms(o.order_);
-    const bool second = terms_.order == 2;
-    switch (o.companion_.form) {
-    case Form::LastTwo:
-        groups_ = second ? groups_for<2, Form::LastTwo>(o.lanes_) : groups_for<1, Form::LastTwo>(o.lanes_);
-        break;
-    case Form::LastAndDerivative:
-        groups_ = second ? groups_for<2, Form::LastAndDerivative>(o.lanes_)
-                         : groups_for<1, Form::LastAndDerivative>(o.lanes_);
-        break;
-    case Form::Last:
-        groups_ = second ? groups_for<2, Form::Last>(o.lanes_) : groups_for<1, Form::Last>(o.lanes_);
-        break;
-    }
+    groups_ = with_order_and_form(terms_.order, o.companion_.form, [&](auto order, auto form) {
+        return groups_for<decltype(order)::value, decltype(form)::value>(o.lanes_);
+    });
 }
 
 void Integrator::EarlyBounds::take(size_t &done, double &least)

@@ -6,11 +6,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "integration/double_lanes.h"
 #include "integration/integrator.h"
 
 namespace ams {
+
+// f(order, form) with the bound's order (1 or 2) and the companion's form
+// as constants (std::integral_constant), for the loops written once for each.
+template <class Fn>
+inline decltype(auto) with_order_and_form(int order, Companion::Form form, Fn &&f)
+{
+    using Form = Companion::Form;
+    auto with_form = [&](auto o) -> decltype(auto) {
+        switch (form) {
+        case Form::LastTwo:
+            return f(o, std::integral_constant<Form, Form::LastTwo>{});
+        case Form::LastAndDerivative:
+            return f(o, std::integral_constant<Form, Form::LastAndDerivative>{});
+        case Form::Last:
+            break;
+        }
+        return f(o, std::integral_constant<Form, Form::Last>{});
+    };
+    return order == 2 ? with_form(std::integral_constant<int, 2>{}) : with_form(std::integral_constant<int, 1>{});
+}
 
 // Element e's charge (or flux) q at the point tried, and its derivative.
 template <Companion::Form F>

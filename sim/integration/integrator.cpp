@@ -30,6 +30,7 @@ constexpr double kGearError[2] = {0.5, 2.0 / 9.0};
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::atomic<int> lanes_wanted{8};
+std::atomic<bool> bounds_during_solves{true};
 
 // Valgrind (3.19) does not take every instruction of the wider vectors
 // although it reports the processor's: under it the bounds take two lanes.
@@ -51,6 +52,8 @@ double across(const std::vector<double> &x, int a, int b)
 
 void Integrator::set_bound_lanes(int lanes) { lanes_wanted = lanes; }
 
+void Integrator::set_bounds_during_solves(bool on) { bounds_during_solves = on; }
+
 Integrator::Integrator(const Circuit &c, const Options &options)
     : c_(c), method_(options.method),
       max_order_(options.method == Options::Method::Euler ? 1 : std::min(2, std::max(1, options.maxord))),
@@ -67,7 +70,7 @@ Integrator::Integrator(const Circuit &c, const Options &options)
             lanes_ = 8;
     }
 #endif
-    watch_solves_ = bounds_during_solves_wanted() && reactive_ >= static_cast<size_t>(lanes_);
+    watch_solves_ = bounds_during_solves && reactive_ >= static_cast<size_t>(lanes_);
     std::fill(std::begin(delta_), std::end(delta_), 0.0);
     storage_.reserve(count_);
     for (const Capacitor &cap : c.capacitors)
@@ -298,26 +301,16 @@ double Integrator::least_bound_at(const BoundTerms &t, const std::vector<double>
     return least_bound_lanes<Order, Store, F, double>(t, x);
 }
 
-template <Companion::Form F>
-double Integrator::least_bound_storing(const BoundTerms &t, const std::vector<double> &x)
-{
-    return t.order == 2 ? least_bound_at<2, true, F>(t, &x) : least_bound_at<1, true, F>(t, &x);
-}
-
+// Without x nothing is stored, so the companion's form does not matter.
 double Integrator::least_bound(const BoundTerms &t, const std::vector<double> *x)
 {
-    using Form = Companion::Form;
     if (!x)
-        return t.order == 2 ? least_bound_at<2, false, Form::Last>(t, x) : least_bound_at<1, false, Form::Last>(t, x);
-    switch (companion_.form) {
-    case Form::LastTwo:
-        return least_bound_storing<Form::LastTwo>(t, *x);
-    case Form::LastAndDerivative:
-        return least_bound_storing<Form::LastAndDerivative>(t, *x);
-    case Form::Last:
-        break;
-    }
-    return least_bound_storing<Form::Last>(t, *x);
+        return with_order_and_form(t.order, Companion::Form::Last, [&](auto order, auto form) {
+            return least_bound_at<decltype(order)::value, false, decltype(form)::value>(t, x);
+        });
+    return with_order_and_form(t.order, companion_.form, [&](auto order, auto form) {
+        return least_bound_at<decltype(order)::value, true, decltype(form)::value>(t, x);
+    });
 }
 
 // The bound at the prepared order comes in the same pass, which is where
@@ -339,20 +332,9 @@ void Integrator::evaluate(const std::vector<double> &x)
 // The elements the solve left, after the least of those it took.
 double Integrator::least_bound_after(const BoundTerms &t, const std::vector<double> &x, size_t done, double least)
 {
-    using Form = Companion::Form;
-    const bool second = t.order == 2;
-    switch (companion_.form) {
-    case Form::LastTwo:
-        return second ? least_bound_rest<2, true, Form::LastTwo>(t, &x, done, least)
-                      : least_bound_rest<1, true, Form::LastTwo>(t, &x, done, least);
-    case Form::LastAndDerivative:
-        return second ? least_bound_rest<2, true, Form::LastAndDerivative>(t, &x, done, least)
-                      : least_bound_rest<1, true, Form::LastAndDerivative>(t, &x, done, least);
-    case Form::Last:
-        break;
-    }
-    return second ? least_bound_rest<2, true, Form::Last>(t, &x, done, least)
-                  : least_bound_rest<1, true, Form::Last>(t, &x, done, least);
+    return with_order_and_form(t.order, companion_.form, [&](auto order, auto form) {
+        return least_bound_rest<decltype(order)::value, true, decltype(form)::value>(t, &x, done, least);
+    });
 }
 
 double Integrator::allowed_step(int order)

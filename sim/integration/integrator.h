@@ -58,7 +58,6 @@ public:
     // Off: the solves are not watched, whatever the caller asks. For
     // integrators made after the call; tests compare the two.
     static void set_bounds_during_solves(bool on);
-    static bool bounds_during_solves_wanted();
 
 private:
     static constexpr int kKept = 4; // the new point and three accepted ones
@@ -113,8 +112,6 @@ private:
     double least_bound_wide(const BoundTerms &t, const std::vector<double> *x);
     template <int Order, bool Store, Companion::Form F>
     double least_bound_widest(const BoundTerms &t, const std::vector<double> *x); // eight
-    template <Companion::Form F>
-    double least_bound_storing(const BoundTerms &t, const std::vector<double> &x);
     template <int Order, bool Store, Companion::Form F>
     double least_bound_rest(const BoundTerms &t, const std::vector<double> *x, size_t e, double step);
     double least_bound_after(const BoundTerms &t, const std::vector<double> &x, size_t done, double least);
