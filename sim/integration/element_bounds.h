@@ -8,7 +8,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "integration/double_lanes.h"
+#include "common/double_lanes.h"
 #include "integration/integrator.h"
 
 namespace ams {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "integration/double_lanes.h"
+#include "common/double_lanes.h"
 #include "integration/element_bounds.h"
 
 #if defined(__has_include)

@@ -25,9 +25,14 @@ struct ComplexSolverPool::Worker {
 
     void run(Job what)
     {
-        status = lu.factor_with_first_pivots(values);
-        if (status && what == Job::Solve)
-            status = lu.solve(rhs);
+        if (what == Job::Prime) {
+            status[0] = lu.factor_with_first_pivots(values[0]);
+            return;
+        }
+        SparseLu::ComplexSystem systems[kBatch];
+        for (int l = 0; l < count; ++l)
+            systems[l] = {&values[l], &rhs[l]};
+        lu.solve_with_first_pivots(systems, count, status.data());
     }
 
     // The thread's loop: one job at a time, until told to stop.
@@ -70,8 +75,10 @@ struct ComplexSolverPool::Worker {
     }
 
     SparseLu lu;
-    Values values, rhs;
-    Status status = ok_status();
+    // The batch: `count` systems.
+    Values values[kBatch], rhs[kBatch];
+    std::vector<Status> status = std::vector<Status>(kBatch, ok_status());
+    int count = 0;
     std::mutex mutex;
     std::condition_variable wake;
     Job job = Job::None;
@@ -107,33 +114,42 @@ ComplexSolverPool::~ComplexSolverPool()
 Status ComplexSolverPool::prime(const Values &values)
 {
     for (auto &w : workers_) {
-        w->values = values;
+        w->values[0] = values;
         w->start(Worker::Job::Prime);
     }
     Status first = ok_status();
     for (auto &w : workers_) {
         w->wait();
-        if (first && !w->status)
-            first = w->status;
+        if (first && !w->status[0])
+            first = w->status[0];
     }
     return first;
 }
 
-void ComplexSolverPool::submit(size_t ticket, Values &values, Values &rhs)
+ComplexSolverPool::Worker &ComplexSolverPool::worker_of(size_t ticket) const
 {
-    Worker &w = *workers_[ticket % workers_.size()];
-    w.values.swap(values);
-    w.rhs.swap(rhs);
-    w.start(Worker::Job::Solve);
+    return *workers_[ticket / kBatch % workers_.size()];
+}
+
+void ComplexSolverPool::submit(size_t ticket, Values &values, Values &rhs, bool last)
+{
+    Worker &w = worker_of(ticket);
+    const int lane = static_cast<int>(ticket % kBatch);
+    w.values[lane].swap(values);
+    w.rhs[lane].swap(rhs);
+    w.count = lane + 1;
+    if (w.count == kBatch || last)
+        w.start(Worker::Job::Solve);
 }
 
 Status ComplexSolverPool::collect(size_t ticket, Values &values, Values &rhs)
 {
-    Worker &w = *workers_[ticket % workers_.size()];
+    Worker &w = worker_of(ticket);
     w.wait();
-    values.swap(w.values);
-    rhs.swap(w.rhs);
-    return w.status;
+    const int lane = static_cast<int>(ticket % kBatch);
+    values.swap(w.values[lane]);
+    rhs.swap(w.rhs[lane]);
+    return w.status[lane];
 }
 
 int ComplexSolverPool::suitable_workers(int nonzeros, size_t thread_budget)

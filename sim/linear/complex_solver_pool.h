@@ -4,7 +4,7 @@
 // them over by number and takes the solutions back in any order it likes.
 // Every worker first factors the same system, so that all refactor with
 // its pivots: a system's solution is the same bit for bit whichever worker,
-// and however many, solved it.
+// and however many, solved it, and whichever systems shared its batch.
 #ifndef AMS_SIM_LINEAR_COMPLEX_SOLVER_POOL_H
 #define AMS_SIM_LINEAR_COMPLEX_SOLVER_POOL_H
 
@@ -20,6 +20,8 @@ namespace ams {
 class ComplexSolverPool {
 public:
     using Values = std::vector<std::complex<double>>;
+    // Systems a worker takes at once, side by side.
+    static constexpr int kBatch = SparseLu::kComplexLanes;
 
     // workers 1 works on the caller's thread.
     ComplexSolverPool(const SparsePattern &pattern, const SparseLu::Namer &name, int workers);
@@ -28,14 +30,18 @@ public:
     ComplexSolverPool &operator=(const ComplexSolverPool &) = delete;
 
     int workers() const { return static_cast<int>(workers_.size()); }
+    // Systems in hand at most: a batch for each worker.
+    size_t capacity() const { return workers_.size() * kBatch; }
 
     // Every worker factors `values`; the first failure comes back.
     Status prime(const Values &values);
 
-    // System `ticket` goes to worker ticket % workers(), which must have
-    // been collected from since its last one. The buffers are swapped in.
-    void submit(size_t ticket, Values &values, Values &rhs);
-    // Waits for `ticket`'s worker: values comes back as it was given, rhs
+    // System `ticket` goes into batch ticket / kBatch, which worker (batch %
+    // workers()) takes once it is full or `last` says no more will come;
+    // that worker's batch before must have been collected. The buffers
+    // are swapped in.
+    void submit(size_t ticket, Values &values, Values &rhs, bool last);
+    // Waits for `ticket`'s batch: values comes back as it was given, rhs
     // holds the solution unless the status says otherwise.
     Status collect(size_t ticket, Values &values, Values &rhs);
 
@@ -45,6 +51,7 @@ public:
 
 private:
     struct Worker;
+    Worker &worker_of(size_t ticket) const;
     std::vector<std::unique_ptr<Worker>> workers_;
 };
 

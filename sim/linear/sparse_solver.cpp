@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "linear/klu_complex_layout.h"
 #include "linear/klu_real_layout.h"
 #include "linear/real_refactor.h"
 #include "linear/triangular_factors.h"
@@ -98,6 +99,11 @@ struct KluState {
     // operating point) keeps no plan.
     RealRefactor real_refactor;
     bool own_refactor = false, plan_pending = false;
+    // The complex factors' pattern on numeric[1]'s pivots, for systems side
+    // by side; planned when first wanted (`lanes_planned`), usable where
+    // `lanes_ready`.
+    ComplexLaneFactors complex_lanes;
+    bool lanes_planned = false, lanes_ready = false;
     bool solution_finite = false; // of the last real solve, as far as known
     SolutionWatcher *watcher = nullptr;
 };
@@ -300,6 +306,8 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
         FactorOps::free_numeric<Complex>(&numeric, &k.common);
         if (!Complex)
             k.own_refactor = k.plan_pending = false;
+        else
+            k.lanes_planned = k.lanes_ready = false;
     }
     Status s = full_factor<Complex>(k, ax, names, numeric, full_rcond);
     if (!s || Complex)
@@ -377,6 +385,61 @@ Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>
         return ok_status();
     double rcond = 0.0;
     return full_factor<true>(k, raw(values), name_, k.single_use, rcond);
+}
+
+void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, Status *status)
+{
+    KluState &k = *klu_;
+    auto one_by_one = [&](int first) {
+        for (int i = first; i < count; ++i) {
+            status[i] = factor_with_first_pivots(*systems[i].values);
+            if (status[i])
+                status[i] = solve(*systems[i].rhs);
+        }
+    };
+    if (k.numeric[1] && !k.lanes_planned) {
+        k.lanes_planned = true;
+        k.lanes_ready = lay_out_complex_pattern(*k.symbolic, *k.numeric[1], k.common, k.ap.data(), k.ai.data(),
+                                                k.complex_lanes);
+    }
+    if (!k.lanes_ready) {
+        one_by_one(0);
+        return;
+    }
+    k.memo[1].factors = false;
+    if (k.single_use)
+        klu_z_free_numeric(&k.single_use, &k.common);
+    constexpr int kLanes = kComplexLanes;
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const Cx *a[kLanes];
+        Cx *b[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            a[l] = reinterpret_cast<const Cx *>(systems[i + l].values->data());
+            b[l] = reinterpret_cast<Cx *>(systems[i + l].rhs->data());
+        }
+        const unsigned failed = k.complex_lanes.refactor(a);
+        unsigned kept = 0;
+        for (int l = 0; l < kLanes; ++l) {
+            const double rcond = k.complex_lanes.rcond(l);
+            if (!(failed >> l & 1u) && rcond >= kSingularRcond && rcond >= kRefactorLoss * k.full_rcond[1])
+                kept |= 1u << l;
+        }
+        k.complex_lanes.solve(b, kept);
+        for (int l = 0; l < kLanes; ++l) {
+            Status &s = status[i + l];
+            if (kept >> l & 1u) {
+                s = ok_status();
+                continue;
+            }
+            // As factor_with_first_pivots: factors of its own for this solve.
+            double rcond = 0.0;
+            s = full_factor<true>(k, raw(*systems[i + l].values), name_, k.single_use, rcond);
+            if (s)
+                s = solve_values<true>(k, raw(*systems[i + l].rhs));
+        }
+    }
+    one_by_one(i);
 }
 
 bool SparseLu::holds_factors_of(const std::vector<double> &values) const

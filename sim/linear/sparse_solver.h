@@ -66,6 +66,18 @@ public:
     // gets the same factors, to the bit, whichever came before it.
     Status factor_with_first_pivots(const std::vector<std::complex<double>> &values);
 
+    // Systems of that kind, each factored as factor_with_first_pivots()
+    // would and solved in place: the same solution to the bit, and
+    // status[i] the same status for systems[i]. kComplexLanes of them at a
+    // time go side by side, on the first system's pivots (which must be in
+    // hand); the complex factors in hand stay those of the first system.
+    static constexpr int kComplexLanes = 4;
+    struct ComplexSystem {
+        const std::vector<std::complex<double>> *values;
+        std::vector<std::complex<double>> *rhs;
+    };
+    void solve_with_first_pivots(const ComplexSystem *systems, int count, Status *status);
+
     // True when reuse is on and `values` are those of the factors in hand,
     // so factor() has nothing to do (and they are known to be finite).
     bool holds_factors_of(const std::vector<double> &values) const;

@@ -31,7 +31,7 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
     ComplexSolverPool pool(
         c.pattern, [named](int unknown) { return named->label(unknown); },
         static_cast<int>(std::min<size_t>(static_cast<size_t>(wanted), omegas.size())));
-    const size_t slots = static_cast<size_t>(pool.workers());
+    const size_t slots = pool.capacity(), batch = ComplexSolverPool::kBatch;
     std::vector<V> values(slots), rhs(slots);
     auto logged = [&](size_t i) {
         return [&c, &run, &zero, omega = omegas[i]](StampLog &log) {
@@ -39,9 +39,11 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
             return assemble_ac(c, run, omega, zero, v, r, &log);
         };
     };
+    size_t finished = 0;
     auto finish = [&](size_t j) -> Status {
         const std::string context = at(j);
         V &v = values[j % slots], &r = rhs[j % slots];
+        ++finished;
         if (Status s = pool.collect(j, v, r); !s)
             return factor_failure(c, run.point_label, context, v, s.error(), logged(j));
         if (Status s = check_solution(c, context, r); !s)
@@ -50,9 +52,11 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
     };
 
     for (size_t i = 0; i < omegas.size(); ++i) {
-        if (i >= slots)
-            if (Status s = finish(i - slots); !s)
-                return s;
+        // A worker's batch before this one is collected before it gets a new one.
+        if (i >= slots && i % batch == 0)
+            while (finished < i - slots + batch)
+                if (Status s = finish(finished); !s)
+                    return s;
         const std::string context = at(i);
         V &v = values[i % slots], &r = rhs[i % slots];
         bool matrix_finite = false;
@@ -63,10 +67,10 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
         if (i == 0)
             if (Status s = pool.prime(v); !s)
                 return factor_failure(c, run.point_label, context, v, s.error(), logged(0));
-        pool.submit(i, v, r);
+        pool.submit(i, v, r, i + 1 == omegas.size());
     }
-    for (size_t j = omegas.size() > slots ? omegas.size() - slots : 0; j < omegas.size(); ++j)
-        if (Status s = finish(j); !s)
+    while (finished < omegas.size())
+        if (Status s = finish(finished); !s)
             return s;
     return ok_status();
 }

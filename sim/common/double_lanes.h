@@ -3,8 +3,8 @@
 // the scalar one, rounded the same, so a lane's result is the scalar
 // code's to the bit. The functions are all inlined, so how a vector would
 // be passed between them does not matter.
-#ifndef AMS_SIM_INTEGRATION_DOUBLE_LANES_H
-#define AMS_SIM_INTEGRATION_DOUBLE_LANES_H
+#ifndef AMS_SIM_COMMON_DOUBLE_LANES_H
+#define AMS_SIM_COMMON_DOUBLE_LANES_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,86 @@
+#include "linear/complex_lane_factors.h"
+
+namespace ams {
+
+void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
+{
+    const int n = p.n;
+    const size_t count = static_cast<size_t>(n);
+    const CxV zero = complex_lanes::zero_cx();
+    n_ = n;
+    block_start_.assign(p.block_start, p.block_start + p.blocks + 1);
+    row_perm_.assign(p.row_perm, p.row_perm + count);
+    col_perm_.assign(p.col_perm, p.col_perm + count);
+    const int *col_start = p.col_start, *row_index = p.row_index;
+
+    l_start_.assign(1, 0);
+    l_row_.clear();
+    lower_has_next_.assign(count, 0);
+    for (int k = 0; k < n; ++k) {
+        for (int q = p.l_start[static_cast<size_t>(k)]; q < p.l_start[static_cast<size_t>(k) + 1]; ++q) {
+            const int row = p.l_row[static_cast<size_t>(q)];
+            if (row == k + 1)
+                lower_has_next_[static_cast<size_t>(k)] = 1;
+            else
+                l_row_.push_back(row);
+        }
+        l_start_.push_back(static_cast<int>(l_row_.size()));
+    }
+    lower_.assign(l_row_.size(), zero);
+    lower_next_.assign(count, zero);
+
+    u_start_ = p.u_start;
+    u_row_ = p.u_row;
+    u_end_.assign(count, 0);
+    chain_.assign(count, 0);
+    for (int k = 0; k < n; ++k) {
+        const size_t c = static_cast<size_t>(k);
+        const int last = u_start_[c + 1] - 1;
+        chain_[c] = k > 0 && last >= u_start_[c] && u_row_[static_cast<size_t>(last)] == k - 1 && lower_has_next_[c - 1];
+        u_end_[c] = u_start_[c + 1] - (chain_[c] ? 1 : 0);
+    }
+    upper_.assign(u_row_.size(), zero);
+    upper_next_.assign(count, zero);
+
+    off_start_.assign(p.off_start, p.off_start + count + 1);
+    off_row_.assign(p.off_row, p.off_row + p.off_start[n]);
+    off_value_.assign(off_row_.size(), zero);
+    divisor_.assign(count, complex_lanes::divisor({complex_lanes::splat(1.0), complex_lanes::zero()}));
+    row_scale_.assign(count, complex_lanes::RealV{complex_lanes::splat(1.0)});
+    row_index_.assign(row_index, row_index + col_start[n]);
+    work_.assign(count, zero);
+
+    // Where the library's refactorisation scatters each entry: a row of an
+    // earlier block goes to the next entry of F (while F has room), any
+    // other to its row of the block; in a block of one pivot, to the pivot.
+    std::vector<int> pinv(count);
+    for (int k = 0; k < n; ++k)
+        pinv[static_cast<size_t>(row_perm_[static_cast<size_t>(k)])] = k;
+    const int nzoff = p.off_start[n];
+    int poff = 0;
+    scatter_start_.assign(1, 0);
+    scatter_from_.clear();
+    scatter_to_.clear();
+    scatter_row_.clear();
+    for (int block = 0; block < p.blocks; ++block) {
+        const int k1 = p.block_start[block], k2 = p.block_start[block + 1];
+        for (int k = k1; k < k2; ++k) {
+            const int col = col_perm_[static_cast<size_t>(k)];
+            for (int q = col_start[col]; q < col_start[col + 1]; ++q) {
+                const int row = row_index[q];
+                const int newrow = pinv[static_cast<size_t>(row)] - k1;
+                int to;
+                if (newrow < 0 && poff < nzoff)
+                    to = -1 - poff++;
+                else
+                    to = k2 - k1 == 1 ? k1 : k1 + newrow;
+                scatter_from_.push_back(q);
+                scatter_to_.push_back(to);
+                scatter_row_.push_back(row);
+            }
+            scatter_start_.push_back(static_cast<int>(scatter_from_.size()));
+        }
+    }
+}
+
+} // namespace ams

@@ -1,0 +1,103 @@
+// Complex factors of several systems of one pattern at once (the
+// frequencies of an AC sweep), one system a lane: P (R \ A) Q = L U + F in
+// block upper triangular form, with the pivots a factorisation by the
+// library chose for the first system. refactor() makes each lane's factors
+// with those pivots, rcond() tells each lane's conditioning and solve()
+// solves with them, each with the library's arithmetic in the library's
+// order (its refactorisation, conditioning check and solve), so every lane
+// gets the library's values for its system to the bit.
+// It is faster because the refactorisation and the sweeps are chains of
+// dependent divisions from one unknown to the next: the lanes run four
+// such chains side by side where the library runs one. The pattern is
+// resolved once (each matrix entry's place in the factors and the row it is
+// scaled by), each pivot's half of the complex division is worked out once
+// for every division by it, and along a chain of unknowns (a ladder, a
+// line) the entry into the next unknown stays in a register.
+#ifndef AMS_SIM_LINEAR_COMPLEX_LANE_FACTORS_H
+#define AMS_SIM_LINEAR_COMPLEX_LANE_FACTORS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "linear/complex_lanes.h"
+
+namespace ams {
+
+// The pattern of factors made by the library, indices in pivot order.
+struct ComplexFactorPattern {
+    int n = 0;
+    const int *col_start = nullptr, *row_index = nullptr; // the matrix, compressed columns
+    const int *col_perm = nullptr;    // original column of pivot column k
+    const int *row_perm = nullptr;    // original row of pivot row k
+    const int *block_start = nullptr; // each diagonal block's first pivot, then n
+    int blocks = 0;
+    // Column k of L (without its unit diagonal) and of U (without its
+    // diagonal), rows in the order the library keeps them: the order of
+    // the refactorisation's updates.
+    std::vector<int> l_start, l_row, u_start, u_row;
+    // F, the entries above the diagonal blocks, by column.
+    const int *off_start = nullptr, *off_row = nullptr;
+};
+
+class ComplexLaneFactors {
+public:
+    static constexpr int kLanes = complex_lanes::kWidth;
+
+    void assign_pattern(const ComplexFactorPattern &p);
+    int size() const { return n_; }
+
+    // New factors of each lane's matrix values a[lane] (the pattern's
+    // entries, in order) with the pivots in hand. Bit `lane` of the result
+    // is set where the library's refactorisation fails for that system (a
+    // zero pivot in a block of more than one); that lane's factors are
+    // then unusable.
+    unsigned refactor(const Cx *const a[kLanes]);
+    // min |pivot| / max |pivot| of the lane, 0 for a zero or NaN pivot or a
+    // ratio that comes out NaN or zero.
+    double rcond(int lane) const { return rcond_[lane]; }
+    // Each b[lane] in the original order becomes the solution x of its
+    // lane's A x = b; only lanes whose bit is set in `lanes` are written.
+    void solve(Cx *const b[kLanes], unsigned lanes);
+
+private:
+    template <bool Wide>
+    unsigned refactor_lanes(const Cx *const a[kLanes]);
+    template <bool Wide>
+    void solve_lanes(Cx *const b[kLanes], unsigned lanes);
+    void scale_rows(const Cx *const a[kLanes]);
+    void scatter(int k, const Cx *const a[kLanes]);
+
+    using CxV = complex_lanes::CxV;
+    using Divisor = complex_lanes::Divisor;
+
+    int n_ = 0;
+    std::vector<int> block_start_, row_perm_, col_perm_;
+    // Each matrix entry where the refactorisation puts it (scaled by its
+    // row): X[to] when to >= 0, else F's entry -to - 1, column by column of
+    // the pivot order; by column: scatter_start_.
+    std::vector<int> scatter_start_, scatter_from_, scatter_to_, scatter_row_;
+    // L by column, the entry into the next row (k + 1) apart: lower_next_
+    // where lower_has_next_.
+    std::vector<int> l_start_, l_row_;
+    std::vector<CxV> lower_, lower_next_;
+    std::vector<uint8_t> lower_has_next_;
+    // U by column in the library's order (the order of the updates). Where
+    // a column's last entry is in the row before it and that row's L has
+    // its next entry (a chain), that entry is upper_next_[k] instead, and
+    // u_end_[k] leaves it out.
+    std::vector<int> u_start_, u_end_, u_row_;
+    std::vector<CxV> upper_, upper_next_;
+    std::vector<uint8_t> chain_;
+    std::vector<Divisor> divisor_;
+    std::vector<int> off_start_, off_row_;
+    std::vector<CxV> off_value_;
+    std::vector<complex_lanes::RealV> row_scale_; // by original row
+    std::vector<int> row_index_;              // the matrix's rows, for the row scales
+    std::vector<CxV> work_;                   // zero between uses
+    double rcond_[kLanes] = {};
+};
+
+} // namespace ams
+
+#endif

@@ -1,0 +1,134 @@
+// Complex values of several independent systems side by side, one system a
+// lane, and the sparse factorisation library's complex arithmetic on them:
+// each lane's multiply-subtract, magnitude and Smith's division are the
+// library's, operation for operation and rounded in its order, so a lane
+// gets what the library would compute for its system alone, to the bit.
+// Where the library branches, both sides are computed and each lane keeps
+// its own; the side a lane discards may divide by zero, which only makes a
+// value nobody keeps.
+#ifndef AMS_SIM_LINEAR_COMPLEX_LANES_H
+#define AMS_SIM_LINEAR_COMPLEX_LANES_H
+
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+
+// Every function here is inlined, so how a vector would be passed between
+// them does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace ams {
+
+// One complex value as the library stores it.
+struct Cx {
+    double re, im;
+};
+
+namespace complex_lanes {
+
+// Four systems: the width is fixed, whatever the processor, so a system's
+// result never depends on the machine's vector width.
+constexpr int kWidth = 4;
+// Aligned to its width in every target: the compiler's default for a
+// vector type is the widest alignment the target it compiles for has, and
+// the lanes are shared by code for two targets.
+typedef double V __attribute__((vector_size(32), aligned(32)));
+using Mask = decltype(V{} < V{}); // all ones in a lane where true
+
+struct CxV {
+    V re, im;
+};
+// A real value of each lane, for keeping in a std::vector (which would
+// drop the alignment of V itself).
+struct RealV {
+    V v;
+};
+
+[[gnu::always_inline]] inline V splat(double d) { return V{d, d, d, d}; }
+[[gnu::always_inline]] inline V zero() { return splat(0.0); }
+// where ? a : b, lane by lane
+[[gnu::always_inline]] inline V select(Mask where, V a, V b) { return (V)(((Mask)a & where) | ((Mask)b & ~where)); }
+[[gnu::always_inline]] inline CxV zero_cx() { return {zero(), zero()}; }
+
+// x < 0 ? -x : x, which keeps the sign of -0 and of NaN (fabs does not).
+[[gnu::always_inline]] inline V scalar_abs(V x) { return select(x < zero(), -x, x); }
+
+// Two halves in registers, not through memory: a wide load of two narrow
+// stores waits for both.
+[[gnu::always_inline]] inline V square_root(V v)
+{
+#if defined(__SSE2__)
+    typedef double Half __attribute__((vector_size(16)));
+    const Half lo = (Half)_mm_sqrt_pd((__m128d)__builtin_shufflevector(v, v, 0, 1));
+    const Half hi = (Half)_mm_sqrt_pd((__m128d)__builtin_shufflevector(v, v, 2, 3));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+#else
+    for (int i = 0; i < kWidth; ++i)
+        v[i] = std::sqrt(v[i]);
+    return v;
+#endif
+}
+
+// c -= a * b
+[[gnu::always_inline]] inline void mult_sub(CxV &c, const CxV &a, const CxV &b)
+{
+    c.re -= a.re * b.re - a.im * b.im;
+    c.im -= a.im * b.re + a.re * b.im;
+}
+
+// |a| without overflow: the larger part times sqrt(1 + ratio^2), or the
+// larger part alone where the smaller does not change their sum.
+[[gnu::always_inline]] inline V magnitude(const CxV &a)
+{
+    const V ar = scalar_abs(a.re), ai = scalar_abs(a.im);
+    const Mask real_major = ar >= ai;
+    const V big = select(real_major, ar, ai), small = select(real_major, ai, ar);
+    const V r = small / big;
+    const V scaled = big * square_root(1.0 + r * r);
+    return select(big + small == big, big, scaled);
+}
+
+// A divisor's half of Smith's division, the same for every dividend: worked
+// out once per pivot and kept for the solves.
+struct Divisor {
+    V r, den;
+    Mask real_major; // |re| >= |im|
+};
+
+[[gnu::always_inline]] inline Divisor divisor(const CxV &b)
+{
+    const Mask real_major = scalar_abs(b.re) >= scalar_abs(b.im);
+    const V by_re = b.im / b.re, by_im = b.re / b.im;
+    const V r = select(real_major, by_re, by_im);
+    // re + r im where the real part is the larger, r re + im where not
+    const V den = select(real_major, b.re + r * b.im, r * b.re + b.im);
+    return {r, den, real_major};
+}
+
+// a / b, b's half given
+[[gnu::always_inline]] inline CxV divide(const CxV &a, const Divisor &d)
+{
+    const V num_re = select(d.real_major, a.re + a.im * d.r, a.re * d.r + a.im);
+    const V num_im = select(d.real_major, a.im - a.re * d.r, a.im * d.r - a.re);
+    return {num_re / d.den, num_im / d.den};
+}
+
+// a / s for a real s in each lane
+[[gnu::always_inline]] inline CxV scale_divide(const CxV &a, V s) { return {a.re / s, a.im / s}; }
+
+[[gnu::always_inline]] inline bool any(Mask m)
+{
+    bool some = false;
+    for (int i = 0; i < kWidth; ++i)
+        some = some || m[i] != 0;
+    return some;
+}
+
+} // namespace complex_lanes
+
+} // namespace ams
+
+#endif
