@@ -164,7 +164,7 @@ template <bool Wide>
     CxV *x = work_.data();
     const RealV *rs = row_scale_.data();
     const size_t n = static_cast<size_t>(n_);
-    const Cx *const given[kLanes] = {b[0], b[1], b[2], b[3]};
+    const Cx *const given[kLanes] = {b[0], b[1]};
     for (size_t k = 0; k < n; ++k) {
         const int row = row_perm_[k];
         x[k] = scale_divide(gather(given, row), rs[row].v);

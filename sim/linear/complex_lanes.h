@@ -31,11 +31,11 @@ namespace complex_lanes {
 
 // Four systems: the width is fixed, whatever the processor, so a system's
 // result never depends on the machine's vector width.
-constexpr int kWidth = 4;
+constexpr int kWidth = 2;
 // Aligned to its width in every target: the compiler's default for a
 // vector type is the widest alignment the target it compiles for has, and
 // the lanes are shared by code for two targets.
-typedef double V __attribute__((vector_size(32), aligned(32)));
+typedef double V __attribute__((vector_size(16), aligned(16)));
 using Mask = decltype(V{} < V{}); // all ones in a lane where true
 
 struct CxV {
@@ -47,11 +47,18 @@ struct RealV {
     V v;
 };
 
-[[gnu::always_inline]] inline V splat(double d) { return V{d, d, d, d}; }
+[[gnu::always_inline]] inline V splat(double d) { return V{d, d}; }
 [[gnu::always_inline]] inline V zero() { return splat(0.0); }
 // where ? a : b, lane by lane
 [[gnu::always_inline]] inline V select(Mask where, V a, V b) { return (V)(((Mask)a & where) | ((Mask)b & ~where)); }
 [[gnu::always_inline]] inline CxV zero_cx() { return {zero(), zero()}; }
+[[gnu::always_inline]] inline bool all(Mask m)
+{
+    bool every = true;
+    for (int i = 0; i < kWidth; ++i)
+        every = every && m[i] != 0;
+    return every;
+}
 
 // x < 0 ? -x : x, which keeps the sign of -0 and of NaN (fabs does not).
 [[gnu::always_inline]] inline V scalar_abs(V x) { return select(x < zero(), -x, x); }
@@ -61,10 +68,7 @@ struct RealV {
 [[gnu::always_inline]] inline V square_root(V v)
 {
 #if defined(__SSE2__)
-    typedef double Half __attribute__((vector_size(16)));
-    const Half lo = (Half)_mm_sqrt_pd((__m128d)__builtin_shufflevector(v, v, 0, 1));
-    const Half hi = (Half)_mm_sqrt_pd((__m128d)__builtin_shufflevector(v, v, 2, 3));
-    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+    return (V)_mm_sqrt_pd((__m128d)v);
 #else
     for (int i = 0; i < kWidth; ++i)
         v[i] = std::sqrt(v[i]);
@@ -80,15 +84,19 @@ struct RealV {
 }
 
 // |a| without overflow: the larger part times sqrt(1 + ratio^2), or the
-// larger part alone where the smaller does not change their sum.
+// larger part alone where the smaller does not change their sum (a real
+// value, most often: then the division and the root are not done at all).
 [[gnu::always_inline]] inline V magnitude(const CxV &a)
 {
     const V ar = scalar_abs(a.re), ai = scalar_abs(a.im);
     const Mask real_major = ar >= ai;
     const V big = select(real_major, ar, ai), small = select(real_major, ai, ar);
+    const Mask big_alone = big + small == big;
+    if (all(big_alone))
+        return big;
     const V r = small / big;
     const V scaled = big * square_root(1.0 + r * r);
-    return select(big + small == big, big, scaled);
+    return select(big_alone, big, scaled);
 }
 
 // A divisor's half of Smith's division, the same for every dividend: worked
@@ -101,8 +109,8 @@ struct Divisor {
 [[gnu::always_inline]] inline Divisor divisor(const CxV &b)
 {
     const Mask real_major = scalar_abs(b.re) >= scalar_abs(b.im);
-    const V by_re = b.im / b.re, by_im = b.re / b.im;
-    const V r = select(real_major, by_re, by_im);
+    // im / re where the real part is the larger, re / im where not
+    const V r = select(real_major, b.im, b.re) / select(real_major, b.re, b.im);
     // re + r im where the real part is the larger, r re + im where not
     const V den = select(real_major, b.re + r * b.im, r * b.re + b.im);
     return {r, den, real_major};
@@ -116,16 +124,17 @@ struct Divisor {
     return {num_re / d.den, num_im / d.den};
 }
 
-// a / s for a real s in each lane
-[[gnu::always_inline]] inline CxV scale_divide(const CxV &a, V s) { return {a.re / s, a.im / s}; }
-
-[[gnu::always_inline]] inline bool any(Mask m)
+// a / s for a real s in each lane, s > 0 or NaN (a row's scale). A part
+// that is zero in every lane stays as it is where no s is NaN: +-0 / s is
+// the same zero.
+[[gnu::always_inline]] inline CxV scale_divide(const CxV &a, V s)
 {
-    bool some = false;
-    for (int i = 0; i < kWidth; ++i)
-        some = some || m[i] != 0;
-    return some;
+    if (!all(s == s))
+        return {a.re / s, a.im / s};
+    const bool re_zero = all(a.re == 0.0), im_zero = all(a.im == 0.0);
+    return {re_zero ? a.re : a.re / s, im_zero ? a.im : a.im / s};
 }
+
 
 } // namespace complex_lanes
 

@@ -71,7 +71,7 @@ public:
     // status[i] the same status for systems[i]. kComplexLanes of them at a
     // time go side by side, on the first system's pivots (which must be in
     // hand); the complex factors in hand stay those of the first system.
-    static constexpr int kComplexLanes = 4;
+    static constexpr int kComplexLanes = 2;
     struct ComplexSystem {
         const std::vector<std::complex<double>> *values;
         std::vector<std::complex<double>> *rhs;
