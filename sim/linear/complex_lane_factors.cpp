@@ -9,7 +9,7 @@ void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
     const CxV zero = complex_lanes::zero_cx();
     n_ = n;
     block_start_.assign(p.block_start, p.block_start + p.blocks + 1);
-    row_perm_.assign(p.row_perm, p.row_perm + count);
+    row_perm_ = p.row_perm;
     col_perm_.assign(p.col_perm, p.col_perm + count);
     const int *col_start = p.col_start, *row_index = p.row_index;
 
@@ -29,21 +29,22 @@ void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
     lower_.assign(l_row_.size(), zero);
     lower_next_.assign(count, zero);
 
-    u_start_ = p.u_start;
-    u_row_ = p.u_row;
-    u_end_.assign(count, 0);
+    // U without the chains' entries, which upper_next_ holds.
+    u_start_.assign(1, 0);
+    u_row_.clear();
     chain_.assign(count, 0);
     for (int k = 0; k < n; ++k) {
         const size_t c = static_cast<size_t>(k);
-        const int last = u_start_[c + 1] - 1;
-        chain_[c] = k > 0 && last >= u_start_[c] && u_row_[static_cast<size_t>(last)] == k - 1 && lower_has_next_[c - 1];
-        u_end_[c] = u_start_[c + 1] - (chain_[c] ? 1 : 0);
+        const int first = p.u_start[c], last = p.u_start[c + 1] - 1;
+        chain_[c] = k > 0 && last >= first && p.u_row[static_cast<size_t>(last)] == k - 1 && lower_has_next_[c - 1];
+        u_row_.insert(u_row_.end(), p.u_row.begin() + first, p.u_row.begin() + last + (chain_[c] ? 0 : 1));
+        u_start_.push_back(static_cast<int>(u_row_.size()));
     }
     upper_.assign(u_row_.size(), zero);
     upper_next_.assign(count, zero);
 
-    off_start_.assign(p.off_start, p.off_start + count + 1);
-    off_row_.assign(p.off_row, p.off_row + p.off_start[n]);
+    off_start_ = p.off_start;
+    off_row_ = p.off_row;
     off_value_.assign(off_row_.size(), zero);
     divisor_.assign(count, complex_lanes::divisor({complex_lanes::splat(1.0), complex_lanes::zero()}));
     row_scale_.assign(count, complex_lanes::RealV{complex_lanes::splat(1.0)});
@@ -56,7 +57,7 @@ void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
     std::vector<int> pinv(count);
     for (int k = 0; k < n; ++k)
         pinv[static_cast<size_t>(row_perm_[static_cast<size_t>(k)])] = k;
-    const int nzoff = p.off_start[n];
+    const int nzoff = p.off_start[count];
     int poff = 0;
     scatter_start_.assign(1, 0);
     scatter_from_.clear();

@@ -29,15 +29,15 @@ struct ComplexFactorPattern {
     int n = 0;
     const int *col_start = nullptr, *row_index = nullptr; // the matrix, compressed columns
     const int *col_perm = nullptr;    // original column of pivot column k
-    const int *row_perm = nullptr;    // original row of pivot row k
     const int *block_start = nullptr; // each diagonal block's first pivot, then n
     int blocks = 0;
+    std::vector<int> row_perm; // original row of pivot row k
     // Column k of L (without its unit diagonal) and of U (without its
     // diagonal), rows in the order the library keeps them: the order of
     // the refactorisation's updates.
     std::vector<int> l_start, l_row, u_start, u_row;
     // F, the entries above the diagonal blocks, by column.
-    const int *off_start = nullptr, *off_row = nullptr;
+    std::vector<int> off_start, off_row;
 };
 
 class ComplexLaneFactors {
@@ -84,9 +84,8 @@ private:
     std::vector<uint8_t> lower_has_next_;
     // U by column in the library's order (the order of the updates). Where
     // a column's last entry is in the row before it and that row's L has
-    // its next entry (a chain), that entry is upper_next_[k] instead, and
-    // u_end_[k] leaves it out.
-    std::vector<int> u_start_, u_end_, u_row_;
+    // its next entry (a chain), that entry is upper_next_[k] instead.
+    std::vector<int> u_start_, u_row_;
     std::vector<CxV> upper_, upper_next_;
     std::vector<uint8_t> chain_;
     std::vector<Divisor> divisor_;

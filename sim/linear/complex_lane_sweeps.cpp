@@ -80,8 +80,7 @@ template <bool Wide>
 {
     scale_rows(a);
     CxV *x = work_.data();
-    const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ue = u_end_.data(),
-              *ur = u_row_.data();
+    const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ur = u_row_.data();
     CxV *lv = lower_.data(), *ln = lower_next_.data(), *uv = upper_.data(), *un = upper_next_.data();
     Divisor *dv = divisor_.data();
     const uint8_t *lh = lower_has_next_.data(), *chain = chain_.data();
@@ -108,7 +107,7 @@ template <bool Wide>
         CxV carried = nil; // L's entry into row k, from column k - 1
         for (int k = k1; k < k2; ++k) {
             scatter(k, a);
-            for (int e = us[k]; e < ue[k]; ++e) {
+            for (int e = us[k]; e < us[k + 1]; ++e) {
                 const int j = ur[e];
                 const CxV ujk = x[j];
                 x[j] = nil;
@@ -169,8 +168,7 @@ template <bool Wide>
         const int row = row_perm_[k];
         x[k] = scale_divide(gather(given, row), rs[row].v);
     }
-    const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ue = u_end_.data(),
-              *ur = u_row_.data();
+    const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ur = u_row_.data();
     const CxV *lv = lower_.data(), *ln = lower_next_.data(), *uv = upper_.data(), *un = upper_next_.data();
     const uint8_t *lh = lower_has_next_.data(), *chain = chain_.data();
     const Divisor *dv = divisor_.data();
@@ -198,7 +196,7 @@ template <bool Wide>
             for (int k = k2 - 1; k >= k1; --k) {
                 const CxV xk = divide(next, dv[k]);
                 x[k] = xk;
-                for (int e = us[k]; e < ue[k]; ++e)
+                for (int e = us[k]; e < us[k + 1]; ++e)
                     mult_sub(x[ur[e]], uv[e], xk);
                 if (chain[k]) {
                     next = x[k - 1];

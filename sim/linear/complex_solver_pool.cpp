@@ -113,6 +113,9 @@ ComplexSolverPool::~ComplexSolverPool()
 
 Status ComplexSolverPool::prime(const Values &values)
 {
+    // A worker on the caller's thread factors the caller's values, without a copy.
+    if (workers_.size() == 1 && !workers_[0]->thread.joinable())
+        return workers_[0]->lu.factor_with_first_pivots(values);
     for (auto &w : workers_) {
         w->values[0] = values;
         w->start(Worker::Job::Prime);

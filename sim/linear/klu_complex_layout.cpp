@@ -11,21 +11,21 @@ const int *block_column_rows(const Cx *block, int start) { return reinterpret_ca
 
 } // namespace
 
-bool lay_out_complex_pattern(const klu_symbolic &symbolic, const klu_numeric &numeric, const klu_common &common,
-                             const int *ap, const int *ai, ComplexLaneFactors &factors)
+bool read_complex_pattern(const klu_symbolic &symbolic, const klu_numeric &numeric, const klu_common &common,
+                          const int *ap, const int *ai, ComplexFactorPattern &p)
 {
     if (common.scale != 2 || !numeric.Rs)
         return false;
-    ComplexFactorPattern p;
+    const size_t n = static_cast<size_t>(numeric.n);
     p.n = numeric.n;
     p.col_start = ap;
     p.row_index = ai;
     p.col_perm = symbolic.Q;
-    p.row_perm = numeric.Pnum;
+    p.row_perm.assign(numeric.Pnum, numeric.Pnum + n);
     p.block_start = symbolic.R;
     p.blocks = symbolic.nblocks;
-    p.off_start = numeric.Offp;
-    p.off_row = numeric.Offi;
+    p.off_start.assign(numeric.Offp, numeric.Offp + n + 1);
+    p.off_row.assign(numeric.Offi, numeric.Offi + numeric.Offp[n]);
     p.l_start.assign(1, 0);
     p.u_start.assign(1, 0);
     for (int block = 0; block < symbolic.nblocks; ++block) {
@@ -44,7 +44,6 @@ bool lay_out_complex_pattern(const klu_symbolic &symbolic, const klu_numeric &nu
             p.u_start.push_back(static_cast<int>(p.u_row.size()));
         }
     }
-    factors.assign_pattern(p);
     return true;
 }
 

@@ -10,10 +10,11 @@
 namespace ams {
 
 // ap, ai: the matrix the library factored. False where the factors are not
-// the kind laid out here (rows not scaled by their largest entry); the
-// library's own routines must serve them then.
-bool lay_out_complex_pattern(const klu_symbolic &symbolic, const klu_numeric &numeric, const klu_common &common,
-                             const int *ap, const int *ai, ComplexLaneFactors &factors);
+// the kind the lanes follow (rows not scaled by their largest entry); the
+// library's own routines must serve them then. The pattern keeps no
+// pointer into `numeric`.
+bool read_complex_pattern(const klu_symbolic &symbolic, const klu_numeric &numeric, const klu_common &common,
+                          const int *ap, const int *ai, ComplexFactorPattern &p);
 
 } // namespace ams
 

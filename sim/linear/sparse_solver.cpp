@@ -100,8 +100,9 @@ struct KluState {
     RealRefactor real_refactor;
     bool own_refactor = false, plan_pending = false;
     // The complex factors' pattern on numeric[1]'s pivots, for systems side
-    // by side; planned when first wanted (`lanes_planned`), usable where
-    // `lanes_ready`.
+    // by side; planned when first wanted (`lanes_planned`). Where
+    // `lanes_ready`, the lanes alone hold those pivots: numeric[1], whose
+    // values nothing needs any more, is freed for the memory.
     ComplexLaneFactors complex_lanes;
     bool lanes_planned = false, lanes_ready = false;
     bool solution_finite = false; // of the last real solve, as far as known
@@ -306,9 +307,9 @@ static Status factor_numeric(KluState &k, double *ax, const SparseLu::Namer &nam
         FactorOps::free_numeric<Complex>(&numeric, &k.common);
         if (!Complex)
             k.own_refactor = k.plan_pending = false;
-        else
-            k.lanes_planned = k.lanes_ready = false;
     }
+    if (Complex)
+        k.lanes_planned = k.lanes_ready = false; // new pivots
     Status s = full_factor<Complex>(k, ax, names, numeric, full_rcond);
     if (!s || Complex)
         return s;
@@ -379,6 +380,8 @@ Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>
         return s;
     if (k.single_use)
         klu_z_free_numeric(&k.single_use, &k.common);
+    if (k.lanes_ready)
+        return Error{"internal error: the first pivots serve systems side by side only"};
     if (!k.numeric[1])
         return full_factor<true>(k, raw(values), name_, k.numeric[1], k.full_rcond[1]);
     if (refactored<true>(k, raw(values), k.numeric[1], k.full_rcond[1]))
@@ -390,43 +393,47 @@ Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>
 void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, Status *status)
 {
     KluState &k = *klu_;
-    auto one_by_one = [&](int first) {
-        for (int i = first; i < count; ++i) {
+    if (k.numeric[1] && !k.lanes_planned) {
+        k.lanes_planned = true;
+        ComplexFactorPattern p;
+        if (read_complex_pattern(*k.symbolic, *k.numeric[1], k.common, k.ap.data(), k.ai.data(), p)) {
+            klu_z_free_numeric(&k.numeric[1], &k.common);
+            k.complex_lanes.assign_pattern(p);
+            k.lanes_ready = true;
+        }
+    }
+    if (!k.lanes_ready) {
+        for (int i = 0; i < count; ++i) {
             status[i] = factor_with_first_pivots(*systems[i].values);
             if (status[i])
                 status[i] = solve(*systems[i].rhs);
         }
-    };
-    if (k.numeric[1] && !k.lanes_planned) {
-        k.lanes_planned = true;
-        k.lanes_ready = lay_out_complex_pattern(*k.symbolic, *k.numeric[1], k.common, k.ap.data(), k.ai.data(),
-                                                k.complex_lanes);
-    }
-    if (!k.lanes_ready) {
-        one_by_one(0);
         return;
     }
     k.memo[1].factors = false;
     if (k.single_use)
         klu_z_free_numeric(&k.single_use, &k.common);
     constexpr int kLanes = kComplexLanes;
-    int i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
+    for (int i = 0; i < count; i += kLanes) {
+        // A last batch short of systems repeats its last one in the lanes
+        // left; nothing is written for them.
+        const int used = std::min(kLanes, count - i);
         const Cx *a[kLanes];
         Cx *b[kLanes];
         for (int l = 0; l < kLanes; ++l) {
-            a[l] = reinterpret_cast<const Cx *>(systems[i + l].values->data());
-            b[l] = reinterpret_cast<Cx *>(systems[i + l].rhs->data());
+            const ComplexSystem &system = systems[i + std::min(l, used - 1)];
+            a[l] = reinterpret_cast<const Cx *>(system.values->data());
+            b[l] = reinterpret_cast<Cx *>(system.rhs->data());
         }
         const unsigned failed = k.complex_lanes.refactor(a);
         unsigned kept = 0;
-        for (int l = 0; l < kLanes; ++l) {
+        for (int l = 0; l < used; ++l) {
             const double rcond = k.complex_lanes.rcond(l);
             if (!(failed >> l & 1u) && rcond >= kSingularRcond && rcond >= kRefactorLoss * k.full_rcond[1])
                 kept |= 1u << l;
         }
         k.complex_lanes.solve(b, kept);
-        for (int l = 0; l < kLanes; ++l) {
+        for (int l = 0; l < used; ++l) {
             Status &s = status[i + l];
             if (kept >> l & 1u) {
                 s = ok_status();
@@ -439,7 +446,6 @@ void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, 
                 s = solve_values<true>(k, raw(*systems[i + l].rhs));
         }
     }
-    one_by_one(i);
 }
 
 bool SparseLu::holds_factors_of(const std::vector<double> &values) const
