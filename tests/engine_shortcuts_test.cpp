@@ -340,40 +340,46 @@ std::vector<std::vector<Cd>> solve_all(const MovingSystem &m, int workers, int s
 {
     ams::ComplexSolverPool pool(
         m.pattern, [](int k) { return "unknown " + std::to_string(k); }, workers);
-    const size_t slots = static_cast<size_t>(pool.workers());
+    const size_t slots = pool.capacity(), batch = ams::ComplexSolverPool::kBatch;
     std::vector<std::vector<Cd>> values(slots), rhs(slots), out(static_cast<size_t>(systems));
+    size_t finished = 0;
     auto finish = [&](size_t j) {
         ams::Status s = pool.collect(j, values[j % slots], rhs[j % slots]);
         EXPECT_TRUE(s) << s.error().message;
         out[j] = rhs[j % slots];
+        ++finished;
     };
     for (size_t i = 0; i < out.size(); ++i) {
-        if (i >= slots)
-            finish(i - slots);
+        if (i >= slots && i % batch == 0)
+            while (finished < i - slots + batch)
+                finish(finished);
         values[i % slots] = m.values(static_cast<double>(i));
         rhs[i % slots] = m.rhs(static_cast<double>(i));
         if (i == 0) {
             EXPECT_TRUE(pool.prime(values[0]));
         }
-        pool.submit(i, values[i % slots], rhs[i % slots]);
+        pool.submit(i, values[i % slots], rhs[i % slots], i + 1 == out.size());
     }
-    for (size_t j = out.size() > slots ? out.size() - slots : 0; j < out.size(); ++j)
-        finish(j);
+    while (finished < out.size())
+        finish(finished);
     return out;
 }
 
 TEST(ComplexSolverPool, SolutionsAreTheSameWhateverTheWorkersAndSolveTheSystems)
 {
     const MovingSystem m(300);
-    constexpr int kSystems = 12;
-    const auto one = solve_all(m, 1, kSystems);
-    for (int workers : {2, 3}) {
-        const auto many = solve_all(m, workers, kSystems);
-        for (int i = 0; i < kSystems; ++i)
-            EXPECT_EQ(many[static_cast<size_t>(i)], one[static_cast<size_t>(i)]) << workers << " workers, system " << i;
+    // 13: the last batch is short of a system.
+    for (int systems : {12, 13}) {
+        const auto one = solve_all(m, 1, systems);
+        for (int workers : {2, 3}) {
+            const auto many = solve_all(m, workers, systems);
+            for (int i = 0; i < systems; ++i)
+                EXPECT_EQ(many[static_cast<size_t>(i)], one[static_cast<size_t>(i)])
+                    << workers << " workers, system " << i;
+        }
+        for (int i = 0; i < systems; ++i)
+            EXPECT_LT(m.residual(m.values(i), one[static_cast<size_t>(i)], m.rhs(i)), 1e-14) << "system " << i;
     }
-    for (int i = 0; i < kSystems; ++i)
-        EXPECT_LT(m.residual(m.values(i), one[static_cast<size_t>(i)], m.rhs(i)), 1e-14) << "system " << i;
 }
 
 } // namespace

@@ -163,7 +163,9 @@ template <bool Wide>
     CxV *x = work_.data();
     const RealV *rs = row_scale_.data();
     const size_t n = static_cast<size_t>(n_);
-    const Cx *const given[kLanes] = {b[0], b[1]};
+    const Cx *given[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+        given[l] = b[l];
     for (size_t k = 0; k < n; ++k) {
         const int row = row_perm_[k];
         x[k] = scale_divide(gather(given, row), rs[row].v);

@@ -29,35 +29,45 @@ struct Cx {
 
 namespace complex_lanes {
 
-// Four systems: the width is fixed, whatever the processor, so a system's
-// result never depends on the machine's vector width.
+// Two systems: SSE2's width, which every x86-64 has. The width is fixed
+// whatever the processor, so a system's result never depends on the
+// machine; wider vectors only fetch more bytes a step where the bytes are
+// what the sweeps wait for.
 constexpr int kWidth = 2;
-// Aligned to its width in every target: the compiler's default for a
-// vector type is the widest alignment the target it compiles for has, and
-// the lanes are shared by code for two targets.
-typedef double V __attribute__((vector_size(16), aligned(16)));
+typedef double V __attribute__((vector_size(8 * kWidth)));
 using Mask = decltype(V{} < V{}); // all ones in a lane where true
 
 struct CxV {
     V re, im;
 };
-// A real value of each lane, for keeping in a std::vector (which would
-// drop the alignment of V itself).
+// A real value of each lane, as a std::vector keeps it.
 struct RealV {
     V v;
 };
 
-[[gnu::always_inline]] inline V splat(double d) { return V{d, d}; }
+[[gnu::always_inline]] inline V splat(double d)
+{
+    V v;
+    for (int i = 0; i < kWidth; ++i)
+        v[i] = d;
+    return v;
+}
 [[gnu::always_inline]] inline V zero() { return splat(0.0); }
 // where ? a : b, lane by lane
 [[gnu::always_inline]] inline V select(Mask where, V a, V b) { return (V)(((Mask)a & where) | ((Mask)b & ~where)); }
 [[gnu::always_inline]] inline CxV zero_cx() { return {zero(), zero()}; }
+// Whether every lane holds, from the lanes' sign bits at once (a branch a
+// lane would cost more than the shortcuts it serves).
 [[gnu::always_inline]] inline bool all(Mask m)
 {
+#if defined(__SSE2__)
+    return _mm_movemask_pd((__m128d)m) == (1 << kWidth) - 1;
+#else
     bool every = true;
     for (int i = 0; i < kWidth; ++i)
-        every = every && m[i] != 0;
+        every &= m[i] != 0;
     return every;
+#endif
 }
 
 // x < 0 ? -x : x, which keeps the sign of -0 and of NaN (fabs does not).

@@ -13,8 +13,11 @@ namespace {
 // Below this many matrix entries a system solves in well under a
 // millisecond, less than handing it to a thread is worth.
 constexpr int kThreadedNonzeros = 50000;
-// Each worker holds a factorisation and one system: memory grows with them.
-constexpr int kMaxWorkers = 3;
+// Each worker holds factors and a batch of its own, about 50 MB more at
+// 1e5 unknowns, while a batch side by side on one core already does about
+// what three workers did one system at a time: one, until workers share
+// the factors' pattern.
+constexpr int kMaxWorkers = 1;
 
 } // namespace
 

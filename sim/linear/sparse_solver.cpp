@@ -390,6 +390,8 @@ Status SparseLu::factor_with_first_pivots(const std::vector<std::complex<double>
     return full_factor<true>(k, raw(values), name_, k.single_use, rcond);
 }
 
+static_assert(SparseLu::kComplexLanes == ComplexLaneFactors::kLanes, "a batch is a system a lane");
+
 void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, Status *status)
 {
     KluState &k = *klu_;
