@@ -50,6 +50,7 @@ void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
     row_scale_.assign(count, complex_lanes::RealV{complex_lanes::splat(1.0)});
     row_index_.assign(row_index, row_index + col_start[n]);
     work_.assign(count, zero);
+    solution_.assign(count, zero);
 
     // Where the library's refactorisation scatters each entry: a row of an
     // earlier block goes to the next entry of F (while F has room), any

@@ -48,23 +48,21 @@ public:
     int size() const { return n_; }
 
     // New factors of each lane's matrix values a[lane] (the pattern's
-    // entries, in order) with the pivots in hand. Bit `lane` of the result
-    // is set where the library's refactorisation fails for that system (a
-    // zero pivot in a block of more than one); that lane's factors are
-    // then unusable.
-    unsigned refactor(const Cx *const a[kLanes]);
+    // entries, in order) with the pivots in hand, and the solution of the
+    // lane's A x = b[lane] with them (b in the original order), kept for
+    // write_solutions(). Bit `lane` of the result is set where the
+    // library's refactorisation fails for that system (a zero pivot in a
+    // block of more than one); that lane's solution is then unusable.
+    unsigned factor_and_solve(const Cx *const a[kLanes], const Cx *const b[kLanes]);
     // min |pivot| / max |pivot| of the lane, 0 for a zero or NaN pivot or a
     // ratio that comes out NaN or zero.
     double rcond(int lane) const { return rcond_[lane]; }
-    // Each b[lane] in the original order becomes the solution x of its
-    // lane's A x = b; only lanes whose bit is set in `lanes` are written.
-    void solve(Cx *const b[kLanes], unsigned lanes);
+    // The last solutions into b[lane] for each lane whose bit is set.
+    void write_solutions(Cx *const b[kLanes], unsigned lanes) const;
 
 private:
     template <bool Wide>
-    unsigned refactor_lanes(const Cx *const a[kLanes]);
-    template <bool Wide>
-    void solve_lanes(Cx *const b[kLanes], unsigned lanes);
+    unsigned factor_and_solve_lanes(const Cx *const a[kLanes], const Cx *const b[kLanes]);
     void scale_rows(const Cx *const a[kLanes]);
     void scatter(int k, const Cx *const a[kLanes]);
 
@@ -93,7 +91,8 @@ private:
     std::vector<CxV> off_value_;
     std::vector<complex_lanes::RealV> row_scale_; // by original row
     std::vector<int> row_index_;              // the matrix's rows, for the row scales
-    std::vector<CxV> work_;                   // zero between uses
+    std::vector<CxV> work_;                   // X, zero between uses
+    std::vector<CxV> solution_;               // y, in pivot order
     double rcond_[kLanes] = {};
 };
 

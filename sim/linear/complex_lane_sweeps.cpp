@@ -69,17 +69,30 @@ bool wide_vectors()
     }
 }
 
-// Block by block, column by column (left-looking): the column scattered,
-// scaled, into X; the updates from the columns of L its U reaches, in the
-// library's order; the pivot and its magnitude (beside the chain from one
-// pivot to the next, not in a pass of its own); L's column divided by the
-// pivot. X is left zero. A lane with a zero pivot goes on to the end with
-// values nobody keeps.
+// The blocks from the last, as the library's solve takes them (each
+// block's refactorisation needs nothing of the others): a block of one
+// pivot scattered and divided by; any other column by column, left-looking:
+// the column scattered, scaled, into X; the updates from the columns of L
+// its U reaches, in the library's order; the pivot and its magnitude; L's
+// column divided by the pivot; and the forward sweep's step for the
+// column, y_k being final by then. Then the block's backward sweep (the
+// entry into the next unknown in a register), and its columns taken off
+// the rows of the blocks above. Each value is the one the library's
+// refactorisation, rcond and solve would compute, in their order. X is
+// left zero. A lane with a zero pivot goes on to the end with values
+// nobody keeps.
 template <bool Wide>
-[[gnu::always_inline]] inline unsigned ComplexLaneFactors::refactor_lanes(const Cx *const a[kLanes])
+[[gnu::always_inline]] inline unsigned ComplexLaneFactors::factor_and_solve_lanes(const Cx *const a[kLanes],
+                                                                                 const Cx *const b[kLanes])
 {
     scale_rows(a);
-    CxV *x = work_.data();
+    CxV *x = work_.data(), *y = solution_.data();
+    const RealV *rs = row_scale_.data();
+    const size_t n = static_cast<size_t>(n_);
+    for (size_t k = 0; k < n; ++k) { // y = P (R \ b)
+        const int row = row_perm_[k];
+        y[k] = scale_divide(gather(b, row), rs[row].v);
+    }
     const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ur = u_row_.data();
     CxV *lv = lower_.data(), *ln = lower_next_.data(), *uv = upper_.data(), *un = upper_next_.data();
     Divisor *dv = divisor_.data();
@@ -95,53 +108,76 @@ template <bool Wide>
         low = select(low < m, low, m);
         high = select(high > m, high, m);
     };
-    for (size_t block = 0; block + 1 < block_start_.size(); ++block) {
+    for (size_t block = block_start_.size() - 1; block-- > 0;) {
         const int k1 = block_start_[block], k2 = block_start_[block + 1];
         if (k2 - k1 == 1) {
             scatter(k1, a);
             pivot(x[k1]);
-            dv[k1] = divisor(x[k1]);
+            y[k1] = divide(y[k1], divisor(x[k1]));
             x[k1] = nil;
-            continue;
+        } else {
+            CxV carried = nil; // L's entry into row k, from column k - 1
+            for (int k = k1; k < k2; ++k) {
+                scatter(k, a);
+                for (int e = us[k]; e < us[k + 1]; ++e) {
+                    const int j = ur[e];
+                    const CxV ujk = x[j];
+                    x[j] = nil;
+                    uv[e] = ujk;
+                    for (int q = ls[j]; q < ls[j + 1]; ++q)
+                        mult_sub(x[lr[q]], lv[q], ujk);
+                    if (lh[j])
+                        mult_sub(x[j + 1], ln[j], ujk);
+                }
+                CxV ukk = x[k];
+                if (chain[k]) {
+                    const int j = k - 1;
+                    const CxV ujk = x[j];
+                    x[j] = nil;
+                    un[k] = ujk;
+                    for (int q = ls[j]; q < ls[j + 1]; ++q)
+                        mult_sub(x[lr[q]], lv[q], ujk);
+                    mult_sub(ukk, carried, ujk);
+                }
+                x[k] = nil;
+                failed |= (ukk.re == 0.0) & (ukk.im == 0.0);
+                const Divisor d = divisor(ukk);
+                dv[k] = d;
+                const CxV yk = y[k];
+                for (int q = ls[k]; q < ls[k + 1]; ++q) {
+                    const CxV lik = divide(x[lr[q]], d);
+                    lv[q] = lik;
+                    x[lr[q]] = nil;
+                    mult_sub(y[lr[q]], lik, yk);
+                }
+                if (lh[k]) {
+                    carried = divide(x[k + 1], d);
+                    ln[k] = carried;
+                    x[k + 1] = nil;
+                    mult_sub(y[k + 1], carried, yk);
+                }
+                pivot(ukk);
+            }
+            CxV next = y[k2 - 1]; // the next unknown's value so far
+            for (int k = k2 - 1; k >= k1; --k) {
+                const CxV yk = divide(next, dv[k]);
+                y[k] = yk;
+                for (int e = us[k]; e < us[k + 1]; ++e)
+                    mult_sub(y[ur[e]], uv[e], yk);
+                if (chain[k]) {
+                    next = y[k - 1];
+                    mult_sub(next, un[k], yk);
+                } else if (k > k1) {
+                    next = y[k - 1];
+                }
+            }
         }
-        CxV carried = nil; // L's entry into row k, from column k - 1
-        for (int k = k1; k < k2; ++k) {
-            scatter(k, a);
-            for (int e = us[k]; e < us[k + 1]; ++e) {
-                const int j = ur[e];
-                const CxV ujk = x[j];
-                x[j] = nil;
-                uv[e] = ujk;
-                for (int q = ls[j]; q < ls[j + 1]; ++q)
-                    mult_sub(x[lr[q]], lv[q], ujk);
-                if (lh[j])
-                    mult_sub(x[j + 1], ln[j], ujk);
+        if (block > 0)
+            for (int k = k1; k < k2; ++k) {
+                const CxV yk = y[k];
+                for (int q = off_start_[static_cast<size_t>(k)]; q < off_start_[static_cast<size_t>(k) + 1]; ++q)
+                    mult_sub(y[off_row_[static_cast<size_t>(q)]], off_value_[static_cast<size_t>(q)], yk);
             }
-            CxV ukk = x[k];
-            if (chain[k]) {
-                const int j = k - 1;
-                const CxV ujk = x[j];
-                x[j] = nil;
-                un[k] = ujk;
-                for (int q = ls[j]; q < ls[j + 1]; ++q)
-                    mult_sub(x[lr[q]], lv[q], ujk);
-                mult_sub(ukk, carried, ujk);
-            }
-            x[k] = nil;
-            failed |= (ukk.re == 0.0) & (ukk.im == 0.0);
-            const Divisor d = divisor(ukk);
-            dv[k] = d;
-            for (int q = ls[k]; q < ls[k + 1]; ++q) {
-                lv[q] = divide(x[lr[q]], d);
-                x[lr[q]] = nil;
-            }
-            if (lh[k]) {
-                carried = divide(x[k + 1], d);
-                ln[k] = carried;
-                x[k + 1] = nil;
-            }
-            pivot(ukk);
-        }
     }
     const V r = low / high;
     unsigned bad = 0;
@@ -153,76 +189,18 @@ template <bool Wide>
     return bad;
 }
 
-// X = P (R \ b); the blocks from the last: a block of one pivot divided by
-// it, any other through L and then U (the entry into the next unknown
-// taken in a register); then the block's columns taken off the rows of the
-// blocks above; b = Q X. X is left zero.
-template <bool Wide>
-[[gnu::always_inline]] inline void ComplexLaneFactors::solve_lanes(Cx *const b[kLanes], unsigned lanes)
+// b = Q y, lane by lane
+void ComplexLaneFactors::write_solutions(Cx *const b[kLanes], unsigned lanes) const
 {
-    CxV *x = work_.data();
-    const RealV *rs = row_scale_.data();
+    const CxV *y = solution_.data();
     const size_t n = static_cast<size_t>(n_);
-    const Cx *given[kLanes];
-    for (int l = 0; l < kLanes; ++l)
-        given[l] = b[l];
-    for (size_t k = 0; k < n; ++k) {
-        const int row = row_perm_[k];
-        x[k] = scale_divide(gather(given, row), rs[row].v);
-    }
-    const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ur = u_row_.data();
-    const CxV *lv = lower_.data(), *ln = lower_next_.data(), *uv = upper_.data(), *un = upper_next_.data();
-    const uint8_t *lh = lower_has_next_.data(), *chain = chain_.data();
-    const Divisor *dv = divisor_.data();
-    for (size_t block = block_start_.size() - 1; block-- > 0;) {
-        const int k1 = block_start_[block], k2 = block_start_[block + 1];
-        if (k2 - k1 == 1) {
-            x[k1] = divide(x[k1], dv[k1]);
-        } else {
-            // The next unknown's value so far, in a register from one
-            // column to the next.
-            CxV next = x[k1];
-            for (int k = k1; k < k2; ++k) {
-                const CxV xk = next;
-                x[k] = xk;
-                for (int q = ls[k]; q < ls[k + 1]; ++q)
-                    mult_sub(x[lr[q]], lv[q], xk);
-                if (lh[k]) {
-                    next = x[k + 1];
-                    mult_sub(next, ln[k], xk);
-                } else if (k + 1 < k2) {
-                    next = x[k + 1];
-                }
-            }
-            next = x[k2 - 1];
-            for (int k = k2 - 1; k >= k1; --k) {
-                const CxV xk = divide(next, dv[k]);
-                x[k] = xk;
-                for (int e = us[k]; e < us[k + 1]; ++e)
-                    mult_sub(x[ur[e]], uv[e], xk);
-                if (chain[k]) {
-                    next = x[k - 1];
-                    mult_sub(next, un[k], xk);
-                } else if (k > k1) {
-                    next = x[k - 1];
-                }
-            }
-        }
-        if (block > 0)
-            for (int k = k1; k < k2; ++k) {
-                const CxV xk = x[k];
-                for (int q = off_start_[static_cast<size_t>(k)]; q < off_start_[static_cast<size_t>(k) + 1]; ++q)
-                    mult_sub(x[off_row_[static_cast<size_t>(q)]], off_value_[static_cast<size_t>(q)], xk);
-            }
-    }
     for (int l = 0; l < kLanes; ++l) {
         if (!(lanes >> l & 1u))
             continue;
         Cx *out = b[l];
         for (size_t k = 0; k < n; ++k)
-            out[col_perm_[k]] = {x[k].re[l], x[k].im[l]};
+            out[col_perm_[k]] = {y[k].re[l], y[k].im[l]};
     }
-    std::fill(work_.begin(), work_.end(), zero_cx());
 }
 
 namespace {
@@ -236,31 +214,19 @@ namespace {
 
 } // namespace
 
-unsigned ComplexLaneFactors::refactor(const Cx *const a[kLanes])
+unsigned ComplexLaneFactors::factor_and_solve(const Cx *const a[kLanes], const Cx *const b[kLanes])
 {
     struct Run {
-        static unsigned narrow(ComplexLaneFactors &f, const Cx *const a[kLanes]) { return f.refactor_lanes<false>(a); }
-        AMS_WIDE_TARGET static unsigned wide(ComplexLaneFactors &f, const Cx *const a[kLanes])
+        static unsigned narrow(ComplexLaneFactors &f, const Cx *const a[kLanes], const Cx *const b[kLanes])
         {
-            return f.refactor_lanes<true>(a);
+            return f.factor_and_solve_lanes<false>(a, b);
+        }
+        AMS_WIDE_TARGET static unsigned wide(ComplexLaneFactors &f, const Cx *const a[kLanes], const Cx *const b[kLanes])
+        {
+            return f.factor_and_solve_lanes<true>(a, b);
         }
     };
-    return wide_vectors() ? Run::wide(*this, a) : Run::narrow(*this, a);
-}
-
-void ComplexLaneFactors::solve(Cx *const b[kLanes], unsigned lanes)
-{
-    struct Run {
-        static void narrow(ComplexLaneFactors &f, Cx *const b[kLanes], unsigned lanes) { f.solve_lanes<false>(b, lanes); }
-        AMS_WIDE_TARGET static void wide(ComplexLaneFactors &f, Cx *const b[kLanes], unsigned lanes)
-        {
-            f.solve_lanes<true>(b, lanes);
-        }
-    };
-    if (wide_vectors())
-        Run::wide(*this, b, lanes);
-    else
-        Run::narrow(*this, b, lanes);
+    return wide_vectors() ? Run::wide(*this, a, b) : Run::narrow(*this, a, b);
 }
 
 } // namespace ams

@@ -427,14 +427,14 @@ void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, 
             a[l] = reinterpret_cast<const Cx *>(system.values->data());
             b[l] = reinterpret_cast<Cx *>(system.rhs->data());
         }
-        const unsigned failed = k.complex_lanes.refactor(a);
+        const unsigned failed = k.complex_lanes.factor_and_solve(a, b);
         unsigned kept = 0;
         for (int l = 0; l < used; ++l) {
             const double rcond = k.complex_lanes.rcond(l);
             if (!(failed >> l & 1u) && rcond >= kSingularRcond && rcond >= kRefactorLoss * k.full_rcond[1])
                 kept |= 1u << l;
         }
-        k.complex_lanes.solve(b, kept);
+        k.complex_lanes.write_solutions(b, kept);
         for (int l = 0; l < used; ++l) {
             Status &s = status[i + l];
             if (kept >> l & 1u) {
