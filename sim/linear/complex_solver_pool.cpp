@@ -144,8 +144,17 @@ void ComplexSolverPool::submit(size_t ticket, Values &values, Values &rhs, bool 
     w.values[lane].swap(values);
     w.rhs[lane].swap(rhs);
     w.count = lane + 1;
+    open_ = &w;
     if (w.count == kBatch || last)
-        w.start(Worker::Job::Solve);
+        flush();
+}
+
+void ComplexSolverPool::flush()
+{
+    if (!open_)
+        return;
+    open_->start(Worker::Job::Solve);
+    open_ = nullptr;
 }
 
 Status ComplexSolverPool::collect(size_t ticket, Values &values, Values &rhs)

@@ -41,6 +41,8 @@ public:
     // that worker's batch before must have been collected. The buffers
     // are swapped in.
     void submit(size_t ticket, Values &values, Values &rhs, bool last);
+    // The batch in hand goes to its worker now, short as it is.
+    void flush();
     // Waits for `ticket`'s batch: values comes back as it was given, rhs
     // holds the solution unless the status says otherwise.
     Status collect(size_t ticket, Values &values, Values &rhs);
@@ -53,6 +55,7 @@ private:
     struct Worker;
     Worker &worker_of(size_t ticket) const;
     std::vector<std::unique_ptr<Worker>> workers_;
+    Worker *open_ = nullptr; // a batch that has systems and is not yet taken
 };
 
 } // namespace ams

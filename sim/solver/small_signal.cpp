@@ -60,10 +60,19 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
         const std::string context = at(i);
         V &v = values[i % slots], &r = rhs[i % slots];
         bool matrix_finite = false;
+        // The frequencies before a failing one are solved first, and their
+        // failure told first, as one at a time would.
+        auto failing = [&](Status s) -> Status {
+            pool.flush();
+            while (finished < i)
+                if (Status earlier = finish(finished); !earlier)
+                    return earlier;
+            return s;
+        };
         if (Status s = assemble_ac(c, run, omegas[i], zero, v, r, nullptr, &matrix_finite); !s)
-            return s;
+            return failing(s);
         if (Status s = check_assembled(c, run.point_label, context, v, !matrix_finite, r, logged(i)); !s)
-            return s;
+            return failing(s);
         if (i == 0)
             if (Status s = pool.prime(v); !s)
                 return factor_failure(c, run.point_label, context, v, s.error(), logged(0));
