@@ -11,7 +11,8 @@ void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
     block_start_.assign(p.block_start, p.block_start + p.blocks + 1);
     row_perm_ = p.row_perm;
     col_perm_.assign(p.col_perm, p.col_perm + count);
-    const int *col_start = p.col_start, *row_index = p.row_index;
+    col_start_ = p.col_start;
+    row_index_ = p.row_index;
 
     l_start_.assign(1, 0);
     l_row_.clear();
@@ -46,42 +47,31 @@ void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
     off_start_ = p.off_start;
     off_row_ = p.off_row;
     off_value_.assign(off_row_.size(), zero);
-    divisor_.assign(count, complex_lanes::divisor({complex_lanes::splat(1.0), complex_lanes::zero()}));
+    divisor_.assign(count, {complex_lanes::splat(1.0), complex_lanes::splat(1.0)});
+    real_major_.assign(count, 0);
     row_scale_.assign(count, complex_lanes::RealV{complex_lanes::splat(1.0)});
-    row_index_.assign(row_index, row_index + col_start[n]);
     work_.assign(count, zero);
     solution_.assign(count, zero);
 
     // Where the library's refactorisation scatters each entry: a row of an
     // earlier block goes to the next entry of F (while F has room), any
-    // other to its row of the block; in a block of one pivot, to the pivot.
-    std::vector<int> pinv(count);
+    // other to its row of the block. Where each block's entries of F begin,
+    // as the library counts them from the first block.
+    pinv_.assign(count, 0);
     for (int k = 0; k < n; ++k)
-        pinv[static_cast<size_t>(row_perm_[static_cast<size_t>(k)])] = k;
+        pinv_[static_cast<size_t>(row_perm_[static_cast<size_t>(k)])] = k;
     const int nzoff = p.off_start[count];
     int poff = 0;
-    scatter_start_.assign(1, 0);
-    scatter_from_.clear();
-    scatter_to_.clear();
-    scatter_row_.clear();
+    block_off_start_.assign(1, 0);
     for (int block = 0; block < p.blocks; ++block) {
         const int k1 = p.block_start[block], k2 = p.block_start[block + 1];
         for (int k = k1; k < k2; ++k) {
             const int col = col_perm_[static_cast<size_t>(k)];
-            for (int q = col_start[col]; q < col_start[col + 1]; ++q) {
-                const int row = row_index[q];
-                const int newrow = pinv[static_cast<size_t>(row)] - k1;
-                int to;
-                if (newrow < 0 && poff < nzoff)
-                    to = -1 - poff++;
-                else
-                    to = k2 - k1 == 1 ? k1 : k1 + newrow;
-                scatter_from_.push_back(q);
-                scatter_to_.push_back(to);
-                scatter_row_.push_back(row);
-            }
-            scatter_start_.push_back(static_cast<int>(scatter_from_.size()));
+            for (int q = col_start_[col]; q < col_start_[col + 1]; ++q)
+                if (pinv_[static_cast<size_t>(row_index_[q])] < k1 && poff < nzoff)
+                    ++poff;
         }
+        block_off_start_.push_back(poff);
     }
 }
 

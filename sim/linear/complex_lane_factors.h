@@ -64,17 +64,20 @@ private:
     template <bool Wide>
     unsigned factor_and_solve_lanes(const Cx *const a[kLanes], const Cx *const b[kLanes]);
     void scale_rows(const Cx *const a[kLanes]);
-    void scatter(int k, const Cx *const a[kLanes]);
+    void scatter(int k, int k1, bool single, int &poff, const Cx *const a[kLanes]);
 
     using CxV = complex_lanes::CxV;
-    using Divisor = complex_lanes::Divisor;
+    // A divisor as kept: its mask apart, a bit a lane.
+    struct KeptDivisor {
+        complex_lanes::V r, den;
+    };
 
     int n_ = 0;
     std::vector<int> block_start_, row_perm_, col_perm_;
-    // Each matrix entry where the refactorisation puts it (scaled by its
-    // row): X[to] when to >= 0, else F's entry -to - 1, column by column of
-    // the pivot order; by column: scatter_start_.
-    std::vector<int> scatter_start_, scatter_from_, scatter_to_, scatter_row_;
+    // The matrix's pattern (which must outlive the factors) and each
+    // original row's pivot row; where each block's entries of F begin.
+    const int *col_start_ = nullptr, *row_index_ = nullptr;
+    std::vector<int> pinv_, block_off_start_;
     // L by column, the entry into the next row (k + 1) apart: lower_next_
     // where lower_has_next_.
     std::vector<int> l_start_, l_row_;
@@ -86,11 +89,11 @@ private:
     std::vector<int> u_start_, u_row_;
     std::vector<CxV> upper_, upper_next_;
     std::vector<uint8_t> chain_;
-    std::vector<Divisor> divisor_;
+    std::vector<KeptDivisor> divisor_;
+    std::vector<uint8_t> real_major_;
     std::vector<int> off_start_, off_row_;
     std::vector<CxV> off_value_;
     std::vector<complex_lanes::RealV> row_scale_; // by original row
-    std::vector<int> row_index_;              // the matrix's rows, for the row scales
     std::vector<CxV> work_;                   // X, zero between uses
     std::vector<CxV> solution_;               // y, in pivot order
     double rcond_[kLanes] = {};

@@ -23,6 +23,15 @@ namespace {
     return v;
 }
 
+// Bit l of `bits` as lane l's mask.
+[[gnu::always_inline]] inline Mask lane_mask(unsigned bits)
+{
+    Mask m;
+    for (int l = 0; l < kWidth; ++l)
+        m[l] = -static_cast<long long>(bits >> l & 1u);
+    return m;
+}
+
 bool wide_vectors()
 {
 #if defined(__x86_64__)
@@ -42,8 +51,8 @@ bool wide_vectors()
 {
     RealV *rs = row_scale_.data();
     std::fill(row_scale_.begin(), row_scale_.end(), RealV{zero()});
-    const int *rows = row_index_.data();
-    const int nz = static_cast<int>(row_index_.size());
+    const int *rows = row_index_;
+    const int nz = col_start_[n_];
     for (int q = 0; q < nz; ++q) {
         const V m = magnitude(gather(a, q));
         V &s = rs[rows[q]].v;
@@ -54,18 +63,21 @@ bool wide_vectors()
         s.v = select(s.v == 0.0, one, s.v);
 }
 
-[[gnu::always_inline]] inline void ComplexLaneFactors::scatter(int k, const Cx *const a[kLanes])
+[[gnu::always_inline]] inline void ComplexLaneFactors::scatter(int k, int k1, bool single, int &poff,
+                                                              const Cx *const a[kLanes])
 {
     const RealV *rs = row_scale_.data();
     CxV *x = work_.data(), *off = off_value_.data();
-    for (int e = scatter_start_[static_cast<size_t>(k)]; e < scatter_start_[static_cast<size_t>(k) + 1]; ++e) {
-        const size_t i = static_cast<size_t>(e);
-        const CxV v = scale_divide(gather(a, scatter_from_[i]), rs[scatter_row_[i]].v);
-        const int to = scatter_to_[i];
-        if (to >= 0)
-            x[to] = v;
+    const int nzoff = off_start_.back();
+    const int col = col_perm_[static_cast<size_t>(k)];
+    for (int q = col_start_[col]; q < col_start_[col + 1]; ++q) {
+        const int row = row_index_[q];
+        const CxV v = scale_divide(gather(a, q), rs[row].v);
+        const int at = pinv_[static_cast<size_t>(row)];
+        if (at < k1 && poff < nzoff)
+            off[poff++] = v;
         else
-            off[-1 - to] = v;
+            x[single ? k1 : at] = v;
     }
 }
 
@@ -95,7 +107,8 @@ template <bool Wide>
     }
     const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ur = u_row_.data();
     CxV *lv = lower_.data(), *ln = lower_next_.data(), *uv = upper_.data(), *un = upper_next_.data();
-    Divisor *dv = divisor_.data();
+    KeptDivisor *dv = divisor_.data();
+    uint8_t *rm = real_major_.data();
     const uint8_t *lh = lower_has_next_.data(), *chain = chain_.data();
     const CxV nil = zero_cx();
     // min |pivot| and max |pivot|; a zero or NaN one makes the conditioning
@@ -110,15 +123,16 @@ template <bool Wide>
     };
     for (size_t block = block_start_.size() - 1; block-- > 0;) {
         const int k1 = block_start_[block], k2 = block_start_[block + 1];
+        int poff = block_off_start_[block];
         if (k2 - k1 == 1) {
-            scatter(k1, a);
+            scatter(k1, k1, true, poff, a);
             pivot(x[k1]);
             y[k1] = divide(y[k1], divisor(x[k1]));
             x[k1] = nil;
         } else {
             CxV carried = nil; // L's entry into row k, from column k - 1
             for (int k = k1; k < k2; ++k) {
-                scatter(k, a);
+                scatter(k, k1, false, poff, a);
                 for (int e = us[k]; e < us[k + 1]; ++e) {
                     const int j = ur[e];
                     const CxV ujk = x[j];
@@ -142,7 +156,8 @@ template <bool Wide>
                 x[k] = nil;
                 failed |= (ukk.re == 0.0) & (ukk.im == 0.0);
                 const Divisor d = divisor(ukk);
-                dv[k] = d;
+                dv[k] = {d.r, d.den};
+                rm[k] = static_cast<uint8_t>(_mm_movemask_pd((__m128d)d.real_major));
                 const CxV yk = y[k];
                 for (int q = ls[k]; q < ls[k + 1]; ++q) {
                     const CxV lik = divide(x[lr[q]], d);
@@ -160,7 +175,7 @@ template <bool Wide>
             }
             CxV next = y[k2 - 1]; // the next unknown's value so far
             for (int k = k2 - 1; k >= k1; --k) {
-                const CxV yk = divide(next, dv[k]);
+                const CxV yk = divide(next, {dv[k].r, dv[k].den, lane_mask(rm[k])});
                 y[k] = yk;
                 for (int e = us[k]; e < us[k + 1]; ++e)
                     mult_sub(y[ur[e]], uv[e], yk);
