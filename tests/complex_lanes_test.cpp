@@ -181,10 +181,11 @@ std::string name_of(const std::string &what)
 class SideBySide : public ::testing::TestWithParam<Case> {};
 
 // A sweep over frequencies, handed over in batches of 1, 2, 3 and 5
-// systems (a remainder goes one at a time) on the same solver, the
-// frequency moving from one system to the next. With every other seed the
-// solvers are not primed: the first system of the first batch chooses the
-// pivots, and the lanes are laid out on them at the next batch.
+// systems (a short last batch fills its lanes with its last system) on the
+// same solver, the frequency moving from one system to the next. With
+// every other seed the solvers are not primed: the first system of the
+// first batch chooses the pivots, and the lanes are laid out on them at
+// the next batch.
 TEST_P(SideBySide, SweepAsOneAtATime)
 {
     const Case &c = GetParam();
@@ -258,7 +259,11 @@ public:
     }
     bool lay_out(ams::ComplexLaneFactors &lanes)
     {
-        return ams::lay_out_complex_pattern(*a_.symbolic, *numeric_, a_.common, a_.ap.data(), a_.ai.data(), lanes);
+        ams::ComplexFactorPattern pattern;
+        if (!ams::read_complex_pattern(*a_.symbolic, *numeric_, a_.common, a_.ap.data(), a_.ai.data(), pattern))
+            return false;
+        lanes.assign_pattern(pattern);
+        return true;
     }
     // The slot of the first pivot of the largest diagonal block: the
     // refactorisation takes it as it is, with no update before it.
@@ -565,7 +570,7 @@ TEST_P(LaneFactors, RefactorAndSolveAsTheLibrary)
                         a[l] = reinterpret_cast<const ams::Cx *>(values[static_cast<size_t>(l)].data());
                         b[l] = reinterpret_cast<ams::Cx *>(x[static_cast<size_t>(l)].data());
                     }
-                    const unsigned failed = lanes.refactor(a);
+                    const unsigned failed = lanes.factor_and_solve(a, b);
                     unsigned solved = 0;
                     std::vector<FirstPivots::Refactored> theirs;
                     for (int l = 0; l < kLanes; ++l) {
@@ -579,7 +584,7 @@ TEST_P(LaneFactors, RefactorAndSolveAsTheLibrary)
                             << here << ", lane " << l << ": rcond " << lanes.rcond(l) << ", not " << rcond;
                         solved |= 1u << l;
                     }
-                    lanes.solve(b, solved);
+                    lanes.write_solutions(b, solved);
                     for (size_t l = 0; l < kLanes; ++l)
                         if (solved >> l & 1u) {
                             const bool nan_bits =
