@@ -114,6 +114,12 @@ ComplexSolverPool::~ComplexSolverPool()
     }
 }
 
+void ComplexSolverPool::share_analysis(const SparseLu &solver)
+{
+    for (auto &w : workers_)
+        w->lu.share_analysis(solver);
+}
+
 Status ComplexSolverPool::prime(const Values &values)
 {
     // A worker on the caller's thread factors the caller's values, without a copy.

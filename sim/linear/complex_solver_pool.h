@@ -33,6 +33,9 @@ public:
     // Systems in hand at most: a batch for each worker.
     size_t capacity() const { return workers_.size() * kBatch; }
 
+    // Every worker analyses the pattern as `solver` did (see
+    // SparseLu::share_analysis).
+    void share_analysis(const SparseLu &solver);
     // Every worker factors `values`; the first failure comes back.
     Status prime(const Values &values);
 

@@ -82,7 +82,9 @@ struct SolveMemo {
 
 struct KluState {
     klu_common common;
-    klu_symbolic *symbolic = nullptr;
+    // The analysis, shared by solvers of the same pattern (share_analysis).
+    std::shared_ptr<klu_symbolic> analysis;
+    klu_symbolic *symbolic = nullptr; // analysis.get()
     klu_numeric *numeric[2] = {nullptr, nullptr}; // real, complex
     double full_rcond[2] = {0.0, 0.0};
     klu_numeric *single_use = nullptr; // complex factors for the next solve only
@@ -125,8 +127,6 @@ SparseLu::~SparseLu()
         klu_z_free_numeric(&klu_->numeric[1], &klu_->common);
     if (klu_->single_use)
         klu_z_free_numeric(&klu_->single_use, &klu_->common);
-    if (klu_->symbolic)
-        klu_free_symbolic(&klu_->symbolic, &klu_->common);
 }
 
 namespace {
@@ -216,6 +216,12 @@ static Status analysed(KluState &k)
     if (!k.symbolic) {
         const int n = static_cast<int>(k.ap.size()) - 1;
         k.symbolic = klu_analyze(n, k.ap.data(), k.ai.data(), &k.common);
+        if (k.symbolic)
+            k.analysis.reset(k.symbolic, [](klu_symbolic *symbolic) {
+                klu_common common;
+                klu_defaults(&common);
+                klu_free_symbolic(&symbolic, &common);
+            });
         if (!k.symbolic)
             return Error{"sparse matrix analysis failed (KLU status " + std::to_string(k.common.status) + ")"};
     }
@@ -367,6 +373,16 @@ Status SparseLu::solve(std::vector<double> &rhs) { return solve_values<false>(*k
 Status SparseLu::solve(std::vector<std::complex<double>> &rhs) { return solve_values<true>(*klu_, raw(rhs)); }
 
 void SparseLu::watch(SolutionWatcher *watcher) { klu_->watcher = watcher; }
+
+void SparseLu::share_analysis(const SparseLu &other)
+{
+    KluState &k = *klu_;
+    const KluState &o = *other.klu_;
+    if (!k.symbolic && o.symbolic && k.ap == o.ap && k.ai == o.ai) {
+        k.analysis = o.analysis;
+        k.symbolic = k.analysis.get();
+    }
+}
 
 bool SparseLu::solution_finite() const { return klu_->solution_finite; }
 

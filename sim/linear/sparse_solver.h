@@ -83,6 +83,11 @@ public:
     bool holds_factors_of(const std::vector<double> &values) const;
     bool holds_factors_of(const std::vector<std::complex<double>> &values) const;
 
+    // The analysis of `other`, where it has one and the same pattern (the
+    // analysis of a pattern is the same whoever makes it), instead of one
+    // of its own.
+    void share_analysis(const SparseLu &other);
+
     // Off: every factor() factors.
     void set_reuse(bool on) { reuse_ = on; }
     // Told of the real solves' unknowns as they become final (nullptr:

@@ -31,6 +31,8 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
     ComplexSolverPool pool(
         c.pattern, [named](int unknown) { return named->label(unknown); },
         static_cast<int>(std::min<size_t>(static_cast<size_t>(wanted), omegas.size())));
+    if (run.lu)
+        pool.share_analysis(*run.lu);
     const size_t slots = pool.capacity(), batch = ComplexSolverPool::kBatch;
     std::vector<V> values(slots), rhs(slots);
     auto logged = [&](size_t i) {
