@@ -639,3 +639,37 @@ INSTANTIATE_TEST_SUITE_P(Linear, NanInARow,
                          case_name);
 
 } // namespace
+
+namespace {
+
+// A solver that takes another's analysis solves as one that made its own,
+// and one offered the analysis of another pattern (the same size, other
+// entries) keeps to its own: taken, that analysis would order and block a
+// matrix it does not describe.
+TEST(SharedAnalysis, SolvesAsItsOwnAndOnlyForItsPattern)
+{
+    SplitMix64 rng{7};
+    const ams::SparsePattern p = make_pattern(Case{"reducible", 90, reducible}, rng);
+    const ams::SparsePattern other = make_pattern(Case{"scattered", 90, scattered}, rng);
+    const Sweep sweep(p, rng);
+    auto solve = [&](ams::SparseLu &lu, Values b) {
+        EXPECT_TRUE(lu.factor_with_first_pivots(sweep.at(1.0)));
+        EXPECT_TRUE(lu.solve(b));
+        return b;
+    };
+    auto named = [](int k) { return "unknown " + std::to_string(k); };
+    const Values b = random_rhs(p.size(), rng);
+    ams::SparseLu own(p, named), elsewhere(other, named);
+    const Values want = solve(own, b);
+    ASSERT_TRUE(elsewhere.factor_with_first_pivots(Sweep(other, rng).at(1.0)));
+    for (ams::SparseLu *from : {&own, &elsewhere}) {
+        ams::SparseLu taker(p, named);
+        taker.share_analysis(*from);
+        const Values got = solve(taker, b);
+        for (size_t k = 0; k < got.size(); ++k)
+            ASSERT_TRUE(same_bits(got[k].real(), want[k].real()) && same_bits(got[k].imag(), want[k].imag()))
+                << (from == &own ? "same pattern" : "other pattern") << ", unknown " << k;
+    }
+}
+
+} // namespace
