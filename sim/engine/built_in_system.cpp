@@ -135,6 +135,13 @@ double source_value(const IndependentSource &s, const RealPoint &point)
 void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<double> &s)
 {
     stamp_static(c, s);
+    stamp_built_in_rest(c, point, s);
+}
+
+// What stamp_static leaves to the kind of point, in the order the whole
+// is stamped.
+void stamp_built_in_rest(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+{
     for (const Capacitor &cap : c.capacitors) {
         s.element(cap.element);
         if (point.kind == Kind::Transient)
@@ -173,11 +180,28 @@ const std::vector<double> &built_in_matrix(const Circuit &c, RunState &run, cons
     BuiltInMatrix &m = run.built_in_matrix;
     if (!c.shortcuts || !same_key(m, point)) {
         m.valid = false;
-        m.values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
+        const size_t nnz = static_cast<size_t>(c.pattern.nonzeros());
         std::vector<double> no_rhs;
-        Stamper<double> s(m.values, no_rhs, nullptr);
-        stamp_built_in_matrix(c, point, s);
-        m.finite = !s.wrote_non_finite();
+        // From the second rebuild on (a transient's change of step), the
+        // static elements' share is kept and copied: the sums that follow
+        // start from the same values as when stamped afresh.
+        if (c.shortcuts && m.generation > 0) {
+            if (m.static_values.size() != nnz) {
+                m.static_values.assign(nnz, 0.0);
+                Stamper<double> s(m.static_values, no_rhs, nullptr);
+                stamp_static(c, s);
+                m.static_finite = !s.wrote_non_finite();
+            }
+            m.values = m.static_values;
+            Stamper<double> s(m.values, no_rhs, nullptr);
+            stamp_built_in_rest(c, point, s);
+            m.finite = m.static_finite && !s.wrote_non_finite();
+        } else {
+            m.values.assign(nnz, 0.0);
+            Stamper<double> s(m.values, no_rhs, nullptr);
+            stamp_built_in_matrix(c, point, s);
+            m.finite = !s.wrote_non_finite();
+        }
         m.kind = static_cast<int>(point.kind);
         m.ag0 = point.kind == Kind::Transient ? point.companion->ag0 : 0.0;
         m.uic_conductance = point.uic_conductance;

@@ -32,6 +32,9 @@ struct BuiltInMatrix {
     bool finite = false;     // every entry
     unsigned generation = 0; // counts the rebuilds
     std::vector<double> values;
+    // The static elements' share alone, once there is a second rebuild.
+    std::vector<double> static_values;
+    bool static_finite = false;
 };
 
 // The built-in elements' small-signal system, G + j omega B with the
