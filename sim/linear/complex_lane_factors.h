@@ -1,18 +1,18 @@
 // Complex factors of several systems of one pattern at once (the
 // frequencies of an AC sweep), one system a lane: P (R \ A) Q = L U + F in
 // block upper triangular form, with the pivots a factorisation by the
-// library chose for the first system. refactor() makes each lane's factors
-// with those pivots, rcond() tells each lane's conditioning and solve()
-// solves with them, each with the library's arithmetic in the library's
+// library chose for the first system. factor_and_solve() makes each lane's
+// factors with those pivots and solves with them, and rcond() tells each
+// lane's conditioning, each with the library's arithmetic in the library's
 // order (its refactorisation, conditioning check and solve), so every lane
 // gets the library's values for its system to the bit.
 // It is faster because the refactorisation and the sweeps are chains of
-// dependent divisions from one unknown to the next: the lanes run four
-// such chains side by side where the library runs one. The pattern is
-// resolved once (each matrix entry's place in the factors and the row it is
-// scaled by), each pivot's half of the complex division is worked out once
-// for every division by it, and along a chain of unknowns (a ladder, a
-// line) the entry into the next unknown stays in a register.
+// dependent divisions from one unknown to the next: the lanes run two such
+// chains side by side where the library runs one. Each pivot's half of the
+// complex division is worked out once for every division by it, along a
+// chain of unknowns (a ladder, a line) the entry into the next unknown
+// stays in a register, and each block's forward sweep goes along with its
+// refactorisation.
 #ifndef AMS_SIM_LINEAR_COMPLEX_LANE_FACTORS_H
 #define AMS_SIM_LINEAR_COMPLEX_LANE_FACTORS_H
 
@@ -45,7 +45,6 @@ public:
     static constexpr int kLanes = complex_lanes::kWidth;
 
     void assign_pattern(const ComplexFactorPattern &p);
-    int size() const { return n_; }
 
     // New factors of each lane's matrix values a[lane] (the pattern's
     // entries, in order) with the pivots in hand, and the solution of the

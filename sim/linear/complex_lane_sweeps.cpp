@@ -1,6 +1,7 @@
 // The numeric work on the lanes' factors: row scales, refactorisation with
-// its conditioning, and solves; compiled for the processor's widest vectors
-// it has, with the same four lanes and the same operations either way.
+// its conditioning, and solves. Compiled twice, for SSE2 and for AVX2 where
+// the processor has it (whose three-operand forms save the copies between
+// registers), with the same two lanes and the same operations either way.
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -15,7 +15,6 @@
 #include <emmintrin.h>
 #endif
 
-
 // Every function here is inlined, so how a vector would be passed between
 // them does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -73,8 +72,6 @@ struct RealV {
 // x < 0 ? -x : x, which keeps the sign of -0 and of NaN (fabs does not).
 [[gnu::always_inline]] inline V scalar_abs(V x) { return select(x < zero(), -x, x); }
 
-// Two halves in registers, not through memory: a wide load of two narrow
-// stores waits for both.
 [[gnu::always_inline]] inline V square_root(V v)
 {
 #if defined(__SSE2__)
@@ -110,7 +107,7 @@ struct RealV {
 }
 
 // A divisor's half of Smith's division, the same for every dividend: worked
-// out once per pivot and kept for the solves.
+// out once per pivot.
 struct Divisor {
     V r, den;
     Mask real_major; // |re| >= |im|
@@ -144,7 +141,6 @@ struct Divisor {
     const bool re_zero = all(a.re == 0.0), im_zero = all(a.im == 0.0);
     return {re_zero ? a.re : a.re / s, im_zero ? a.im : a.im / s};
 }
-
 
 } // namespace complex_lanes
 

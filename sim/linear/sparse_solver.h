@@ -69,8 +69,9 @@ public:
     // Systems of that kind, each factored as factor_with_first_pivots()
     // would and solved in place: the same solution to the bit, and
     // status[i] the same status for systems[i]. kComplexLanes of them at a
-    // time go side by side, on the first system's pivots (which must be in
-    // hand); the complex factors in hand stay those of the first system.
+    // time go side by side on the first system's pivots; from the first
+    // call that finds them in hand, they alone hold those pivots, and
+    // factor_with_first_pivots() and the complex solve() have no factors.
     static constexpr int kComplexLanes = 2;
     struct ComplexSystem {
         const std::vector<std::complex<double>> *values;
