@@ -28,7 +28,6 @@ void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
         l_start_.push_back(static_cast<int>(l_row_.size()));
     }
     lower_.assign(l_row_.size(), zero);
-    lower_next_.assign(count, zero);
 
     // U without the chains' entries, which upper_next_ holds.
     u_start_.assign(1, 0);
@@ -36,13 +35,25 @@ void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
     chain_.assign(count, 0);
     for (int k = 0; k < n; ++k) {
         const size_t c = static_cast<size_t>(k);
-        const int first = p.u_start[c], last = p.u_start[c + 1] - 1;
-        chain_[c] = k > 0 && last >= first && p.u_row[static_cast<size_t>(last)] == k - 1 && lower_has_next_[c - 1];
-        u_row_.insert(u_row_.end(), p.u_row.begin() + first, p.u_row.begin() + last + (chain_[c] ? 0 : 1));
+        const int first = p.u_start[c], end = p.u_start[c + 1];
+        chain_[c] = k > 0 && end > first && p.u_row[static_cast<size_t>(end) - 1] == k - 1 && lower_has_next_[c - 1];
+        u_row_.insert(u_row_.end(), p.u_row.begin() + first, p.u_row.begin() + (end - (chain_[c] ? 1 : 0)));
         u_start_.push_back(static_cast<int>(u_row_.size()));
     }
     upper_.assign(u_row_.size(), zero);
     upper_next_.assign(count, zero);
+    // An entry into the next row is read again only by a later column whose
+    // U reaches its column other than as a chain's (which carries it in a
+    // register): only those are kept.
+    std::vector<uint8_t> read_later(count, 0);
+    for (int row : u_row_)
+        read_later[static_cast<size_t>(row)] = 1;
+    next_slot_.assign(count, -1);
+    int kept = 0;
+    for (size_t k = 0; k < count; ++k)
+        if (lower_has_next_[k] && read_later[k])
+            next_slot_[k] = kept++;
+    lower_next_.assign(static_cast<size_t>(kept), zero);
 
     off_start_ = p.off_start;
     off_row_ = p.off_row;

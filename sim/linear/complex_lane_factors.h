@@ -77,9 +77,10 @@ private:
     // original row's pivot row; where each block's entries of F begin.
     const int *col_start_ = nullptr, *row_index_ = nullptr;
     std::vector<int> pinv_, block_off_start_;
-    // L by column, the entry into the next row (k + 1) apart: lower_next_
-    // where lower_has_next_.
-    std::vector<int> l_start_, l_row_;
+    // L by column, the entry into the next row (k + 1) apart where
+    // lower_has_next_: kept in lower_next_[next_slot_[k]] where a later
+    // column reads it, else only carried to the next column.
+    std::vector<int> l_start_, l_row_, next_slot_;
     std::vector<CxV> lower_, lower_next_;
     std::vector<uint8_t> lower_has_next_;
     // U by column in the library's order (the order of the updates). Where

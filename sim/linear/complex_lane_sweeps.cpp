@@ -106,7 +106,8 @@ template <bool Wide>
         const int row = row_perm_[k];
         y[k] = scale_divide(gather(b, row), rs[row].v);
     }
-    const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ur = u_row_.data();
+    const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ur = u_row_.data(),
+              *ns = next_slot_.data();
     CxV *lv = lower_.data(), *ln = lower_next_.data(), *uv = upper_.data(), *un = upper_next_.data();
     KeptDivisor *dv = divisor_.data();
     uint8_t *rm = real_major_.data();
@@ -142,7 +143,7 @@ template <bool Wide>
                     for (int q = ls[j]; q < ls[j + 1]; ++q)
                         mult_sub(x[lr[q]], lv[q], ujk);
                     if (lh[j])
-                        mult_sub(x[j + 1], ln[j], ujk);
+                        mult_sub(x[j + 1], ln[ns[j]], ujk);
                 }
                 CxV ukk = x[k];
                 if (chain[k]) {
@@ -168,7 +169,8 @@ template <bool Wide>
                 }
                 if (lh[k]) {
                     carried = divide(x[k + 1], d);
-                    ln[k] = carried;
+                    if (ns[k] >= 0)
+                        ln[ns[k]] = carried;
                     x[k + 1] = nil;
                     mult_sub(y[k + 1], carried, yk);
                 }
