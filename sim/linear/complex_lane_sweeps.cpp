@@ -159,7 +159,7 @@ template <bool Wide>
                 failed |= (ukk.re == 0.0) & (ukk.im == 0.0);
                 const Divisor d = divisor(ukk);
                 dv[k] = {d.r, d.den};
-                rm[k] = static_cast<uint8_t>(_mm_movemask_pd((__m128d)d.real_major));
+                rm[k] = static_cast<uint8_t>(lane_bits(d.real_major));
                 const CxV yk = y[k];
                 for (int q = ls[k]; q < ls[k + 1]; ++q) {
                     const CxV lik = divide(x[lr[q]], d);

@@ -55,19 +55,22 @@ struct RealV {
 // where ? a : b, lane by lane
 [[gnu::always_inline]] inline V select(Mask where, V a, V b) { return (V)(((Mask)a & where) | ((Mask)b & ~where)); }
 [[gnu::always_inline]] inline CxV zero_cx() { return {zero(), zero()}; }
-// Whether every lane holds, from the lanes' sign bits at once (a branch a
-// lane would cost more than the shortcuts it serves).
-[[gnu::always_inline]] inline bool all(Mask m)
+// Bit l set where lane l holds: the lanes' sign bits at once.
+[[gnu::always_inline]] inline unsigned lane_bits(Mask m)
 {
 #if defined(__SSE2__)
-    return _mm_movemask_pd((__m128d)m) == (1 << kWidth) - 1;
+    return static_cast<unsigned>(_mm_movemask_pd((__m128d)m));
 #else
-    bool every = true;
+    unsigned bits = 0;
     for (int i = 0; i < kWidth; ++i)
-        every &= m[i] != 0;
-    return every;
+        bits |= (m[i] != 0 ? 1u : 0u) << i;
+    return bits;
 #endif
 }
+
+// Whether every lane holds (one test, where a branch a lane would cost more
+// than the shortcuts it serves).
+[[gnu::always_inline]] inline bool all(Mask m) { return lane_bits(m) == (1u << kWidth) - 1; }
 
 // x < 0 ? -x : x, which keeps the sign of -0 and of NaN (fabs does not).
 [[gnu::always_inline]] inline V scalar_abs(V x) { return select(x < zero(), -x, x); }
