@@ -221,16 +221,12 @@ void ComplexLaneFactors::write_solutions(Cx *const b[kLanes], unsigned lanes) co
     }
 }
 
-namespace {
-
 // The same code for the processor's wider vectors.
 #if defined(__x86_64__)
 #define AMS_WIDE_TARGET [[gnu::target("avx2")]]
 #else
 #define AMS_WIDE_TARGET
 #endif
-
-} // namespace
 
 unsigned ComplexLaneFactors::factor_and_solve(const Cx *const a[kLanes], const Cx *const b[kLanes])
 {
