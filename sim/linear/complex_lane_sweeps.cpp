@@ -212,6 +212,14 @@ void ComplexLaneFactors::write_solutions(Cx *const b[kLanes], unsigned lanes) co
 {
     const CxV *y = solution_.data();
     const size_t n = static_cast<size_t>(n_);
+    if (lanes == (1u << kLanes) - 1) { // every lane in one pass over y
+        for (size_t k = 0; k < n; ++k) {
+            const int col = col_perm_[k];
+            for (int l = 0; l < kLanes; ++l)
+                b[l][col] = {y[k].re[l], y[k].im[l]};
+        }
+        return;
+    }
     for (int l = 0; l < kLanes; ++l) {
         if (!(lanes >> l & 1u))
             continue;
