@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench_numbers.h"
+#include "ladder_pattern.h"
 #include "linear/sparse_solver.h"
 
 namespace {
@@ -41,12 +43,6 @@ Values ladder_values(const ams::SparsePattern &p, const std::vector<int> &node, 
     return v;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,17 +63,7 @@ int main(int argc, char **argv)
             std::swap(node[static_cast<size_t>(k)], node[static_cast<size_t>((state >> 33) % static_cast<uint64_t>(k + 1))]);
         }
     }
-    ams::SparsePattern pattern(n);
-    for (int k = 0; k < n; ++k) {
-        const int i = node[static_cast<size_t>(k)];
-        pattern.add(i, i);
-        if (k + 1 < n) {
-            const int j = node[static_cast<size_t>(k) + 1];
-            pattern.add(i, j);
-            pattern.add(j, i);
-        }
-    }
-    pattern.finalize();
+    const ams::SparsePattern pattern = bench::ladder_pattern(node);
     std::vector<Values> systems;
     for (int f = 0; f < frequencies; ++f)
         systems.push_back(
@@ -127,7 +113,7 @@ int main(int argc, char **argv)
         one_s.push_back(one_t);
         lanes_s.push_back(lanes_t);
     }
-    const double t = median(one_s), o = median(lanes_s);
+    const double t = bench::median(one_s), o = bench::median(lanes_s);
     const int done = frequencies / kBatch * kBatch;
     std::printf("%d stages, %d systems: one at a time %.3f ms a system, %d side by side %.3f ms (%.2fx), solutions %s\n",
                 n, done, 1e3 * t / done, kBatch, 1e3 * o / done, t / o,

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_numbers.h"
+#include "ladder_pattern.h"
 #include "linear/klu_real_layout.h"
 #include "linear/real_refactor.h"
 #include "linear/sparse_solver.h"
@@ -38,12 +40,6 @@ std::vector<double> ladder_values(const ams::SparsePattern &p, double h)
     return v;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -51,15 +47,10 @@ int main(int argc, char **argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int steps = argc > 2 ? std::atoi(argv[2]) : 41;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-    ams::SparsePattern pattern(n);
-    for (int k = 0; k < n; ++k) {
-        pattern.add(k, k);
-        if (k + 1 < n) {
-            pattern.add(k, k + 1);
-            pattern.add(k + 1, k);
-        }
-    }
-    pattern.finalize();
+    std::vector<int> node(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        node[static_cast<size_t>(k)] = k;
+    const ams::SparsePattern pattern = bench::ladder_pattern(node);
     std::vector<int> ap = pattern.col_start(), ai = pattern.row_index();
     klu_common common;
     klu_defaults(&common);
@@ -104,7 +95,7 @@ int main(int argc, char **argv)
         theirs_s.push_back(theirs_t);
         ours_s.push_back(ours_t);
     }
-    const double t = median(theirs_s), o = median(ours_s);
+    const double t = bench::median(theirs_s), o = bench::median(ours_s);
     std::printf("%d stages, %d steps: library and copy %.2f ms, ours %.2f ms a refactorisation (%.2fx), factors %s\n",
                 n, steps, 1e3 * t / steps, 1e3 * o / steps, t / o, same ? "the same" : "DIFFER");
     klu_free_numeric(&numeric, &common);

@@ -121,23 +121,6 @@ bool same_key(const BuiltInMatrix &m, const RealPoint &p)
     return true;
 }
 
-} // namespace
-
-double source_value(const IndependentSource &s, const RealPoint &point)
-{
-    if (!point.use_waveforms)
-        return s.dc;
-    return waveform_value(s.wave, s.dc, point.time, point.timing, &s.cursor);
-}
-
-// The matrix entries of the built-in elements: they depend on the kind of
-// point and the integration formula's weight ag0 only.
-void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<double> &s)
-{
-    stamp_static(c, s);
-    stamp_built_in_rest(c, point, s);
-}
-
 // What stamp_static leaves to the kind of point, in the order the whole
 // is stamped.
 void stamp_built_in_rest(const Circuit &c, const RealPoint &point, Stamper<double> &s)
@@ -167,6 +150,23 @@ void stamp_built_in_rest(const Circuit &c, const RealPoint &point, Stamper<doubl
         if (src.type == 'V')
             s.branch(src.pos);
     }
+}
+
+} // namespace
+
+double source_value(const IndependentSource &s, const RealPoint &point)
+{
+    if (!point.use_waveforms)
+        return s.dc;
+    return waveform_value(s.wave, s.dc, point.time, point.timing, &s.cursor);
+}
+
+// The matrix entries of the built-in elements: they depend on the kind of
+// point and the integration formula's weight ag0 only.
+void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<double> &s)
+{
+    stamp_static(c, s);
+    stamp_built_in_rest(c, point, s);
 }
 
 void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s)

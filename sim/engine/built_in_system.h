@@ -18,7 +18,6 @@ namespace ams {
 
 // Every built-in stamp, element by element, as a logged assembly wants them.
 void stamp_built_in_matrix(const Circuit &c, const RealPoint &point, Stamper<double> &s);
-void stamp_built_in_rest(const Circuit &c, const RealPoint &point, Stamper<double> &s);
 void stamp_built_in_rhs(const Circuit &c, const RealPoint &point, Stamper<double> &s);
 void stamp_built_in_ac(const Circuit &c, std::complex<double> omega, Stamper<std::complex<double>> &s);
 

@@ -60,7 +60,7 @@ void ComplexLaneFactors::assign_pattern(const ComplexFactorPattern &p)
     off_value_.assign(off_row_.size(), zero);
     divisor_.assign(count, {complex_lanes::splat(1.0), complex_lanes::splat(1.0)});
     real_major_.assign(count, 0);
-    row_scale_.assign(count, complex_lanes::RealV{complex_lanes::splat(1.0)});
+    row_scale_.assign(count, complex_lanes::splat(1.0));
     work_.assign(count, zero);
     solution_.assign(count, zero);
 

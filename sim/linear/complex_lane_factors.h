@@ -93,7 +93,7 @@ private:
     std::vector<uint8_t> real_major_;
     std::vector<int> off_start_, off_row_;
     std::vector<CxV> off_value_;
-    std::vector<complex_lanes::RealV> row_scale_; // by original row
+    std::vector<complex_lanes::V> row_scale_;     // by original row
     std::vector<CxV> work_;                   // X, zero between uses
     std::vector<CxV> solution_;               // y, in pivot order
     double rcond_[kLanes] = {};

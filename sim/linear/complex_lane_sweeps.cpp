@@ -50,30 +50,30 @@ bool wide_vectors()
 // keeps); a row of zeros is not scaled.
 [[gnu::always_inline]] inline void ComplexLaneFactors::scale_rows(const Cx *const a[kLanes])
 {
-    RealV *rs = row_scale_.data();
-    std::fill(row_scale_.begin(), row_scale_.end(), RealV{zero()});
+    V *rs = row_scale_.data();
+    std::fill(row_scale_.begin(), row_scale_.end(), zero());
     const int *rows = row_index_;
     const int nz = col_start_[n_];
     for (int q = 0; q < nz; ++q) {
         const V m = magnitude(gather(a, q));
-        V &s = rs[rows[q]].v;
+        V &s = rs[rows[q]];
         s = select(s > m, s, m);
     }
     const V one = splat(1.0);
-    for (RealV &s : row_scale_)
-        s.v = select(s.v == 0.0, one, s.v);
+    for (V &s : row_scale_)
+        s = select(s == 0.0, one, s);
 }
 
 [[gnu::always_inline]] inline void ComplexLaneFactors::scatter(int k, int k1, bool single, int &poff,
                                                               const Cx *const a[kLanes])
 {
-    const RealV *rs = row_scale_.data();
+    const V *rs = row_scale_.data();
     CxV *x = work_.data(), *off = off_value_.data();
     const int nzoff = off_start_.back();
     const int col = col_perm_[static_cast<size_t>(k)];
     for (int q = col_start_[col]; q < col_start_[col + 1]; ++q) {
         const int row = row_index_[q];
-        const CxV v = scale_divide(gather(a, q), rs[row].v);
+        const CxV v = scale_divide(gather(a, q), rs[row]);
         const int at = pinv_[static_cast<size_t>(row)];
         if (at < k1 && poff < nzoff)
             off[poff++] = v;
@@ -100,11 +100,11 @@ template <bool Wide>
 {
     scale_rows(a);
     CxV *x = work_.data(), *y = solution_.data();
-    const RealV *rs = row_scale_.data();
+    const V *rs = row_scale_.data();
     const size_t n = static_cast<size_t>(n_);
     for (size_t k = 0; k < n; ++k) { // y = P (R \ b)
         const int row = row_perm_[k];
-        y[k] = scale_divide(gather(b, row), rs[row].v);
+        y[k] = scale_divide(gather(b, row), rs[row]);
     }
     const int *ls = l_start_.data(), *lr = l_row_.data(), *us = u_start_.data(), *ur = u_row_.data(),
               *ns = next_slot_.data();

@@ -15,6 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/double_lanes.h"
+
 // Every function here is inlined, so how a vector would be passed between
 // them does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -33,27 +35,17 @@ namespace complex_lanes {
 // machine; wider vectors only fetch more bytes a step where the bytes are
 // what the sweeps wait for.
 constexpr int kWidth = 2;
-typedef double V __attribute__((vector_size(8 * kWidth)));
-using Mask = decltype(V{} < V{}); // all ones in a lane where true
+using V = lanes::Lanes2;
+using Mask = lanes::MaskOf<V>; // all ones in a lane where true
 
 struct CxV {
     V re, im;
 };
-// A real value of each lane, as a std::vector keeps it.
-struct RealV {
-    V v;
-};
 
-[[gnu::always_inline]] inline V splat(double d)
-{
-    V v;
-    for (int i = 0; i < kWidth; ++i)
-        v[i] = d;
-    return v;
-}
+[[gnu::always_inline]] inline V splat(double d) { return lanes::splat<V>(d); }
 [[gnu::always_inline]] inline V zero() { return splat(0.0); }
 // where ? a : b, lane by lane
-[[gnu::always_inline]] inline V select(Mask where, V a, V b) { return (V)(((Mask)a & where) | ((Mask)b & ~where)); }
+[[gnu::always_inline]] inline V select(Mask where, V a, V b) { return lanes::select<V>(where, a, b); }
 [[gnu::always_inline]] inline CxV zero_cx() { return {zero(), zero()}; }
 // Bit l set where lane l holds: the lanes' sign bits at once.
 [[gnu::always_inline]] inline unsigned lane_bits(Mask m)

@@ -8,19 +8,6 @@
 
 namespace ams {
 
-namespace {
-
-// Below this many matrix entries a system solves in well under a
-// millisecond, less than handing it to a thread is worth.
-constexpr int kThreadedNonzeros = 50000;
-// Each worker holds factors and a batch of its own, about 50 MB more at
-// 1e5 unknowns, while a batch side by side on one core already does about
-// what three workers did one system at a time: one, until workers share
-// the factors' pattern.
-constexpr int kMaxWorkers = 1;
-
-} // namespace
-
 struct ComplexSolverPool::Worker {
     enum class Job { None, Prime, Solve };
 
@@ -173,11 +160,10 @@ Status ComplexSolverPool::collect(size_t ticket, Values &values, Values &rhs)
     return w.status[lane];
 }
 
-int ComplexSolverPool::suitable_workers(int nonzeros, size_t thread_budget)
-{
-    if (nonzeros < kThreadedNonzeros)
-        return 1;
-    return static_cast<int>(std::clamp<size_t>(thread_budget, 1, kMaxWorkers));
-}
+// One, whatever the system and the budget: every further worker would hold
+// factors and a batch of its own, about 50 MB more at 1e5 unknowns, where
+// a batch side by side on one core does within a few percent of what three
+// workers did one system at a time.
+int ComplexSolverPool::suitable_workers(int, size_t) { return 1; }
 
 } // namespace ams

@@ -51,7 +51,7 @@ public:
     Status collect(size_t ticket, Values &values, Values &rhs);
 
     // How many workers suit a system of `nonzeros` entries when the run may
-    // use `thread_budget` threads: threads pay off only on large systems.
+    // use `thread_budget` threads.
     static int suitable_workers(int nonzeros, size_t thread_budget);
 
 private:
