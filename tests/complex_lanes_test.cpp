@@ -657,7 +657,7 @@ TEST(SharedAnalysis, SolvesAsItsOwnAndOnlyForItsPattern)
         EXPECT_TRUE(lu.solve(b));
         return b;
     };
-    auto named = [](int k) { return "unknown " + std::to_string(k); };
+    const auto named = Solvers::name;
     const Values b = random_rhs(p.size(), rng);
     ams::SparseLu own(p, named), elsewhere(other, named);
     const Values want = solve(own, b);
@@ -665,10 +665,7 @@ TEST(SharedAnalysis, SolvesAsItsOwnAndOnlyForItsPattern)
     for (ams::SparseLu *from : {&own, &elsewhere}) {
         ams::SparseLu taker(p, named);
         taker.share_analysis(*from);
-        const Values got = solve(taker, b);
-        for (size_t k = 0; k < got.size(); ++k)
-            ASSERT_TRUE(same_bits(got[k].real(), want[k].real()) && same_bits(got[k].imag(), want[k].imag()))
-                << (from == &own ? "same pattern" : "other pattern") << ", unknown " << k;
+        EXPECT_TRUE(same_bits(solve(taker, b), want, false)) << (from == &own ? "same pattern" : "other pattern");
     }
 }
 
