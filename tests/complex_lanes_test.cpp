@@ -92,6 +92,19 @@ std::string show(std::complex<double> z)
 
 std::string show(const ams::Status &s) { return s ? "ok" : "\"" + s.error().message + "\""; }
 
+// Systems handed over formed (ams::FormedValues): the sweep's G and C as
+// the formula at each system's own w, and as given the entries where some
+// system is not the formula's, and others at random. A formed system's
+// values hold only the given entries, the others NaN to show that nothing
+// reads them; a system marked whole is handed over with all its values
+// and no formula.
+struct Forming {
+    const Sweep &sweep;
+    std::vector<double> w;
+    std::vector<bool> whole;
+    uint64_t seed;
+};
+
 // Two solvers of one pattern, one taking systems one at a time, the other
 // side by side; prime() gives both the same first system.
 struct Solvers {
@@ -113,7 +126,7 @@ struct Solvers {
     // The batch both ways: statuses and solutions alike. `statuses`, where
     // given, gets the one-at-a-time statuses.
     ::testing::AssertionResult alike(const std::vector<Values> &values, const std::vector<Values> &rhs,
-                                     std::vector<ams::Status> *statuses = nullptr)
+                                     std::vector<ams::Status> *statuses = nullptr, const Forming *forming = nullptr)
     {
         const size_t count = values.size();
         std::vector<Values> want = rhs, got = rhs;
@@ -124,9 +137,34 @@ struct Solvers {
                 s = one_at_a_time.solve(want[i]);
             want_status.push_back(std::move(s));
         }
+        std::vector<Values> handed = values;
+        std::vector<uint8_t> given;
+        ams::FormedValues formula;
+        if (forming) {
+            const size_t entries = forming->sweep.g.size();
+            SplitMix64 pick{forming->seed};
+            given.assign(entries, 0);
+            for (size_t q = 0; q < entries; ++q) {
+                given[q] = pick.below(5) == 0;
+                for (size_t i = 0; i < count; ++i) {
+                    const std::complex<double> f(forming->sweep.g[q], forming->w[i] * forming->sweep.c[q]);
+                    if (std::memcmp(&f, &values[i][q], sizeof f) != 0)
+                        given[q] = 1;
+                }
+            }
+            for (size_t i = 0; i < count; ++i)
+                if (!forming->whole[i])
+                    for (size_t q = 0; q < entries; ++q)
+                        if (!given[q])
+                            handed[i][q] = {NAN, NAN};
+            formula = {forming->sweep.g.data(), forming->sweep.c.data(), given.data(), entries};
+        }
         std::vector<ams::SparseLu::ComplexSystem> systems;
         for (size_t i = 0; i < count; ++i)
-            systems.push_back({&values[i], &got[i]});
+            if (forming && !forming->whole[i])
+                systems.push_back({&handed[i], &got[i], &formula, forming->w[i]});
+            else
+                systems.push_back({&values[i], &got[i]});
         side_by_side.solve_with_first_pivots(systems.data(), static_cast<int>(count), got_status.data());
         if (statuses)
             *statuses = want_status;
@@ -185,26 +223,57 @@ class SideBySide : public ::testing::TestWithParam<Case> {};
 // same solver, the frequency moving from one system to the next. With
 // every other seed the solvers are not primed: the first system of the
 // first batch chooses the pivots, and the lanes are laid out on them at
-// the next batch.
+// the next batch. check(seeded, values, rhs, w, batch) for each batch.
+template <class Check>
+void sweep_in_batches(const Case &c, uint64_t seed, Check check)
+{
+    Seeded s(c, seed);
+    double w = std::ldexp(1.0, static_cast<int>(s.rng.below(12)) - 6);
+    if (seed % 2) {
+        ASSERT_TRUE(s.solvers.prime(s.sweep.at(w))) << s.where;
+    }
+    int batch = 0;
+    for (int count : {2, 1, 3, 5, 2, 5}) {
+        std::vector<Values> values, rhs;
+        std::vector<double> ws;
+        for (int i = 0; i < count; ++i) {
+            w *= 1.0 + s.rng.unit();
+            ws.push_back(w);
+            values.push_back(s.sweep.at(w));
+            rhs.push_back(random_rhs(c.n, s.rng));
+        }
+        check(s, values, rhs, ws, batch++);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 TEST_P(SideBySide, SweepAsOneAtATime)
 {
     const Case &c = GetParam();
-    for (uint64_t seed = 1; seed <= 12; ++seed) {
-        Seeded s(c, seed);
-        double w = std::ldexp(1.0, static_cast<int>(s.rng.below(12)) - 6);
-        if (seed % 2) {
-            ASSERT_TRUE(s.solvers.prime(s.sweep.at(w))) << s.where;
-        }
-        for (int count : {2, 1, 3, 5, 2, 5}) {
-            std::vector<Values> values, rhs;
-            for (int i = 0; i < count; ++i) {
-                w *= 1.0 + s.rng.unit();
-                values.push_back(s.sweep.at(w));
-                rhs.push_back(random_rhs(c.n, s.rng));
-            }
-            ASSERT_TRUE(s.solvers.alike(values, rhs)) << s.where << ", " << count << " systems";
-        }
-    }
+    for (uint64_t seed = 1; seed <= 12; ++seed)
+        sweep_in_batches(c, seed,
+                         [](Seeded &s, const std::vector<Values> &values, const std::vector<Values> &rhs,
+                            const std::vector<double> &, int) {
+                             ASSERT_TRUE(s.solvers.alike(values, rhs)) << s.where << ", " << values.size() << " systems";
+                         });
+}
+
+// The same sweeps handed over formed: every system formed, or the first
+// of a batch whole beside formed ones.
+TEST_P(SideBySide, FormedSystemsAsTheirWholeValues)
+{
+    const Case &c = GetParam();
+    for (uint64_t seed = 1; seed <= 8; ++seed)
+        sweep_in_batches(c, seed,
+                         [seed](Seeded &s, const std::vector<Values> &values, const std::vector<Values> &rhs,
+                                const std::vector<double> &w, int batch) {
+                             Forming forming{s.sweep, w, std::vector<bool>(w.size(), false),
+                                             seed * 100 + static_cast<uint64_t>(batch)};
+                             forming.whole[0] = batch % 2 == 1;
+                             ASSERT_TRUE(s.solvers.alike(values, rhs, nullptr, &forming))
+                                 << s.where << ", " << values.size() << " systems";
+                         });
 }
 
 const Case kPatterns[] = {Case{"chain", 120, chain}, Case{"reducible", 90, reducible}, Case{"scattered", 60, scattered},
@@ -357,7 +426,7 @@ class Departures : public ::testing::TestWithParam<std::tuple<Case, Departure>> 
 // One system of a batch leaves the first pivots, the others (on the lanes
 // beside it and in the remainder) do not; it goes to a factorisation of its
 // own, or to the same error, as it would one at a time, at every place in
-// batches of 2, 3 and 5.
+// batches of 2, 3 and 5; handed over formed too.
 TEST_P(Departures, OneLaneLeavesThePivotsAsOneAtATime)
 {
     const Case &c = std::get<0>(GetParam());
@@ -372,14 +441,18 @@ TEST_P(Departures, OneLaneLeavesThePivotsAsOneAtATime)
             for (int at = 0; at < count; ++at) {
                 const std::string here = s.where + ", system " + std::to_string(at) + " of " + std::to_string(count);
                 std::vector<Values> values, rhs;
+                Forming forming{s.sweep, {}, std::vector<bool>(static_cast<size_t>(count), false), seed};
                 for (int i = 0; i < count; ++i) {
-                    values.push_back(s.sweep.at(1.0 + 0.01 * s.rng.unit()));
+                    forming.w.push_back(1.0 + 0.01 * s.rng.unit());
+                    values.push_back(s.sweep.at(forming.w.back()));
                     rhs.push_back(random_rhs(c.n, s.rng));
                 }
                 Values &departing = values[static_cast<size_t>(at)];
                 d.change(s.solvers.pattern, pivots, departing);
                 std::vector<ams::Status> statuses;
                 ASSERT_TRUE(s.solvers.alike(values, rhs, &statuses)) << here;
+                // Formed, the departing system's changes given: the same.
+                ASSERT_TRUE(s.solvers.alike(values, rhs, nullptr, &forming)) << here << ", formed";
                 // The case is what it says.
                 for (int i = 0; i < count; ++i)
                     if (i != at) {

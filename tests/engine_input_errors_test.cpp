@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Deck &d) { d.V("V1", "a", "0", 1).ac(1.0).R("R1", "a", "b", 1).C("C1", "b", "0", 1e308); },
                  ac(Analysis::AcSweep::Lin, 1, 1e3, 1e3),
                  "deck.cir:3:1: C1: non-finite matrix entry in the equation of node b (frequency=1000)"},
+        BadInput{"capacitor whose admittance overflows only at a later frequency",
+                 [](Deck &d) { d.V("V1", "a", "0", 1).ac(1.0).R("R1", "a", "b", 1).C("C1", "b", "0", 1e300); },
+                 ac(Analysis::AcSweep::Lin, 3, 1e3, 1e12),
+                 "deck.cir:3:1: C1: non-finite matrix entry in the equation of node b (frequency=5e+11)"},
         BadInput{"vcvs with two nodes",
                  [](Deck &d) {
                      d.V("V1", "a", "0", 1).E("E1", "b", "0", "a", "0", 2);

@@ -145,11 +145,12 @@ TEST(ShortcutsOnWorkers, TransientOfALongLadderGivesTheResultsOfTheFullComputati
 
 // Newton iterating for real: a diode and a resistor that heats with its own
 // voltage, beside a plug-in, so that later iterations assemble only the rows
-// the estimate reaches and must make the built-in rows around them again.
+// the estimate reaches and must make the built-in rows around them again;
+// in AC, their linearised stamps beside the built-in ones.
 TEST(ShortcutsNonlinear, IterationsGiveTheResultsOfTheFullComputation)
 {
     const ams::Netlist n = ams_test::parse_ok("nonlinear\n"
-                                              "V1 in 0 PULSE(0 2 0 1u 1u 20u 50u)\n"
+                                              "V1 in 0 AC 1 PULSE(0 2 0 1u 1u 20u 50u)\n"
                                               "R1 in a 100\n"
                                               "B1 a 0 I={1e-12*(exp(V(a)/0.025)-1)}\n"
                                               "C1 a 0 10n\n"
@@ -159,7 +160,8 @@ TEST(ShortcutsNonlinear, IterationsGiveTheResultsOfTheFullComputation)
                                               "N1 0 b IDEAL-Q_TO_HEAT_FLOW K=1e-4 q=V(a)\n"
                                               ".ic V(b)=0.1\n"
                                               ".end\n");
-    for (const Case &r : {Case{"op", op(), {}}, Case{"tran trapezoidal", tran(1e-6, 2e-4), {}},
+    for (const Case &r : {Case{"op", op(), {}}, Case{"ac", ac(Analysis::AcSweep::Dec, 10, 1, 1e6), {}},
+                          Case{"tran trapezoidal", tran(1e-6, 2e-4), {}},
                           Case{"tran gear", tran(1e-6, 2e-4), gear()}, Case{"tran uic", tran(1e-6, 2e-4, true), {}}}) {
         SCOPED_TRACE(r.what);
         expect_same_results(n, r);

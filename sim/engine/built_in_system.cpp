@@ -1,5 +1,6 @@
 #include "engine/built_in_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -268,8 +269,14 @@ const BuiltInAc &built_in_ac(const Circuit &c, RunState &run)
         Stamper<cd> reactive(parts, rhs, nullptr);
         stamp_built_in_ac(c, cd(0.0, 1.0), reactive);
         m.b.resize(nnz);
-        for (size_t k = 0; k < nnz; ++k)
+        m.b_finite = true;
+        m.b_largest = 0.0;
+        for (size_t k = 0; k < nnz; ++k) {
             m.b[k] = parts[k].imag();
+            m.b_finite = m.b_finite && std::isfinite(m.b[k]);
+            m.b_largest = std::max(m.b_largest, std::fabs(m.b[k]));
+        }
+        m.given_known = false;
         m.rhs = std::move(rhs);
         m.valid = true;
     }

@@ -199,28 +199,43 @@ Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const st
 
 Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x,
                    std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs, StampLog *log,
-                   bool *matrix_finite)
+                   bool *matrix_finite, bool *formed)
 {
     Stamper<cd> s(values, rhs, log);
     bool base_finite = false;
+    bool forming = false;
+    // Where the other stamps write: to be found, or checked to be given.
+    std::vector<int> stamped;
+    BuiltInAc *m = nullptr;
     if (log || !c.shortcuts) {
         values.assign(static_cast<size_t>(c.pattern.nonzeros()), 0.0);
         rhs.assign(static_cast<size_t>(c.size()), 0.0);
         stamp_built_in_ac(c, cd(0.0, omega), s);
     } else {
-        // One pass instead of every element's stamps; each reactive entry is
-        // omega times the sum of its coefficients rather than the sum of
-        // omega times each, the same to rounding.
-        const BuiltInAc &m = built_in_ac(c, run);
-        values.resize(m.g.size());
-        bool reactive_finite = true;
-        for (size_t k = 0; k < values.size(); ++k) {
-            const double im = omega * m.b[k];
-            reactive_finite &= std::isfinite(im);
-            values[k] = cd(m.g[k], im);
+        built_in_ac(c, run);
+        m = &run.built_in_ac;
+        values.resize(m->g.size());
+        forming = formed && m->given_known;
+        if (forming) {
+            for (int q : m->given_entries)
+                values[static_cast<size_t>(q)] = cd(m->g[static_cast<size_t>(q)], omega * m->b[static_cast<size_t>(q)]);
+            // As the whole pass's test of every omega b, told by the largest.
+            base_finite = m->g_finite && (m->b.empty() || (m->b_finite && std::isfinite(omega * m->b_largest)));
+        } else {
+            // One pass instead of every element's stamps; each reactive entry
+            // is omega times the sum of its coefficients rather than the sum
+            // of omega times each, the same to rounding.
+            bool reactive_finite = true;
+            for (size_t k = 0; k < values.size(); ++k) {
+                const double im = omega * m->b[k];
+                reactive_finite &= std::isfinite(im);
+                values[k] = cd(m->g[k], im);
+            }
+            base_finite = m->g_finite && reactive_finite;
         }
-        rhs = m.rhs;
-        base_finite = m.g_finite && reactive_finite;
+        rhs = m->rhs;
+        if (forming || !m->given_known)
+            s.track(&stamped);
     }
     stamp_behavioural_ac(c, s);
     if (!c.instances.empty()) {
@@ -231,6 +246,32 @@ Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<st
         if (Status st = evaluate_plugins<cd>(c, run, AMS_ITER_AC, x, s, nullptr); !st)
             return st;
     }
+    bool follows = false;
+    if (m && !m->given_known) {
+        m->given.assign(m->g.size(), 0);
+        for (int q : stamped)
+            m->given[static_cast<size_t>(q)] = 1;
+        m->given_entries.clear();
+        for (size_t q = 0; q < m->given.size(); ++q)
+            if (m->given[q])
+                m->given_entries.push_back(static_cast<int>(q));
+        m->given_known = true;
+        follows = true;
+    } else if (forming) {
+        // An entry stamped that was not given sits on a stale value: the
+        // system is assembled whole, and is not the formula's. (The given
+        // entries stay as they are: a solver may be reading them.)
+        bool outside = false;
+        for (int q : stamped)
+            outside = outside || !m->given[static_cast<size_t>(q)];
+        if (outside) {
+            *formed = false;
+            return assemble_ac(c, run, omega, x, values, rhs, log, matrix_finite, nullptr);
+        }
+        follows = true;
+    }
+    if (formed)
+        *formed = follows;
     if (matrix_finite)
         *matrix_finite = base_finite && !s.wrote_non_finite();
     return ok_status();

@@ -117,9 +117,14 @@ Status assemble_real(Circuit &c, RunState &run, const RealPoint &point, const st
                      std::vector<double> &values, std::vector<double> &rhs, StampLog *log = nullptr,
                      const std::vector<double> *built_in = nullptr, bool *matrix_finite = nullptr,
                      const BuiltInRows *rows_only = nullptr);
+// `formed` non-null: the caller takes a system formed by the formula
+// (FormedValues, run.built_in_ac.formed() once the given entries are
+// known), and values may then hold only the given entries; *formed tells
+// whether the system is the formula's but for them (false: values hold
+// every entry, and some are not the formula's).
 Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<std::complex<double>> &x,
                    std::vector<std::complex<double>> &values, std::vector<std::complex<double>> &rhs,
-                   StampLog *log = nullptr, bool *matrix_finite = nullptr);
+                   StampLog *log = nullptr, bool *matrix_finite = nullptr, bool *formed = nullptr);
 
 // A point has converged at x: install it and run every end-of-computation
 // callback, so the instances' quantities hold their final values. In AC the

@@ -44,6 +44,17 @@ struct BuiltInAc {
     bool g_finite = false; // every real part
     std::vector<double> g, b;
     std::vector<std::complex<double>> rhs;
+    // Every b finite, and the largest |b|: then every omega b is finite
+    // when omega times the largest is.
+    bool b_finite = true;
+    double b_largest = 0.0;
+    // The entries the other elements' stamps write (behavioural sources,
+    // plug-ins), found by the first assembly that stamps them: a later one
+    // may write only those and leave the rest to the formula.
+    bool given_known = false;
+    std::vector<uint8_t> given;
+    std::vector<int> given_entries;
+    FormedValues formed() const { return FormedValues{g.data(), b.data(), given.data(), g.size()}; }
 };
 
 struct RunState {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "linear/complex_lanes.h"
+#include "linear/formed_values.h"
 
 namespace ams {
 
@@ -52,7 +53,10 @@ public:
     // write_solutions(). Bit `lane` of the result is set where the
     // library's refactorisation fails for that system (a zero pivot in a
     // block of more than one); that lane's solution is then unusable.
-    unsigned factor_and_solve(const Cx *const a[kLanes], const Cx *const b[kLanes]);
+    // With `formed`, a[lane] holds only the given entries, and the others
+    // are formed at omega[lane].
+    unsigned factor_and_solve(const Cx *const a[kLanes], const Cx *const b[kLanes],
+                              const FormedValues *formed = nullptr, const double *omega = nullptr);
     // min |pivot| / max |pivot| of the lane, 0 for a zero or NaN pivot or a
     // ratio that comes out NaN or zero.
     double rcond(int lane) const { return rcond_[lane]; }
@@ -60,10 +64,18 @@ public:
     void write_solutions(Cx *const b[kLanes], unsigned lanes) const;
 
 private:
-    template <bool Wide>
-    unsigned factor_and_solve_lanes(const Cx *const a[kLanes], const Cx *const b[kLanes]);
-    void scale_rows(const Cx *const a[kLanes]);
-    void scatter(int k, int k1, bool single, int &poff, const Cx *const a[kLanes]);
+    // Each lane's matrix as the sweeps read it.
+    struct LaneMatrix {
+        const Cx *const *a;
+        const FormedValues *formed;
+        complex_lanes::V omega;
+    };
+    template <bool Wide, bool Formed>
+    unsigned factor_and_solve_lanes(const LaneMatrix &a, const Cx *const b[kLanes]);
+    template <bool Formed>
+    void scale_rows(const LaneMatrix &a);
+    template <bool Formed>
+    void scatter(int k, int k1, bool single, int &poff, const LaneMatrix &a);
 
     using CxV = complex_lanes::CxV;
     // A divisor as kept: its mask apart, a bit a lane.

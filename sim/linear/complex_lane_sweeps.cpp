@@ -24,6 +24,17 @@ namespace {
     return v;
 }
 
+// Entry q of each lane's matrix: g[q] + j omega b[q] where formed and not
+// given, one product a lane as the assembly's.
+template <bool Formed>
+[[gnu::always_inline]] inline CxV matrix_entry(const Cx *const a[kWidth], const FormedValues *formed, V omega, int q)
+{
+    if constexpr (Formed)
+        if (!formed->given[q])
+            return {splat(formed->g[q]), omega * splat(formed->b[q])};
+    return gather(a, q);
+}
+
 // Bit l of `bits` as lane l's mask.
 [[gnu::always_inline]] inline Mask lane_mask(unsigned bits)
 {
@@ -48,14 +59,15 @@ bool wide_vectors()
 // Each row's largest magnitude, its entries taken column by column as the
 // library takes them (with a NaN, the order tells which value the row
 // keeps); a row of zeros is not scaled.
-[[gnu::always_inline]] inline void ComplexLaneFactors::scale_rows(const Cx *const a[kLanes])
+template <bool Formed>
+[[gnu::always_inline]] inline void ComplexLaneFactors::scale_rows(const LaneMatrix &a)
 {
     V *rs = row_scale_.data();
     std::fill(row_scale_.begin(), row_scale_.end(), zero());
     const int *rows = row_index_;
     const int nz = col_start_[n_];
     for (int q = 0; q < nz; ++q) {
-        const V m = magnitude(gather(a, q));
+        const V m = magnitude(matrix_entry<Formed>(a.a, a.formed, a.omega, q));
         V &s = rs[rows[q]];
         s = select(s > m, s, m);
     }
@@ -64,8 +76,9 @@ bool wide_vectors()
         s = select(s == 0.0, one, s);
 }
 
+template <bool Formed>
 [[gnu::always_inline]] inline void ComplexLaneFactors::scatter(int k, int k1, bool single, int &poff,
-                                                              const Cx *const a[kLanes])
+                                                              const LaneMatrix &a)
 {
     const V *rs = row_scale_.data();
     CxV *x = work_.data(), *off = off_value_.data();
@@ -73,7 +86,7 @@ bool wide_vectors()
     const int col = col_perm_[static_cast<size_t>(k)];
     for (int q = col_start_[col]; q < col_start_[col + 1]; ++q) {
         const int row = row_index_[q];
-        const CxV v = scale_divide(gather(a, q), rs[row]);
+        const CxV v = scale_divide(matrix_entry<Formed>(a.a, a.formed, a.omega, q), rs[row]);
         const int at = pinv_[static_cast<size_t>(row)];
         if (at < k1 && poff < nzoff)
             off[poff++] = v;
@@ -94,11 +107,11 @@ bool wide_vectors()
 // refactorisation, rcond and solve would compute, in their order. X is
 // left zero. A lane with a zero pivot goes on to the end with values
 // nobody keeps.
-template <bool Wide>
-[[gnu::always_inline]] inline unsigned ComplexLaneFactors::factor_and_solve_lanes(const Cx *const a[kLanes],
+template <bool Wide, bool Formed>
+[[gnu::always_inline]] inline unsigned ComplexLaneFactors::factor_and_solve_lanes(const LaneMatrix &a,
                                                                                  const Cx *const b[kLanes])
 {
-    scale_rows(a);
+    scale_rows<Formed>(a);
     CxV *x = work_.data(), *y = solution_.data();
     const V *rs = row_scale_.data();
     const size_t n = static_cast<size_t>(n_);
@@ -127,14 +140,14 @@ template <bool Wide>
         const int k1 = block_start_[block], k2 = block_start_[block + 1];
         int poff = block_off_start_[block];
         if (k2 - k1 == 1) {
-            scatter(k1, k1, true, poff, a);
+            scatter<Formed>(k1, k1, true, poff, a);
             pivot(x[k1]);
             y[k1] = divide(y[k1], divisor(x[k1]));
             x[k1] = nil;
         } else {
             CxV carried = nil; // L's entry into row k, from column k - 1
             for (int k = k1; k < k2; ++k) {
-                scatter(k, k1, false, poff, a);
+                scatter<Formed>(k, k1, false, poff, a);
                 for (int e = us[k]; e < us[k + 1]; ++e) {
                     const int j = ur[e];
                     const CxV ujk = x[j];
@@ -236,19 +249,34 @@ void ComplexLaneFactors::write_solutions(Cx *const b[kLanes], unsigned lanes) co
 #define AMS_WIDE_TARGET
 #endif
 
-unsigned ComplexLaneFactors::factor_and_solve(const Cx *const a[kLanes], const Cx *const b[kLanes])
+unsigned ComplexLaneFactors::factor_and_solve(const Cx *const a[kLanes], const Cx *const b[kLanes],
+                                              const FormedValues *formed, const double *omega)
 {
     struct Run {
-        static unsigned narrow(ComplexLaneFactors &f, const Cx *const a[kLanes], const Cx *const b[kLanes])
+        static unsigned narrow(ComplexLaneFactors &f, const LaneMatrix &a, const Cx *const b[kLanes])
         {
-            return f.factor_and_solve_lanes<false>(a, b);
+            return f.factor_and_solve_lanes<false, false>(a, b);
         }
-        AMS_WIDE_TARGET static unsigned wide(ComplexLaneFactors &f, const Cx *const a[kLanes], const Cx *const b[kLanes])
+        static unsigned narrow_formed(ComplexLaneFactors &f, const LaneMatrix &a, const Cx *const b[kLanes])
         {
-            return f.factor_and_solve_lanes<true>(a, b);
+            return f.factor_and_solve_lanes<false, true>(a, b);
+        }
+        AMS_WIDE_TARGET static unsigned wide(ComplexLaneFactors &f, const LaneMatrix &a, const Cx *const b[kLanes])
+        {
+            return f.factor_and_solve_lanes<true, false>(a, b);
+        }
+        AMS_WIDE_TARGET static unsigned wide_formed(ComplexLaneFactors &f, const LaneMatrix &a,
+                                                    const Cx *const b[kLanes])
+        {
+            return f.factor_and_solve_lanes<true, true>(a, b);
         }
     };
-    return wide_vectors() ? Run::wide(*this, a, b) : Run::narrow(*this, a, b);
+    LaneMatrix m{a, formed, zero()};
+    if (!formed)
+        return wide_vectors() ? Run::wide(*this, m, b) : Run::narrow(*this, m, b);
+    for (int l = 0; l < kLanes; ++l)
+        m.omega[l] = omega[l];
+    return wide_vectors() ? Run::wide_formed(*this, m, b) : Run::narrow_formed(*this, m, b);
 }
 
 } // namespace ams

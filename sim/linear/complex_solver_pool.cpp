@@ -21,7 +21,7 @@ struct ComplexSolverPool::Worker {
         }
         SparseLu::ComplexSystem systems[kBatch];
         for (int l = 0; l < count; ++l)
-            systems[l] = {&values[l], &rhs[l]};
+            systems[l] = {&values[l], &rhs[l], formed[l], omega[l]};
         lu.solve_with_first_pivots(systems, count, status.data());
     }
 
@@ -67,6 +67,8 @@ struct ComplexSolverPool::Worker {
     SparseLu lu;
     // The batch: `count` systems.
     Values values[kBatch], rhs[kBatch];
+    const FormedValues *formed[kBatch] = {};
+    double omega[kBatch] = {};
     std::vector<Status> status = std::vector<Status>(kBatch, ok_status());
     int count = 0;
     std::mutex mutex;
@@ -130,12 +132,15 @@ ComplexSolverPool::Worker &ComplexSolverPool::worker_of(size_t ticket) const
     return *workers_[ticket / kBatch % workers_.size()];
 }
 
-void ComplexSolverPool::submit(size_t ticket, Values &values, Values &rhs, bool last)
+void ComplexSolverPool::submit(size_t ticket, Values &values, Values &rhs, bool last, const FormedValues *formed,
+                               double omega)
 {
     Worker &w = worker_of(ticket);
     const int lane = static_cast<int>(ticket % kBatch);
     w.values[lane].swap(values);
     w.rhs[lane].swap(rhs);
+    w.formed[lane] = formed;
+    w.omega[lane] = omega;
     w.count = lane + 1;
     open_ = &w;
     if (w.count == kBatch || last)

@@ -42,8 +42,10 @@ public:
     // System `ticket` goes into batch ticket / kBatch, which worker (batch %
     // workers()) takes once it is full or `last` says no more will come;
     // that worker's batch before must have been collected. The buffers
-    // are swapped in.
-    void submit(size_t ticket, Values &values, Values &rhs, bool last);
+    // are swapped in. With `formed`, values hold only its given entries
+    // (SparseLu::ComplexSystem).
+    void submit(size_t ticket, Values &values, Values &rhs, bool last, const FormedValues *formed = nullptr,
+                double omega = 0.0);
     // The batch in hand goes to its worker now, short as it is.
     void flush();
     // Waits for `ticket`'s batch: values comes back as it was given, rhs

@@ -420,9 +420,21 @@ void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, 
             k.lanes_ready = true;
         }
     }
+    // A formed system's values in full, for the library, which reads
+    // every entry: written into `room` (only on the rare paths that need
+    // them; the lanes form the entries themselves).
+    auto full = [](const ComplexSystem &system, std::vector<std::complex<double>> &room)
+        -> const std::vector<std::complex<double>> & {
+        if (!system.formed)
+            return *system.values;
+        room = *system.values;
+        form_values(*system.formed, system.omega, room);
+        return room;
+    };
+    std::vector<std::complex<double>> room[kComplexLanes];
     if (!k.lanes_ready) {
         for (int i = 0; i < count; ++i) {
-            status[i] = factor_with_first_pivots(*systems[i].values);
+            status[i] = factor_with_first_pivots(full(systems[i], room[0]));
             if (status[i])
                 status[i] = solve(*systems[i].rhs);
         }
@@ -438,12 +450,26 @@ void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, 
         const int used = std::min(kLanes, count - i);
         const Cx *a[kLanes];
         Cx *b[kLanes];
+        // Formed where every lane's system is formed by the same formula;
+        // otherwise a formed one is written out in full.
+        const FormedValues *formed = systems[i].formed;
+        for (int l = 1; l < used; ++l)
+            if (systems[i + l].formed != formed)
+                formed = nullptr;
+        double omega[kLanes];
         for (int l = 0; l < kLanes; ++l) {
-            const ComplexSystem &system = systems[i + std::min(l, used - 1)];
-            a[l] = reinterpret_cast<const Cx *>(system.values->data());
+            if (l >= used) {
+                a[l] = a[used - 1];
+                b[l] = b[used - 1];
+                omega[l] = omega[used - 1];
+                continue;
+            }
+            const ComplexSystem &system = systems[i + l];
+            a[l] = reinterpret_cast<const Cx *>((formed ? *system.values : full(system, room[l])).data());
             b[l] = reinterpret_cast<Cx *>(system.rhs->data());
+            omega[l] = system.omega;
         }
-        const unsigned failed = k.complex_lanes.factor_and_solve(a, b);
+        const unsigned failed = k.complex_lanes.factor_and_solve(a, b, formed, omega);
         unsigned kept = 0;
         for (int l = 0; l < used; ++l) {
             const double rcond = k.complex_lanes.rcond(l);
@@ -459,7 +485,7 @@ void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, 
             }
             // As factor_with_first_pivots: factors of its own for this solve.
             double rcond = 0.0;
-            s = full_factor<true>(k, raw(*systems[i + l].values), name_, k.single_use, rcond);
+            s = full_factor<true>(k, raw(full(systems[i + l], room[0])), name_, k.single_use, rcond);
             if (s)
                 s = solve_values<true>(k, raw(*systems[i + l].rhs));
         }

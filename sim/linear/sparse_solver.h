@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "linear/formed_values.h"
 #include "linear/solution_watcher.h"
 
 namespace ams {
@@ -72,10 +73,14 @@ public:
     // time go side by side on the first system's pivots; from the first
     // call that finds them in hand, they alone hold those pivots, and
     // factor_with_first_pivots() and the complex solve() have no factors.
+    // A system whose `formed` is set holds only the given entries in
+    // values: the others are formed at `omega` where they are read.
     static constexpr int kComplexLanes = 2;
     struct ComplexSystem {
         const std::vector<std::complex<double>> *values;
         std::vector<std::complex<double>> *rhs;
+        const FormedValues *formed = nullptr;
+        double omega = 0.0;
     };
     void solve_with_first_pivots(const ComplexSystem *systems, int count, Status *status);
 

@@ -35,6 +35,19 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
         pool.share_analysis(*run.lu);
     const size_t slots = pool.capacity(), batch = ComplexSolverPool::kBatch;
     std::vector<V> values(slots), rhs(slots);
+    // Each slot's system the formula's but for its given entries (its
+    // values may hold only those), and the formula, once the assembly
+    // knows the given entries.
+    std::vector<char> formed(slots, 0);
+    FormedValues formula;
+    bool formula_known = false;
+    // What reads every entry gets them all.
+    auto whole = [&](size_t i) -> V & {
+        V &v = values[i % slots];
+        if (formed[i % slots])
+            form_values(formula, omegas[i], v);
+        return v;
+    };
     auto logged = [&](size_t i) {
         return [&c, &run, &zero, omega = omegas[i]](StampLog &log) {
             V v, r;
@@ -47,7 +60,7 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
         V &v = values[j % slots], &r = rhs[j % slots];
         ++finished;
         if (Status s = pool.collect(j, v, r); !s)
-            return factor_failure(c, run.point_label, context, v, s.error(), logged(j));
+            return factor_failure(c, run.point_label, context, whole(j), s.error(), logged(j));
         if (Status s = check_solution(c, context, r); !s)
             return s;
         return done(j, r);
@@ -71,14 +84,22 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
                     return earlier;
             return s;
         };
-        if (Status s = assemble_ac(c, run, omegas[i], zero, v, r, nullptr, &matrix_finite); !s)
+        bool follows_formula = false; // but for the given entries, which may be all it wrote
+        if (Status s = assemble_ac(c, run, omegas[i], zero, v, r, nullptr, &matrix_finite, &follows_formula); !s)
             return failing(s);
-        if (Status s = check_assembled(c, run.point_label, context, v, !matrix_finite, r, logged(i)); !s)
+        if (follows_formula && !formula_known) {
+            formula = run.built_in_ac.formed();
+            formula_known = true;
+        }
+        formed[i % slots] = follows_formula;
+        if (Status s = check_assembled(c, run.point_label, context, matrix_finite ? v : whole(i), !matrix_finite, r,
+                                       logged(i));
+            !s)
             return failing(s);
         if (i == 0)
-            if (Status s = pool.prime(v); !s)
+            if (Status s = pool.prime(whole(i)); !s)
                 return factor_failure(c, run.point_label, context, v, s.error(), logged(0));
-        pool.submit(i, v, r, i + 1 == omegas.size());
+        pool.submit(i, v, r, i + 1 == omegas.size(), formed[i % slots] ? &formula : nullptr, omegas[i]);
     }
     while (finished < omegas.size())
         if (Status s = finish(finished); !s)
