@@ -195,6 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
                      d.N("N1", kModel, {"t", "0"}, {{"k", 1e10}}, {bind_v("q", "pwr")});
                  },
                  op(), "operating point: solution is not finite at node t"},
+        BadInput{"AC solution that overflows only at a later frequency",
+                 [](Deck &d) {
+                     d.V("Vp", "pwr", "0", 1).ac(1e290).L("L1", "t", "0", 1);
+                     d.N("N1", kModel, {"t", "0"}, {{"k", 1e10}}, {bind_v("q", "pwr")});
+                 },
+                 ac(Analysis::AcSweep::Lin, 3, 1e3, 1e12), "frequency=5e+11: solution is not finite at node t"},
         // V + K V^2 = 1 takes more than two Newton steps from zero.
         BadInput{"no convergence",
                  [](Deck &d) {

@@ -59,10 +59,12 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
         const std::string context = at(j);
         V &v = values[j % slots], &r = rhs[j % slots];
         ++finished;
-        if (Status s = pool.collect(j, v, r); !s)
+        bool finite = false;
+        if (Status s = pool.collect(j, v, r, &finite); !s)
             return factor_failure(c, run.point_label, context, whole(j), s.error(), logged(j));
-        if (Status s = check_solution(c, context, r); !s)
-            return s;
+        if (!finite)
+            if (Status s = check_solution(c, context, r); !s)
+                return s;
         return done(j, r);
     };
 
