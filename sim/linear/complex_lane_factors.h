@@ -60,9 +60,8 @@ public:
     // min |pivot| / max |pivot| of the lane, 0 for a zero or NaN pivot or a
     // ratio that comes out NaN or zero.
     double rcond(int lane) const { return rcond_[lane]; }
-    // The last solutions into b[lane] for each lane whose bit is set;
-    // returns the bits of those whose solution is finite throughout.
-    unsigned write_solutions(Cx *const b[kLanes], unsigned lanes) const;
+    // The last solutions into b[lane] for each lane whose bit is set.
+    void write_solutions(Cx *const b[kLanes], unsigned lanes) const;
 
 private:
     // Each lane's matrix as the sweeps read it.

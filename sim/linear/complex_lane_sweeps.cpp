@@ -221,24 +221,17 @@ template <bool Wide, bool Formed>
 }
 
 // b = Q y, lane by lane
-unsigned ComplexLaneFactors::write_solutions(Cx *const b[kLanes], unsigned lanes) const
+void ComplexLaneFactors::write_solutions(Cx *const b[kLanes], unsigned lanes) const
 {
     const CxV *y = solution_.data();
     const size_t n = static_cast<size_t>(n_);
-    // Finite: no larger in magnitude than the largest double (a NaN is not).
-    const V largest = splat(std::numeric_limits<double>::max());
-    Mask finite = largest == largest;
-    auto fold = [&](const CxV &v) {
-        finite &= (lanes::magnitude<V>(v.re) <= largest) & (lanes::magnitude<V>(v.im) <= largest);
-    };
     if (lanes == (1u << kLanes) - 1) { // every lane in one pass over y
         for (size_t k = 0; k < n; ++k) {
             const int col = col_perm_[k];
             for (int l = 0; l < kLanes; ++l)
                 b[l][col] = {y[k].re[l], y[k].im[l]};
-            fold(y[k]);
         }
-        return lane_bits(finite);
+        return;
     }
     for (int l = 0; l < kLanes; ++l) {
         if (!(lanes >> l & 1u))
@@ -247,9 +240,6 @@ unsigned ComplexLaneFactors::write_solutions(Cx *const b[kLanes], unsigned lanes
         for (size_t k = 0; k < n; ++k)
             out[col_perm_[k]] = {y[k].re[l], y[k].im[l]};
     }
-    for (size_t k = 0; k < n; ++k)
-        fold(y[k]);
-    return lane_bits(finite) & lanes;
 }
 
 // The same code for the processor's wider vectors.

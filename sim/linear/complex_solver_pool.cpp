@@ -21,7 +21,7 @@ struct ComplexSolverPool::Worker {
         }
         SparseLu::ComplexSystem systems[kBatch];
         for (int l = 0; l < count; ++l)
-            systems[l] = {&values[l], &rhs[l], formed[l], omega[l], &finite[l]};
+            systems[l] = {&values[l], &rhs[l], formed[l], omega[l]};
         lu.solve_with_first_pivots(systems, count, status.data());
     }
 
@@ -69,7 +69,6 @@ struct ComplexSolverPool::Worker {
     Values values[kBatch], rhs[kBatch];
     const FormedValues *formed[kBatch] = {};
     double omega[kBatch] = {};
-    bool finite[kBatch] = {};
     std::vector<Status> status = std::vector<Status>(kBatch, ok_status());
     int count = 0;
     std::mutex mutex;
@@ -156,15 +155,13 @@ void ComplexSolverPool::flush()
     open_ = nullptr;
 }
 
-Status ComplexSolverPool::collect(size_t ticket, Values &values, Values &rhs, bool *finite)
+Status ComplexSolverPool::collect(size_t ticket, Values &values, Values &rhs)
 {
     Worker &w = worker_of(ticket);
     w.wait();
     const int lane = static_cast<int>(ticket % kBatch);
     values.swap(w.values[lane]);
     rhs.swap(w.rhs[lane]);
-    if (finite)
-        *finite = w.finite[lane];
     return w.status[lane];
 }
 

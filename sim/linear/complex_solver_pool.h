@@ -49,9 +49,8 @@ public:
     // The batch in hand goes to its worker now, short as it is.
     void flush();
     // Waits for `ticket`'s batch: values comes back as it was given, rhs
-    // holds the solution unless the status says otherwise, and `finite`
-    // (where given) whether it is known to be finite throughout.
-    Status collect(size_t ticket, Values &values, Values &rhs, bool *finite = nullptr);
+    // holds the solution unless the status says otherwise.
+    Status collect(size_t ticket, Values &values, Values &rhs);
 
     // How many workers suit a system of `nonzeros` entries when the run may
     // use `thread_budget` threads.

@@ -432,9 +432,6 @@ void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, 
         return room;
     };
     std::vector<std::complex<double>> room[kComplexLanes];
-    for (int i = 0; i < count; ++i)
-        if (systems[i].finite)
-            *systems[i].finite = false;
     if (!k.lanes_ready) {
         for (int i = 0; i < count; ++i) {
             status[i] = factor_with_first_pivots(full(systems[i], room[0]));
@@ -479,13 +476,11 @@ void SparseLu::solve_with_first_pivots(const ComplexSystem *systems, int count, 
             if (!(failed >> l & 1u) && rcond >= kSingularRcond && rcond >= kRefactorLoss * k.full_rcond[1])
                 kept |= 1u << l;
         }
-        const unsigned finite = k.complex_lanes.write_solutions(b, kept);
+        k.complex_lanes.write_solutions(b, kept);
         for (int l = 0; l < used; ++l) {
             Status &s = status[i + l];
             if (kept >> l & 1u) {
                 s = ok_status();
-                if (systems[i + l].finite)
-                    *systems[i + l].finite = (finite >> l & 1u) != 0;
                 continue;
             }
             // As factor_with_first_pivots: factors of its own for this solve.

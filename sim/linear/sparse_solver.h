@@ -81,7 +81,6 @@ public:
         std::vector<std::complex<double>> *rhs;
         const FormedValues *formed = nullptr;
         double omega = 0.0;
-        bool *finite = nullptr; // where given: the solution is known finite throughout (false: not known)
     };
     void solve_with_first_pivots(const ComplexSystem *systems, int count, Status *status);
 

@@ -59,12 +59,10 @@ Status solve_small_signal_points(Circuit &c, RunState &run, const std::vector<do
         const std::string context = at(j);
         V &v = values[j % slots], &r = rhs[j % slots];
         ++finished;
-        bool finite = false;
-        if (Status s = pool.collect(j, v, r, &finite); !s)
+        if (Status s = pool.collect(j, v, r); !s)
             return factor_failure(c, run.point_label, context, whole(j), s.error(), logged(j));
-        if (!finite)
-            if (Status s = check_solution(c, context, r); !s)
-                return s;
+        if (Status s = check_solution(c, context, r); !s)
+            return s;
         return done(j, r);
     };
 
