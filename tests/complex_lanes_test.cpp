@@ -251,7 +251,7 @@ void sweep_in_batches(const Case &c, uint64_t seed, Check check)
 TEST_P(SideBySide, SweepAsOneAtATime)
 {
     const Case &c = GetParam();
-    for (uint64_t seed = 1; seed <= 12; ++seed)
+    for (uint64_t seed = 1; seed <= 12 && !HasFatalFailure(); ++seed)
         sweep_in_batches(c, seed,
                          [](Seeded &s, const std::vector<Values> &values, const std::vector<Values> &rhs,
                             const std::vector<double> &, int) {
@@ -264,7 +264,7 @@ TEST_P(SideBySide, SweepAsOneAtATime)
 TEST_P(SideBySide, FormedSystemsAsTheirWholeValues)
 {
     const Case &c = GetParam();
-    for (uint64_t seed = 1; seed <= 8; ++seed)
+    for (uint64_t seed = 1; seed <= 8 && !HasFatalFailure(); ++seed)
         sweep_in_batches(c, seed,
                          [seed](Seeded &s, const std::vector<Values> &values, const std::vector<Values> &rhs,
                                 const std::vector<double> &w, int batch) {
