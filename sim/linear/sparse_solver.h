@@ -1,6 +1,6 @@
-// Sparse LU for the MNA system: a compressed-column pattern fixed once per
-// circuit, one symbolic analysis shared by the real and complex
-// factorisations, and numeric refactorisation while the pivots stay sound.
+// Sparse LU for the MNA system on its pattern (sparse_pattern.h): one
+// symbolic analysis shared by the real and complex factorisations, and
+// numeric refactorisation while the pivots stay sound.
 // With reuse on (the default), a matrix bit for bit the one last factored
 // keeps its factors: the answer a fresh computation would give, without its
 // cost (a linear circuit at a fixed step).
@@ -16,33 +16,12 @@
 
 #include "common/expected.h"
 #include "linear/formed_values.h"
+#include "linear/sparse_pattern.h"
 #include "linear/solution_watcher.h"
 
 namespace ams {
 
 struct KluState; // the KLU objects, kept out of this header
-
-class SparsePattern {
-public:
-    explicit SparsePattern(int n = 0) : n_(n) {}
-    // Negative indices (ground) are ignored.
-    void add(int row, int col);
-    void finalize();
-
-    int size() const { return n_; }
-    int nonzeros() const { return static_cast<int>(row_index_.size()); }
-    // Slot of (row, col) in a value array, -1 when either index is ground.
-    // The entry must have been added.
-    int position(int row, int col) const;
-    const std::vector<int> &col_start() const { return col_start_; }
-    const std::vector<int> &row_index() const { return row_index_; }
-
-private:
-    int n_;
-    std::vector<std::pair<int, int>> entries_; // (col, row) until finalize
-    std::vector<int> col_start_;
-    std::vector<int> row_index_;
-};
 
 class SparseLu {
 public:
