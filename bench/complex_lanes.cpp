@@ -32,14 +32,7 @@ Values ladder_values(const ams::SparsePattern &p, const std::vector<int> &node, 
     auto at = [&](int i, int j) -> std::complex<double> & {
         return v[static_cast<size_t>(p.position(node[static_cast<size_t>(i)], node[static_cast<size_t>(j)]))];
     };
-    for (int k = 0; k < n; ++k) {
-        const double g = (k > 0 ? 1e-3 : 1.0) + (k + 1 < n ? 1e-3 : 0.0);
-        at(k, k) = {g, omega * 1e-9};
-        if (k + 1 < n) {
-            at(k, k + 1) = {-1e-3, 0.0};
-            at(k + 1, k) = {-1e-3, 0.0};
-        }
-    }
+    bench::ladder_conductances(n, [&](int i, int j, double g) { at(i, j) = {g, i == j ? omega * 1e-9 : 0.0}; });
     return v;
 }
 

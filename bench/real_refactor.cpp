@@ -30,13 +30,8 @@ std::vector<double> ladder_values(const ams::SparsePattern &p, double h)
 {
     std::vector<double> v(static_cast<size_t>(p.nonzeros()));
     const int n = p.size();
-    for (int k = 0; k < n; ++k) {
-        v[static_cast<size_t>(p.position(k, k))] = (k > 0 ? 1e-3 : 1.0) + (k + 1 < n ? 1e-3 : 0.0) + 1e-9 / h;
-        if (k + 1 < n) {
-            v[static_cast<size_t>(p.position(k, k + 1))] = -1e-3;
-            v[static_cast<size_t>(p.position(k + 1, k))] = -1e-3;
-        }
-    }
+    bench::ladder_conductances(
+        n, [&](int i, int j, double g) { v[static_cast<size_t>(p.position(i, j))] = i == j ? g + 1e-9 / h : g; });
     return v;
 }
 
