@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"no controlling source",
                  [](Deck &d) {
                      d.V("V1", "a", "0", 1).H("H1", "b", "0", "V1", 2);
-                     d.last().control.clear();
+                     d.last().control->clear();
                  },
                  op(), "deck.cir:2:1: H1: no controlling voltage source given"},
         BadInput{"vcvs against a voltage source",

@@ -91,13 +91,13 @@ public:
     Deck &F(const std::string &n, const std::string &a, const std::string &b, const std::string &control, double gain)
     {
         two_terminal('F', n, a, b, gain);
-        last().control = control;
+        *last().control = control;
         return *this;
     }
     Deck &H(const std::string &n, const std::string &a, const std::string &b, const std::string &control, double r)
     {
         two_terminal('H', n, a, b, r);
-        last().control = control;
+        *last().control = control;
         return *this;
     }
     // .ic V(node)=value and .nodeset V(node)=value, on the lines after the elements.
@@ -110,10 +110,10 @@ public:
         Element e;
         e.type = 'N';
         e.name = n;
-        e.model = model;
+        e.plugin->model = model;
         e.nodes = std::move(nodes);
-        e.generics = std::move(generics);
-        e.inputs = std::move(inputs);
+        e.plugin->generics = std::move(generics);
+        e.plugin->inputs = std::move(inputs);
         return add(e);
     }
     // Changes to the element added last.

@@ -124,9 +124,9 @@ TEST(Parameters, EveryPlaceANumberGoes)
     EXPECT_EQ(element(n, "C1").ic, 2.0);
     EXPECT_EQ(element(n, "G1").value, 0.8);
     const Element &n1 = element(n, "N1");
-    ASSERT_EQ(n1.generics.size(), 2u);
-    EXPECT_EQ(n1.generics[0].second, 1.6);
-    EXPECT_EQ(n1.generics[1].second, 2.0);
+    ASSERT_EQ(n1.plugin->generics.size(), 2u);
+    EXPECT_EQ(n1.plugin->generics[0].second, 1.6);
+    EXPECT_EQ(n1.plugin->generics[1].second, 2.0);
     ASSERT_EQ(n.analyses.size(), 3u);
     EXPECT_EQ(n.analyses[0].dc_step, 0.5);
     EXPECT_EQ(n.analyses[1].ac_points, 10);

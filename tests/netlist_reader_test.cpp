@@ -163,23 +163,23 @@ TEST(NetlistReader, ReadsEveryElementKind)
     EXPECT_EQ(n1.type, 'N');
     EXPECT_EQ(n1.name, "N1");
     EXPECT_EQ(n1.nodes, (std::vector<std::string>{"amb", "j"}));
-    EXPECT_EQ(n1.model, "IDEAL-Q_TO_HEAT_FLOW");
-    ASSERT_EQ(n1.generics.size(), 1u);
-    EXPECT_EQ(n1.generics[0].first, "k");
-    EXPECT_EQ(n1.generics[0].second, 0.8);
-    ASSERT_EQ(n1.inputs.size(), 1u);
-    EXPECT_EQ(n1.inputs[0].quantity, "q");
-    EXPECT_FALSE(n1.inputs[0].constant);
-    EXPECT_EQ(n1.inputs[0].node_plus, "pw");
-    EXPECT_EQ(n1.inputs[0].node_minus, "");
+    EXPECT_EQ(n1.plugin->model, "IDEAL-Q_TO_HEAT_FLOW");
+    ASSERT_EQ(n1.plugin->generics.size(), 1u);
+    EXPECT_EQ(n1.plugin->generics[0].first, "k");
+    EXPECT_EQ(n1.plugin->generics[0].second, 0.8);
+    ASSERT_EQ(n1.plugin->inputs.size(), 1u);
+    EXPECT_EQ(n1.plugin->inputs[0].quantity, "q");
+    EXPECT_FALSE(n1.plugin->inputs[0].constant);
+    EXPECT_EQ(n1.plugin->inputs[0].node_plus, "pw");
+    EXPECT_EQ(n1.plugin->inputs[0].node_minus, "");
 
-    EXPECT_EQ(n.elements[10].inputs[0].node_minus, "x");
+    EXPECT_EQ(n.elements[10].plugin->inputs[0].node_minus, "x");
     // A constant input reads like a generic; the interface file tells them apart later.
     const Element &n3 = n.elements[11];
-    EXPECT_TRUE(n3.inputs.empty());
-    ASSERT_EQ(n3.generics.size(), 2u);
-    EXPECT_EQ(n3.generics[1].first, "q");
-    EXPECT_DOUBLE_EQ(n3.generics[1].second, 3e-3);
+    EXPECT_TRUE(n3.plugin->inputs.empty());
+    ASSERT_EQ(n3.plugin->generics.size(), 2u);
+    EXPECT_EQ(n3.plugin->generics[1].first, "q");
+    EXPECT_DOUBLE_EQ(n3.plugin->generics[1].second, 3e-3);
 }
 
 TEST(NetlistReader, ReadsAnalysesOptionsAndOutputs)
@@ -281,10 +281,10 @@ TEST(NetlistReader, ReadsDependentSourcesNestedSweepsAndStartValues)
     EXPECT_EQ(f.type, 'F');
     EXPECT_EQ(f.nodes, (std::vector<std::string>{"0", "f"}));
     EXPECT_EQ(f.value, 2.5);
-    EXPECT_EQ(f.control, "Vsense"); // spelled as the source is, though written before it
+    EXPECT_EQ(*f.control, "Vsense"); // spelled as the source is, though written before it
     const Element &h = n.elements[2];
     EXPECT_EQ(h.type, 'H');
-    EXPECT_EQ(h.control, "Vsense");
+    EXPECT_EQ(*h.control, "Vsense");
     EXPECT_EQ(h.value, 1e3);
 
     ASSERT_EQ(n.analyses.size(), 1u);
@@ -493,8 +493,8 @@ TEST(NetlistReader, NodeNamesAreCaseInsensitiveWithTwoGroundNames)
     EXPECT_EQ(n.elements[0].nodes, (std::vector<std::string>{"out", "0"}));
     EXPECT_EQ(n.elements[1].nodes, (std::vector<std::string>{"out", "0"}));
     EXPECT_EQ(n.elements[2].nodes, (std::vector<std::string>{"0", "out"}));
-    EXPECT_EQ(n.elements[2].inputs[0].node_plus, "0");
-    EXPECT_EQ(n.elements[2].inputs[0].node_minus, "out");
+    EXPECT_EQ(n.elements[2].plugin->inputs[0].node_plus, "0");
+    EXPECT_EQ(n.elements[2].plugin->inputs[0].node_minus, "out");
 }
 
 // ---- includes -----------------------------------------------------------------

@@ -43,13 +43,13 @@ TEST(Subcircuits, FlattenWithScopedNames)
     EXPECT_EQ(r1.where.line, 6); // located where the definition writes it
     EXPECT_EQ(element(n, "v.xa.x1.vs").nodes, (Nodes{"xa.x1.n3", "xa.m"}));
     // A control of the definition's own is scoped, one outside is not.
-    EXPECT_EQ(element(n, "f.xa.x1.f1").control, "v.xa.x1.vs");
+    EXPECT_EQ(*element(n, "f.xa.x1.f1").control, "v.xa.x1.vs");
     EXPECT_EQ(element(n, "f.xa.x1.f1").nodes, (Nodes{"in", "0"}));
-    EXPECT_EQ(element(n, "h.xa.x1.h1").control, "V1");
+    EXPECT_EQ(*element(n, "h.xa.x1.h1").control, "V1");
     const Element &n1 = element(n, "n.xa.x1.n1");
     EXPECT_EQ(n1.nodes, (Nodes{"in", "xa.m"}));
-    EXPECT_EQ(n1.inputs[0].node_plus, "xa.x1.n3");
-    EXPECT_EQ(n1.inputs[0].node_minus, "xa.m");
+    EXPECT_EQ(n1.plugin->inputs[0].node_plus, "xa.x1.n3");
+    EXPECT_EQ(n1.plugin->inputs[0].node_minus, "xa.m");
     EXPECT_EQ(element(n, "r.xa.rm").nodes, (Nodes{"xa.m", "out"}));
     EXPECT_EQ(element(n, "c.xa.c1").nodes, (Nodes{"xa.m", "0"}));
     EXPECT_EQ(n.outputs, (std::vector<std::string>{"V(xa.x1.n3)", "I(v.xa.x1.vs)", "n.xa.x1.n1.through",

@@ -143,7 +143,7 @@ std::string waveform_text(const ams::Waveform &w)
 
 double generic(const ams::Element &e, const std::string &name, bool &found)
 {
-    for (const auto &[n, v] : e.generics)
+    for (const auto &[n, v] : e.plugin->generics)
         if (lower(n) == name) {
             found = true;
             return v;
@@ -204,7 +204,7 @@ std::string control_section(const ams::Netlist &n, const std::string &dir)
     return d.str();
 }
 
-bool is_radiation(const ams::Element &e) { return e.type == 'N' && lower(e.model) == lower(kRadiationModel); }
+bool is_radiation(const ams::Element &e) { return e.type == 'N' && lower(e.plugin->model) == lower(kRadiationModel); }
 
 // The zero-volt source in series with a radiation instance's B source.
 std::string flow_meter(const ams::Element &e) { return "vflow_" + lower(e.name); }
@@ -244,7 +244,7 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
             break;
         case 'F':
         case 'H':
-            d << e.name << nodes << " " << e.control << " " << num(e.value) << "\n";
+            d << e.name << nodes << " " << *e.control << " " << num(e.value) << "\n";
             break;
         case 'C':
         case 'L':
@@ -270,15 +270,16 @@ std::string ngspice_deck(const ams::Netlist &n, const std::string &dir, std::str
             bool has_k = false, has_q = false;
             const double k = generic(e, "k", has_k);
             const double q = generic(e, "q", has_q);
-            if (lower(e.model) != lower(kPluginModel) || !has_k || e.nodes.size() != 2) {
+            if (lower(e.plugin->model) != lower(kPluginModel) || !has_k || e.nodes.size() != 2) {
                 problem = "no ngspice twin for " + e.name;
                 return "";
             }
             if (has_q) // a constant input: a fixed heat flow
                 d << "I" << e.name << nodes << " DC " << num(k * q) << "\n";
-            else if (e.inputs.size() == 1)
-                d << "G" << e.name << nodes << " " << e.inputs[0].node_plus << " "
-                  << (e.inputs[0].node_minus.empty() ? "0" : e.inputs[0].node_minus) << " " << num(k) << "\n";
+            else if (e.plugin->inputs.size() == 1)
+                d << "G" << e.name << nodes << " " << e.plugin->inputs[0].node_plus << " "
+                  << (e.plugin->inputs[0].node_minus.empty() ? "0" : e.plugin->inputs[0].node_minus) << " " << num(k)
+                  << "\n";
             else {
                 problem = "no input for " + e.name;
                 return "";
@@ -406,7 +407,7 @@ std::vector<Expectation> expectations(const ams::Netlist &n, const ams::Analysis
             out.insert(out.end(), {tp, tm, {name + ".flow", flow}, {name + ".flow(p)", flow}, flow_m});
             continue;
         }
-        if (e.type != 'N' || lower(e.model) != lower(kPluginModel))
+        if (e.type != 'N' || lower(e.plugin->model) != lower(kPluginModel))
             continue; // other models' twins are the deck's own B sources
         bool has_k = false, has_q = false, ok = true;
         const double k = generic(e, "k", has_k);
@@ -417,9 +418,9 @@ std::vector<Expectation> expectations(const ams::Netlist &n, const ams::Analysis
         for (size_t p = 0; p < points; ++p) {
             Complex input = q;
             if (!has_q) {
-                input = node_value(ng, e.inputs[0].node_plus, p, ok);
-                if (!e.inputs[0].node_minus.empty())
-                    input -= node_value(ng, e.inputs[0].node_minus, p, ok);
+                input = node_value(ng, e.plugin->inputs[0].node_plus, p, ok);
+                if (!e.plugin->inputs[0].node_minus.empty())
+                    input -= node_value(ng, e.plugin->inputs[0].node_minus, p, ok);
             }
             // In AC a constant input has no small-signal part.
             if (has_q && ng.complex)

@@ -90,12 +90,12 @@ Expected<CheckBench> make_check_bench(const CheckRequest &request, const ModelIn
     Element n;
     n.type = 'N';
     n.name = "N1";
-    n.model = request.model;
+    n.plugin->model = request.model;
     std::vector<bool> generic_given(mi.generics.size(), false);
     for (const auto &[raw, value] : request.values) {
         const std::string name = lower_case(raw);
         if (const int g = mi.find_generic(name); g >= 0) {
-            n.generics.emplace_back(name, value);
+            n.plugin->generics.emplace_back(name, value);
             generic_given[static_cast<size_t>(g)] = true;
         } else if (const int p = mi.find_pin(name); p >= 0) {
             pin_value[static_cast<size_t>(p)] = value;
@@ -112,7 +112,7 @@ Expected<CheckBench> make_check_bench(const CheckRequest &request, const ModelIn
     for (size_t g = 0; g < mi.generics.size(); ++g) {
         if (generic_given[g] || mi.generics[g].default_value)
             continue;
-        n.generics.emplace_back(mi.generics[g].name, 1.0);
+        n.plugin->generics.emplace_back(mi.generics[g].name, 1.0);
         bench.notes.push_back("generic " + mi.generics[g].name + " has no default and was not given: 1 used");
     }
 
@@ -128,7 +128,7 @@ Expected<CheckBench> make_check_bench(const CheckRequest &request, const ModelIn
         InputBinding b;
         b.quantity = mi.quantities[static_cast<size_t>(q)].name;
         b.node_plus = node;
-        n.inputs.push_back(b);
+        n.plugin->inputs.push_back(b);
     }
     netlist.elements.push_back(n);
     Expected<CircuitPtr> circuit = build_circuit(netlist, model_search_path(Netlist{}, request.model_dirs));

@@ -184,7 +184,7 @@ private:
         if (e.type != 'N' && e.nodes.size() != want)
             return element_error(e, "a " + element_kind(e.type) + " takes " + std::to_string(want) + " nodes, got " +
                                         std::to_string(e.nodes.size()));
-        if ((e.type == 'F' || e.type == 'H') && e.control.empty())
+        if ((e.type == 'F' || e.type == 'H') && e.control->empty())
             return element_error(e, "no controlling voltage source given");
         if (!std::isfinite(e.value))
             return element_error(e, "value must be a finite number");
@@ -215,7 +215,7 @@ private:
             if (e.nodes.size() != pins)
                 return element_error(e, "model " + (*m)->plugin->model() + " has " + std::to_string(pins) +
                                             " pins, got " + std::to_string(e.nodes.size()) + " nodes");
-            for (const InputBinding &b : e.inputs) {
+            for (const InputBinding &b : e.plugin->inputs) {
                 if (b.constant)
                     continue;
                 if (b.node_plus.empty())
@@ -348,9 +348,9 @@ private:
     {
         size_t f = 0, h = 0;
         for (const Element *e : controlled_) {
-            auto it = controls_.find(lower_case(e->control));
+            auto it = controls_.find(lower_case(*e->control));
             if (it == controls_.end())
-                return element_error(*e, "unknown controlling voltage source '" + e->control + "'");
+                return element_error(*e, "unknown controlling voltage source '" + *e->control + "'");
             if (e->type == 'F')
                 c_.cccs[f++].control = it->second;
             else

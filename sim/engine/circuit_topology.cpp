@@ -41,7 +41,7 @@ bool joins_its_terminals(char type) { return type != 'N'; }
 Status check_bound_nodes(const Netlist &netlist, const NodeTable &nodes)
 {
     for (const Element &e : netlist.elements) {
-        for (const InputBinding &b : e.inputs) {
+        for (const InputBinding &b : e.plugin->inputs) {
             if (b.constant)
                 continue;
             const struct {

@@ -10,12 +10,12 @@ namespace ams {
 
 Expected<LoadedModel *> InstanceBinder::model(const Element &e)
 {
-    const std::string key = lower_case(e.model);
+    const std::string key = lower_case(e.plugin->model);
     if (auto it = models_.find(key); it != models_.end())
         return it->second;
-    if (e.model.empty())
+    if (e.plugin->model.empty())
         return element_error(e, "model instance without a model name");
-    auto so = find_plugin(e.model, search_path_);
+    auto so = find_plugin(e.plugin->model, search_path_);
     if (!so)
         return element_error(e, so.error().message);
     auto plugin = load_plugin(*so);
@@ -40,7 +40,7 @@ Expected<LoadedModel *> InstanceBinder::model(const Element &e)
 // that every generic and input ends up with a value.
 Status InstanceBinder::add(const Element &e, int element, const NodeTable &nodes)
 {
-    LoadedModel *m = models_.at(lower_case(e.model));
+    LoadedModel *m = models_.at(lower_case(e.plugin->model));
     const ModelInterface &mi = m->interface;
     const std::string model_name = m->plugin->model();
     auto pi = std::make_unique<PluginInstance>();
@@ -81,7 +81,7 @@ Status InstanceBinder::add(const Element &e, int element, const NodeTable &nodes
         return ok_status();
     };
 
-    for (const auto &[name, value] : e.generics) {
+    for (const auto &[name, value] : e.plugin->generics) {
         const int g = mi.find_generic(lower_case(name));
         if (!std::isfinite(value))
             return element_error(e, "'" + name + "' must be a finite number");
@@ -106,7 +106,7 @@ Status InstanceBinder::add(const Element &e, int element, const NodeTable &nodes
         return element_error(e, "unknown generic '" + name + "' for model " + model_name +
                                     (known.empty() ? " (it has none)" : " (it has " + known + ")"));
     }
-    for (const InputBinding &b : e.inputs) {
+    for (const InputBinding &b : e.plugin->inputs) {
         InputBindingResolved r;
         r.constant = b.constant;
         r.value = b.value;

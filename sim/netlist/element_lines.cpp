@@ -100,7 +100,7 @@ Status current_controlled(const Line &l, char type, const NameMap &names, Netlis
     s = add_nodes(l, 1, 2, names, e);
     if (!s)
         return s;
-    e.control = names.control(l[3].text);
+    *e.control = names.control(l[3].text);
     Expected<double> gain = number(l[4], f ? "current gain" : "transresistance");
     if (!gain)
         return gain.error();
@@ -108,7 +108,7 @@ Status current_controlled(const Line &l, char type, const NameMap &names, Netlis
     s = no_more(l, 5);
     if (!s)
         return s;
-    out.add_control(l[3], e.control);
+    out.add_control(l[3], *e.control);
     return out.add_element(std::move(e), l[0]);
 }
 
@@ -179,7 +179,8 @@ Status instance(const Line &l, const NameMap &names, NetlistBuilder &out)
     Status s = check_model_name(*bare.back());
     if (!s)
         return s;
-    e.model = bare.back()->text;
+    PluginFields &plugin = *e.plugin;
+    plugin.model = bare.back()->text;
     std::set<std::string> seen;
     while (i < l.size()) {
         const Token &key = l[i];
@@ -199,13 +200,13 @@ Status instance(const Line &l, const NameMap &names, NetlistBuilder &out)
             s = node_binding(l, i, names, b);
             if (!s)
                 return s;
-            e.inputs.push_back(std::move(b));
+            plugin.inputs.push_back(std::move(b));
             continue;
         }
         std::optional<double> v = token_number(val);
         if (!v)
             return error_at(val, "expected a number or V(node[,node])");
-        e.generics.emplace_back(name, *v);
+        plugin.generics.emplace_back(name, *v);
         ++i;
     }
     return out.add_element(std::move(e), l[0]);

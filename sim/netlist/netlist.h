@@ -74,6 +74,17 @@ struct Behavioural {
     SourceLocation where; // of the expression
 };
 
+// What a plug-in instance line names besides its nodes: kept out of line in
+// an element, as most elements of a large deck are not plug-ins.
+struct PluginFields {
+    std::string model; // as written; the loader looks it up as NAME.so
+    // name=number pairs as written (lower-cased names). The reader cannot tell a
+    // generic from an input bound to a constant; the engine sorts them out
+    // with the model's interface file.
+    std::vector<std::pair<std::string, double>> generics;
+    std::vector<InputBinding> inputs; // name=V(a[,b]) pairs; constant is false here
+};
+
 struct Element {
     // 'R', 'C', 'L', 'V', 'I', 'G' (VCCS), 'E' (VCVS), 'F' (CCCS), 'H' (CCVS),
     // 'B' (behavioural source: B, and E or G with VALUE or TABLE) or 'N'
@@ -95,21 +106,15 @@ struct Element {
     // ampere, H ohms, V/I DC value
     double value = 0.0;
     // F H: the voltage source whose branch current controls the element
-    std::string control;
+    OutOfLine<std::string> control;
     // R: temperature coefficients (per K and per K^2) about tnom: the
     // resistance at T is value * (1 + tc1 (T - tnom) + tc2 (T - tnom)^2).
     double tc1 = 0.0, tc2 = 0.0;
     double ic = 0.0;
     double ac_mag = 0.0;
     double ac_phase_deg = 0.0;
-    OutOfLine<Waveform> wave; // V/I transient shape; DC value used when Kind::None
-    // N only
-    std::string model; // as written; the loader looks it up as NAME.so
-    // name=number pairs as written (lower-cased names). The reader cannot tell a
-    // generic from an input bound to a constant; the engine sorts them out
-    // with the model's interface file.
-    std::vector<std::pair<std::string, double>> generics;
-    std::vector<InputBinding> inputs; // name=V(a[,b]) pairs; constant is false here
+    OutOfLine<Waveform> wave;           // V/I transient shape; DC value used when Kind::None
+    OutOfLine<PluginFields> plugin;     // N only
     OutOfLine<Behavioural> behavioural; // B only
     SourceLocation where;
     // Inside a subcircuit: the deck's X line that brought it in; line 0 at

@@ -80,7 +80,7 @@ Status NetlistBuilder::resolve_sweeps_and_controls()
         // The sources whose branch current is an unknown of the system.
         if (e->type != 'V' && e->type != 'E' && e->type != 'H')
             return error_at(c.token, "the controlling source must be a V, E or H source");
-        netlist_.elements[c.element].control = e->name;
+        *netlist_.elements[c.element].control = e->name;
     }
     return ok_status();
 }
@@ -122,7 +122,7 @@ public:
                 return;
             for (const std::string &n : e.nodes)
                 mark(n);
-            for (const InputBinding &b : e.inputs) {
+            for (const InputBinding &b : e.plugin->inputs) {
                 mark(b.node_plus);
                 if (!b.node_minus.empty())
                     mark(b.node_minus);
