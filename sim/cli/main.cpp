@@ -3,6 +3,7 @@
 // the parts of a sharded study; `ams-host zth` holds the thermal impedance
 // tools, `ams-host check-model` checks a plug-in. The only part of the
 // program that prints.
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -16,7 +17,24 @@
 #include "cli/zth_command.h"
 #include "plugins/trial_load.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// A run frees and takes back large blocks between its phases: the deck's
+// lines, its elements, then the analyses' systems. A block handed back to
+// the kernel faults on each of its pages when memory is taken again (some
+// microseconds a page on a virtual machine), so blocks up to 1 GB come from
+// the heap, and what is freed stays there for the next phase.
+void keep_freed_memory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
 
 int run(const std::vector<std::string> &args)
 {
@@ -50,6 +68,7 @@ int run(const std::vector<std::string> &args)
 
 int main(int argc, char **argv)
 {
+    keep_freed_memory();
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception &e) {
