@@ -24,15 +24,16 @@
 namespace {
 
 // A run frees and takes back large blocks between its phases: the deck's
-// lines, its elements, then the analyses' systems. A block handed back to
-// the kernel faults on each of its pages when memory is taken again (some
-// microseconds a page on a virtual machine), so blocks up to 1 GB come from
-// the heap, and what is freed stays there for the next phase.
+// lines, its elements, then the analyses' systems. A block mapped on its
+// own goes back to the kernel when freed, and memory taken again faults on
+// each of its pages (some microseconds a page on a virtual machine), so
+// blocks up to 1 GB come from the heap, where the next phase reuses them.
+// The heap's top is still trimmed as usual: a small deck's peak stays as it
+// was.
 void keep_freed_memory()
 {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
 }
 
