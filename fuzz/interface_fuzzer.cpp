@@ -55,19 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     nl.path = model_dir() + "/fuzz.cir";
     nl.elements.push_back(element('V', "Vin", {"in", "0"}, 1.5));
     ams::Element n = element('N', "N1", {}, 0.0);
-    n.model = kModel;
+    n.plugin->model = kModel;
     for (size_t p = 0; p < mi->pins.size(); ++p) {
         const std::string node = "n" + std::to_string(p);
         n.nodes.push_back(node);
         nl.elements.push_back(element('R', "R" + std::to_string(p), {node, "0"}, 2.0));
     }
     for (const ams::InterfaceGeneric &g : mi->generics)
-        n.generics.emplace_back(g.name, 0.75);
+        n.plugin->generics.emplace_back(g.name, 0.75);
     for (int q : mi->inputs()) {
         ams::InputBinding b;
         b.quantity = mi->quantities[static_cast<size_t>(q)].name;
         b.node_plus = "in";
-        n.inputs.push_back(b);
+        n.plugin->inputs.push_back(b);
     }
     nl.elements.push_back(n);
 
