@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "linear/sparse_solver.h"
+#include "linear/sparse_pattern.h"
 
 namespace bench {
 

@@ -17,7 +17,6 @@
 #include "ladder_pattern.h"
 #include "linear/klu_real_layout.h"
 #include "linear/real_refactor.h"
-#include "linear/sparse_solver.h"
 #include "linear/triangular_factors.h"
 
 namespace {

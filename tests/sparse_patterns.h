@@ -12,7 +12,7 @@
 #include <ostream>
 #include <vector>
 
-#include "linear/sparse_solver.h"
+#include "linear/sparse_pattern.h"
 #include "split_mix64.h"
 
 namespace sparse_patterns {

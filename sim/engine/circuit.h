@@ -15,7 +15,7 @@
 #include "plugins/model_interface.h"
 #include "netlist/netlist.h"
 #include "plugins/plugin_loader.h"
-#include "linear/sparse_solver.h"
+#include "linear/sparse_pattern.h"
 #include "common/names.h"
 #include "engine/behavioural_source.h"
 #include "engine/waveforms.h"
