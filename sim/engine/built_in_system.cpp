@@ -252,7 +252,7 @@ void stamp_built_in_ac(const Circuit &c, std::complex<double> omega, Stamper<std
     }
 }
 
-const BuiltInAc &built_in_ac(const Circuit &c, RunState &run)
+BuiltInAc &built_in_ac(const Circuit &c, RunState &run)
 {
     BuiltInAc &m = run.built_in_ac;
     if (!m.valid) {

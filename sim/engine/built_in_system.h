@@ -24,8 +24,9 @@ void stamp_built_in_ac(const Circuit &c, std::complex<double> omega, Stamper<std
 // The real matrix at `point`, made again only when its key changed (or
 // without shortcuts).
 const std::vector<double> &built_in_matrix(const Circuit &c, RunState &run, const RealPoint &point);
-// G, B and the phasors, made once per run state.
-const BuiltInAc &built_in_ac(const Circuit &c, RunState &run);
+// G, B and the phasors, made once per run state; the AC assembly records
+// in them which entries the other stamps give.
+BuiltInAc &built_in_ac(const Circuit &c, RunState &run);
 
 } // namespace ams
 

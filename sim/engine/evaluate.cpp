@@ -212,8 +212,7 @@ Status assemble_ac(Circuit &c, RunState &run, double omega, const std::vector<st
         rhs.assign(static_cast<size_t>(c.size()), 0.0);
         stamp_built_in_ac(c, cd(0.0, omega), s);
     } else {
-        built_in_ac(c, run);
-        m = &run.built_in_ac;
+        m = &built_in_ac(c, run);
         values.resize(m->g.size());
         forming = formed && m->given_known;
         if (forming) {
